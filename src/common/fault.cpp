@@ -1,0 +1,33 @@
+#include "common/fault.h"
+
+namespace tabulon {
+
+QString StandardDescription(int number) {
+  switch (number) {
+    case err::InvalidCall: return QStringLiteral("Недопустимый вызов процедуры или недопустимый аргумент");
+    case err::Overflow: return QStringLiteral("Переполнение");
+    case err::OutOfMemory: return QStringLiteral("Недостаточно памяти");
+    case err::DivisionByZero: return QStringLiteral("Деление на ноль");
+    case err::TypeMismatch: return QStringLiteral("Несоответствие типа");
+    case err::FileNotFound: return QStringLiteral("Файл не найден");
+    case err::PermissionDenied: return QStringLiteral("Отказано в разрешении");
+    case err::PathFileAccess: return QStringLiteral("Ошибка доступа к пути/файлу");
+    case err::PathNotFound: return QStringLiteral("Путь не найден");
+    case err::InvalidPropertyValue: return QStringLiteral("Недопустимое значение свойства");
+    case err::PrinterError: return QStringLiteral("Ошибка принтера");
+    case err::ValueOutOfRange: return QStringLiteral("Значение вне допустимого диапазона");
+    default: return QStringLiteral("Ошибка, определяемая приложением или объектом");
+  }
+}
+
+Fault::Fault(int number) : Fault(number, StandardDescription(number)) {}
+
+Fault::Fault(int number, QString description)
+    : number_(number), description_(std::move(description)), what_(description_.toUtf8()) {}
+
+QString FaultMessage(QStringView label, const Fault& fault, int step) {
+  return QStringLiteral("Ошибка функции ") + label + QStringLiteral(" №") + QString::number(fault.number()) +
+         QStringLiteral(", '") + fault.description() + QStringLiteral("', строка ") + QString::number(step);
+}
+
+}  // namespace tabulon

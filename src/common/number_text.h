@@ -1,0 +1,59 @@
+// Numbers as text and text as numbers: the one home of every conversion the
+// program makes. The decimal separator is the user's (see DecimalSeparator)
+// and is always passed in, never looked up here.
+//
+// Failures raise tabulon::Fault: err::Overflow (6) for a value beyond the
+// target type, err::TypeMismatch (13) for a text that is no number.
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+namespace tabulon {
+
+// The decimal separator of a locale (',' for ru_RU, '.' for en_US and C).
+QChar DecimalSeparator(const QLocale& locale);
+
+// The number at the start of a text: blanks, tabs and line feeds dropped
+// everywhere first; then sign, digits, '.', digits, exponent (E/e, sign,
+// digits); or &H / &O followed by hexadecimal / octal digits (16-bit signed
+// when it fits in 16 bits, 32-bit signed when it fits in 32 bits, overflow
+// beyond). Only the point separates decimals. Nothing numeric gives 0.
+// A value beyond double precision is an overflow.
+double LeadingNumber(QStringView text);
+
+// A double as text: 15 significant digits, plain notation for powers of ten
+// -4 … 14, exponent notation ("1E+15", "1,5E-07") otherwise; no grouping;
+// zero (also -0) is "0".
+QString NumberToText(double value, QChar decimalSeparator);
+
+// Appends NumberToText(value) to `out`; the fast form for per-cell work.
+void AppendNumberText(QString& out, double value, QChar decimalSeparator);
+
+// A single-precision number as text: 7 significant digits, plain notation for
+// powers of ten -4 … 6, exponent notation otherwise.
+QString SingleToText(float value, QChar decimalSeparator);
+
+// A text read as a number by the user's decimal separator: blanks before and
+// after allowed, optional sign, digits with at most one separator, optional
+// exponent. Empty or non-numeric text is a type mismatch.
+double TextToDouble(QStringView text, QChar decimalSeparator);
+// The same, stored as a single-precision number (overflow beyond it).
+float TextToSingle(QStringView text, QChar decimalSeparator);
+// The same, rounded half to even to a 16-bit integer (overflow outside
+// -32768 … 32767).
+int16_t TextToInt16(QStringView text, QChar decimalSeparator);
+
+// Nearest 32-bit integer, a tie going to the even neighbour; overflow outside
+// the signed 32-bit range (and for NaN).
+int32_t RoundHalfEven(double value);
+
+// Checked 32-bit arithmetic (overflow on leaving the signed 32-bit range).
+int32_t CheckedAdd(int32_t a, int32_t b);
+int32_t CheckedSub(int32_t a, int32_t b);
+
+}  // namespace tabulon

@@ -26,7 +26,7 @@ Fault::Fault(int number, QString description)
     : number_(number), description_(std::move(description)), what_(description_.toUtf8()) {}
 
 QString FaultMessage(QStringView label, const Fault& fault, int step) {
-  return QStringLiteral("Ошибка функции ") + label + QStringLiteral(" №") + QString::number(fault.number()) +
+  return QStringLiteral("Ошибка функции ") + label.toString() + QStringLiteral(" №") + QString::number(fault.number()) +
          QStringLiteral(", '") + fault.description() + QStringLiteral("', строка ") + QString::number(step);
 }
 

@@ -1,0 +1,105 @@
+#include "common/fault.h"
+
+#include "support/recording_sink.h"
+
+#include <gtest/gtest.h>
+
+namespace tabulon {
+namespace {
+
+using testing::RecordingSink;
+
+TEST(FaultTest, StandardNumbersCarryTheirRussianDescriptions) {
+  const std::pair<int, const char*> cases[] = {
+      {6, "Переполнение"},
+      {11, "Деление на ноль"},
+      {13, "Несоответствие типа"},
+      {53, "Файл не найден"},
+      {380, "Недопустимое значение свойства"},
+  };
+  for (const auto& [number, description] : cases) {
+    const Fault fault(number);
+    EXPECT_EQ(fault.number(), number);
+    EXPECT_EQ(fault.description(), QString::fromUtf8(description)) << number;
+  }
+}
+
+TEST(FaultTest, TrapShowsTheExactMessageWithTheStepThatHadBegun) {
+  RecordingSink sink;
+  bool afterFault = false;
+  Trap(sink, u"Form_Load", [&](Steps& at) {
+    at(2);
+    at(10);
+    throw Fault(err::FileNotFound);
+    afterFault = true;
+  });
+  EXPECT_FALSE(afterFault);
+  ASSERT_EQ(sink.messages.size(), 1);
+  EXPECT_EQ(sink.messages[0], QStringLiteral("Ошибка функции Form_Load №53, 'Файл не найден', строка 10"));
+}
+
+TEST(FaultTest, TrappedFunctionReturnsItsEmptyValueAfterAFault) {
+  RecordingSink sink;
+  const QString text = Trap(sink, u"ReadIni", [&](Steps& at) -> QString {
+    at(3);
+    throw Fault(err::PathFileAccess, QStringLiteral("Нет доступа к «a.ini»"));
+  });
+  EXPECT_TRUE(text.isEmpty());
+  EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции ReadIni №75, 'Нет доступа к «a.ini»', строка 3"));
+
+  const bool flag = Trap(sink, u"ShowOpen класса CommonDialog", [&](Steps& at) -> bool {
+    at(9);
+    throw Fault(err::Overflow);
+  });
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(sink.messages.value(1),
+            QStringLiteral("Ошибка функции ShowOpen класса CommonDialog №6, 'Переполнение', строка 9"));
+}
+
+TEST(FaultTest, AFaultInAnUntrappedHelperIsReportedWithTheCallersStep) {
+  RecordingSink sink;
+  auto helper = [](Steps& at) {
+    at(30);  // a helper that carries out its caller's numbered steps
+    throw Fault(err::Workbook, QStringLiteral("Файл «x.xls» повреждён"));
+  };
+  const bool completed = TrapCompleted(sink, u"Command_start_Click", [&](Steps& at) {
+    at(28);
+    helper(at);
+  });
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(sink.messages.value(0),
+            QStringLiteral("Ошибка функции Command_start_Click №1004, 'Файл «x.xls» повреждён', строка 30"));
+}
+
+TEST(FaultTest, NestedRoutinesReportUnderTheirOwnLabelAndTheCallerGoesOn) {
+  RecordingSink sink;
+  int outerSteps = 0;
+  auto inner = [&] {
+    Trap(sink, u"Numeric", [&](Steps& at) {
+      at(3);
+      throw Fault(err::Overflow);
+    });
+  };
+  const bool completed = TrapCompleted(sink, u"Text_cells_Change", [&](Steps& at) {
+    at(2);
+    inner();
+    at(3);
+    ++outerSteps;
+  });
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(outerSteps, 1);
+  ASSERT_EQ(sink.messages.size(), 1);
+  EXPECT_EQ(sink.messages[0], QStringLiteral("Ошибка функции Numeric №6, 'Переполнение', строка 3"));
+}
+
+TEST(FaultTest, RunningOutOfMemoryIsReportedAsError7) {
+  RecordingSink sink;
+  Trap(sink, u"Settings", [&](Steps& at) {
+    at(17);
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции Settings №7, 'Недостаточно памяти', строка 17"));
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,218 @@
+#include "common/number_text.h"
+
+#include "common/fault.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace tabulon {
+namespace {
+
+constexpr QChar kComma = u',';
+constexpr QChar kPoint = u'.';
+
+// The error number a call raised, or nothing.
+template <class F>
+std::optional<int> FaultOf(F&& f) {
+  try {
+    f();
+  } catch (const Fault& fault) {
+    return fault.number();
+  }
+  return std::nullopt;
+}
+
+TEST(NumberTextTest, DecimalSeparatorComesFromTheLocale) {
+  EXPECT_EQ(DecimalSeparator(QLocale(QLocale::Russian, QLocale::Russia)), kComma);
+  EXPECT_EQ(DecimalSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), kPoint);
+  EXPECT_EQ(DecimalSeparator(QLocale::c()), kPoint);
+}
+
+TEST(NumberTextTest, LeadingNumberReadsTheNumberAtTheStart) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"", 0},
+      {"20", 20},
+      {" 1 2", 12},
+      {"\t4\n5", 45},
+      {"12abc", 12},
+      {"abc", 0},
+      {"-7", -7},
+      {"+3", 3},
+      {"-", 0},
+      {".", 0},
+      {".5", 0.5},
+      {"5.", 5},
+      {"2.5", 2.5},
+      {"2,5", 2},  // only the point separates decimals
+      {"0.4", 0.4},
+      {"1E5", 100000},
+      {"1E05", 100000},
+      {"1e-2", 0.01},
+      {"1E", 1},
+      {"1E+", 1},
+      {"1Ex", 1},
+      {"0.00001", 0.00001},
+      {"1E-400", 0},
+      {"1,23456789012346E+15", 1},
+      {"&H1F", 31},
+      {"&h1f", 31},
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"&H7FFF", 32767},
+      {"&H10000", 65536},
+      {"&HFFFFFFFF", -1},
+      {"&H80000000", -2147483648.0},
+      {"&O17", 15},
+      {"&o777", 511},
+      {"&O8", 0},
+      {"&H", 0},
+      {"&X1", 0},
+      {"1.5.5", 1.5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+  }
+}
+
+TEST(NumberTextTest, LeadingNumberOverflowsBeyondDoubleAndBeyond32Bits) {
+  for (const char* text : {"1E400", "-1E400", "&H100000000", "&O77777777777"}) {
+    EXPECT_EQ(FaultOf([&] { LeadingNumber(QString::fromUtf8(text)); }), err::Overflow) << text;
+  }
+}
+
+TEST(NumberTextTest, NumberToTextUsesFifteenDigitsAndTheGeneralLayout) {
+  const struct {
+    double value;
+    const char* comma;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {20, "20"},
+      {-7, "-7"},
+      {2.5, "2,5"},
+      {0.0001, "0,0001"},
+      {0.00012345, "0,00012345"},
+      {0.00001, "1E-05"},
+      {1.5e-7, "1,5E-07"},
+      {1e15, "1E+15"},
+      {1e100, "1E+100"},
+      {123456789012345, "123456789012345"},
+      {1234567890123456, "1,23456789012346E+15"},
+      {999999999999999.9, "1E+15"},
+      {0.1 + 0.2, "0,3"},
+      {2.0707963267948966, "2,0707963267949"},
+      {1234567.125, "1234567,125"},
+      {3.5, "3,5"},
+      {-0.5, "-0,5"},
+      {100000, "100000"},
+      {std::numeric_limits<double>::max(), "1,79769313486232E+308"},
+      {5e-324, "4,94065645841247E-324"},
+  };
+  for (const auto& c : cases) {
+    const QString comma = QString::fromUtf8(c.comma);
+    EXPECT_EQ(NumberToText(c.value, kComma), comma) << c.comma;
+    QString point = comma;
+    point.replace(u',', u'.');
+    EXPECT_EQ(NumberToText(c.value, kPoint), point) << c.comma;
+  }
+}
+
+TEST(NumberTextTest, AppendNumberTextAppends) {
+  QString out = QStringLiteral("x=");
+  AppendNumberText(out, 2.5, kComma);
+  AppendNumberText(out, 1e15, kPoint);
+  EXPECT_EQ(out, QStringLiteral("x=2,51E+15"));
+}
+
+TEST(NumberTextTest, SingleToTextUsesSevenDigits) {
+  const struct {
+    float value;
+    const char* comma;
+  } cases[] = {
+      {3840, "3840"},    {-120, "-120"},         {0, "0"},          {0.5f, "0,5"},
+      {1234567, "1234567"}, {12345678, "1,234568E+07"}, {1e7f, "1E+07"}, {1.0f / 3, "0,3333333"},
+      {0.0001f, "0,0001"}, {1e-5f, "1E-05"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SingleToText(c.value, kComma), QString::fromUtf8(c.comma)) << c.comma;
+  }
+  EXPECT_EQ(SingleToText(0.5f, kPoint), QStringLiteral("0.5"));
+}
+
+TEST(NumberTextTest, TextToInt16ReadsByTheLocaleAndRoundsHalfToEven) {
+  const struct {
+    const char* text;
+    QChar sep;
+    int value;
+  } cases[] = {
+      {"20", kComma, 20},   {" 12 ", kComma, 12}, {"2,5", kComma, 2},       {"3,5", kComma, 4},
+      {"-2,5", kComma, -2}, {"2.5", kPoint, 2},   {"0.4", kPoint, 0},       {"-32768", kComma, -32768},
+      {"32767", kComma, 32767}, {"+7", kComma, 7}, {"1E2", kComma, 100},    {"&H1F", kComma, 31},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToInt16(QString::fromUtf8(c.text), c.sep), c.value) << c.text;
+  }
+}
+
+TEST(NumberTextTest, TextToInt16FailsWithOverflowOrTypeMismatch) {
+  const struct {
+    const char* text;
+    QChar sep;
+    int error;
+  } cases[] = {
+      {"40000", kComma, err::Overflow},  {"100000", kComma, err::Overflow}, {"1E5", kComma, err::Overflow},
+      {"32767,5", kComma, err::Overflow}, {"1E400", kComma, err::Overflow}, {"-32769", kComma, err::Overflow},
+      {"", kComma, err::TypeMismatch},    {"  ", kComma, err::TypeMismatch}, {"abc", kComma, err::TypeMismatch},
+      {"12abc", kComma, err::TypeMismatch}, {"2.5", kComma, err::TypeMismatch}, {"2,5", kPoint, err::TypeMismatch},
+      {"-", kComma, err::TypeMismatch},   {",", kComma, err::TypeMismatch},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FaultOf([&] { TextToInt16(QString::fromUtf8(c.text), c.sep); }), c.error) << c.text;
+  }
+}
+
+TEST(NumberTextTest, TextToSingleAndTextToDouble) {
+  EXPECT_EQ(TextToSingle(QStringLiteral("3840"), kComma), 3840.0f);
+  EXPECT_EQ(TextToSingle(QStringLiteral("-120"), kComma), -120.0f);
+  EXPECT_EQ(TextToSingle(QStringLiteral(" 1,5 "), kComma), 1.5f);
+  EXPECT_EQ(TextToSingle(QStringLiteral("10.5"), kPoint), 10.5f);
+  EXPECT_EQ(FaultOf([] { TextToSingle(QString(), kComma); }), err::TypeMismatch);
+  EXPECT_EQ(FaultOf([] { TextToSingle(QStringLiteral("abc"), kComma); }), err::TypeMismatch);
+  EXPECT_EQ(FaultOf([] { TextToSingle(QStringLiteral("1E39"), kComma); }), err::Overflow);
+
+  EXPECT_EQ(TextToDouble(QStringLiteral("2.5"), kPoint), 2.5);
+  EXPECT_EQ(TextToDouble(QStringLiteral("2,5"), kComma), 2.5);
+  EXPECT_EQ(TextToDouble(QStringLiteral("1E39"), kComma), 1e39);
+  EXPECT_EQ(FaultOf([] { TextToDouble(QStringLiteral("1E400"), kComma); }), err::Overflow);
+  EXPECT_EQ(FaultOf([] { TextToDouble(QStringLiteral("20 x"), kComma); }), err::TypeMismatch);
+}
+
+TEST(NumberTextTest, RoundHalfEven) {
+  const struct {
+    double value;
+    int32_t rounded;
+  } cases[] = {
+      {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {-0.5, 0},  {-1.5, -2},
+      {2.4, 2},   {2.6, 3},   {21, 21},   {4.5, 4},   {2147483647.4, 2147483647},
+      {-2147483648.5, std::numeric_limits<int32_t>::min()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+  for (double v : {2147483647.5, -2147483649.0, 1e10, std::nan("")}) {
+    EXPECT_EQ(FaultOf([&] { RoundHalfEven(v); }), err::Overflow) << v;
+  }
+}
+
+TEST(NumberTextTest, CheckedArithmeticOverflows) {
+  EXPECT_EQ(CheckedAdd(2147483646, 1), 2147483647);
+  EXPECT_EQ(FaultOf([] { CheckedAdd(2147483647, 1); }), err::Overflow);
+  EXPECT_EQ(FaultOf([] { CheckedSub(std::numeric_limits<int32_t>::min(), 1); }), err::Overflow);
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,17 @@
+// A message sink that keeps every message, for tests.
+#pragma once
+
+#include "common/fault.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tabulon::testing {
+
+class RecordingSink : public MessageSink {
+ public:
+  void Show(const QString& text) override { messages.push_back(text); }
+  QStringList messages;
+};
+
+}  // namespace tabulon::testing

@@ -6,6 +6,7 @@
 #include "common/fault.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 

@@ -1,0 +1,145 @@
+#include "dialogs/common_dialog.h"
+
+#include "app/recording_sink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tabulon {
+namespace {
+
+using testing::RecordingSink;
+
+// The caller's window: records what the dialog does to it.
+struct RecordingOwner final : DialogOwner {
+  void SetEnabled(bool value) override {
+    enabled = value;
+    log << (value ? QStringLiteral("enable") : QStringLiteral("disable"));
+  }
+  void SetFocus() override { log << QStringLiteral("focus"); }
+  bool enabled = true;
+  QStringList log;
+};
+
+// The platform's dialog: answers with `answer`, remembers what it was asked
+// and whether the owner was disabled meanwhile.
+struct StandInDialog final : FileDialogBackend {
+  std::optional<QString> GetOpenFileName(const OpenFileRequest& r) override {
+    requests.push_back(r);
+    ownerDisabledDuringCall = owner && !owner->enabled;
+    if (fail) throw Fault(err::InvalidCall);
+    return answer;
+  }
+  std::optional<QString> answer;
+  std::vector<OpenFileRequest> requests;
+  RecordingOwner* owner = nullptr;
+  bool ownerDisabledDuringCall = false;
+  bool fail = false;
+};
+
+struct DialogFixture : ::testing::Test {
+  DialogFixture() { files.owner = &owner; }
+  RecordingSink sink;
+  StandInDialog files;
+  RecordingOwner owner;
+  CommonDialog dialog{sink, files};
+};
+
+TEST_F(DialogFixture, ChosenFileComesBackAndOwnerIsRestored) {
+  dialog.SetDialogTitle(QStringLiteral("Открыть файл .XLS*"));
+  dialog.SetFilter(QStringLiteral("Файлы Microsoft Excel|*.xls*"));
+  dialog.SetFileName(QStringLiteral("/ignored/name.xls"));
+  files.answer = QStringLiteral("/data/Опыт 1.xlsx");
+
+  EXPECT_FALSE(dialog.ShowOpen(owner));
+  EXPECT_EQ(dialog.FileName(), QStringLiteral("/data/Опыт 1.xlsx"));
+  ASSERT_EQ(files.requests.size(), 1u);
+  EXPECT_EQ(files.requests[0].title, QStringLiteral("Открыть файл .XLS*"));
+  EXPECT_EQ(files.requests[0].filters, (QStringList{QStringLiteral("Файлы Microsoft Excel"), QStringLiteral("*.xls*")}));
+  EXPECT_TRUE(files.requests[0].initialDir.isEmpty());  // a fresh instance: the platform chooses
+  EXPECT_TRUE(files.ownerDisabledDuringCall);
+  EXPECT_EQ(owner.log, (QStringList{"disable", "enable", "focus"}));
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(DialogFixture, CancelLeavesTheBlankBufferAndShowsNothing) {
+  dialog.SetFileName(QStringLiteral("/old/choice.xls"));
+  EXPECT_TRUE(dialog.ShowOpen(owner));
+  EXPECT_EQ(dialog.FileName(), QString(255, u' '));
+  EXPECT_EQ(owner.log, (QStringList{"disable", "enable", "focus"}));
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(DialogFixture, InitDirCarriesToTheNextDialog) {
+  files.answer = QStringLiteral("/a/b.xls");
+  dialog.ShowOpen(owner);
+  dialog.SetInitDir(QStringLiteral("/home/user/Данные"));
+  dialog.ShowOpen(owner);
+  ASSERT_EQ(files.requests.size(), 2u);
+  EXPECT_EQ(files.requests[1].initialDir, QStringLiteral("/home/user/Данные"));
+}
+
+TEST_F(DialogFixture, PathsOfAnyLengthAndBlanksSurvive) {
+  const QString longPath = QStringLiteral("/") + QString(300, u'я') + QStringLiteral("/ книга .xlsx ");
+  files.answer = longPath;
+  EXPECT_FALSE(dialog.ShowOpen(owner));
+  EXPECT_EQ(dialog.FileName(), longPath);
+}
+
+TEST_F(DialogFixture, FailureReportsStepAndGivesOwnerBack) {
+  files.fail = true;
+  EXPECT_FALSE(dialog.ShowOpen(owner));
+  EXPECT_EQ(sink.messages,
+            QStringList{QStringLiteral("Ошибка функции ShowOpen класса CommonDialog №5, "
+                                       "'Недопустимый вызов процедуры или недопустимый аргумент', строка 9")});
+  EXPECT_TRUE(owner.enabled);
+  EXPECT_EQ(owner.log.last(), QStringLiteral("focus"));
+}
+
+class FileTitleTest : public DialogFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    Touch(QStringLiteral("Книга1.XLSX"));
+    Touch(QStringLiteral(".скрытая.xlsx"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("папка.xls")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral(".hidden")));
+    Touch(QStringLiteral(".hidden/inside.xls"));
+  }
+  void Touch(const QString& name) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QString TitleOf(const QString& path) {
+    dialog.SetFileName(path);
+    return dialog.FileTitle();
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(FileTitleTest, OnlyOrdinaryFilesHaveATitle) {
+  EXPECT_EQ(TitleOf(dir.filePath(QStringLiteral("Книга1.XLSX"))), QStringLiteral("Книга1.XLSX"));
+  // A file inside a hidden folder is itself an ordinary file.
+  EXPECT_EQ(TitleOf(dir.filePath(QStringLiteral(".hidden/inside.xls"))), QStringLiteral("inside.xls"));
+  EXPECT_EQ(TitleOf(dir.filePath(QStringLiteral(".скрытая.xlsx"))), QString());
+  EXPECT_EQ(TitleOf(dir.filePath(QStringLiteral("папка.xls"))), QString());
+  EXPECT_EQ(TitleOf(dir.filePath(QStringLiteral("нет такой.xls"))), QString());
+  EXPECT_EQ(TitleOf(QString()), QString());
+  EXPECT_EQ(TitleOf(QString(255, u' ')), QString());
+  EXPECT_EQ(TitleOf(QStringLiteral("/dev/null")), QString());
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(FileTitleTest, ReadAfreshEveryTime) {
+  const QString path = dir.filePath(QStringLiteral("later.xls"));
+  dialog.SetFileName(path);
+  EXPECT_EQ(dialog.FileTitle(), QString());
+  Touch(QStringLiteral("later.xls"));
+  EXPECT_EQ(dialog.FileTitle(), QStringLiteral("later.xls"));
+}
+
+}  // namespace
+}  // namespace tabulon

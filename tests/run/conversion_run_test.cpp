@@ -1,0 +1,560 @@
+// Whole runs of the Start action through the run's interfaces: a completed
+// run, cancels, a cancelled dialog, a closed window, failures at the named
+// steps, and the document path rule.
+#include "conversion/conversion_run.h"
+#include "conversion/document/document_model.h"
+#include "run_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace tabulon {
+namespace {
+
+using testing::Error;
+using testing::Harness;
+using testing::Log;
+using testing::MakeWorkbooks;
+using testing::Numbers;
+
+const QString kCompleted =
+    QStringLiteral("Преобразование завершено.\n\rТаблица скопирована в буфер обмена.\n\r"
+                   "Вставьте его содержимое куда вам необходимо до работы с новым документом или "
+                   "закрытия программы.");
+
+QString CompletedAndSaved(const QString& path) {
+  return QStringLiteral("Преобразование завершено.\n\rТаблица скопирована в буфер обмена.\n\r"
+                        "Файл сохранен в ") +
+         path +
+         QStringLiteral(".\n\rВставьте содержимое буфера обмена куда вам необходимо до работы с новым "
+                        "документом или закрытия программы.");
+}
+
+// 45 values 1.5, 3, 4.5, … 67.5: under a decimal comma the sheet gives
+// "1,5", the table "1.5".
+QJsonArray Halves(int count) {
+  QJsonArray cells;
+  for (int v = 1; v <= count; ++v) cells.append(v * 1.5);
+  return cells;
+}
+QString HalfText(int v) { return QString::number(v * 1.5, 'g', 15); }
+
+QByteArray FileHash(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+bool IsWordDocument(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
+// The fields off, as step 16 leaves them, and on, as steps 108 and the
+// error path leave them.
+const QStringList kFieldsOff = {"font off", "cells off", "save off"};
+const QStringList kFieldsOn = {"font on", "cells on", "save on"};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = QDir(dir_.path());
+  }
+  // Writes the workbooks or skips the test when the writer is missing.
+  void Books(const QJsonObject& books) {
+    if (!MakeWorkbooks(folder_, books)) GTEST_SKIP() << "python3-openpyxl is not available";
+  }
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+  QStringList Entries() const { return folder_.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+  QTemporaryDir dir_;
+  QDir folder_;
+};
+
+TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
+  Books({{"Опыт 1.xlsx", Halves(45)}});
+  Harness h;
+  h.window.percent = QStringLiteral("55%");  // left by an earlier run
+  h.Start(Path("Опыт 1.xlsx"));
+
+  // Every visible change in its order: fields off, caption, dialog, one pass
+  // and one progress text per data row, the copy, the message while the
+  // caption still reads "Отмена", then caption, fields and "0%".
+  Log expected = kFieldsOff;
+  expected << "caption Отмена"
+           << "dialog"
+           << "pass" << "percent 0%" << "pass" << "percent 33%" << "pass" << "percent 67%"
+           << "clipboard" << ("message " + kCompleted) << "caption Старт";
+  expected << kFieldsOn << "percent 0%";
+  EXPECT_EQ(h.log, expected);
+
+  ASSERT_EQ(h.sink.shown.size(), 1u);
+  EXPECT_EQ(h.sink.shown[0].caption, "Отмена");
+  EXPECT_TRUE(h.sink.shown[0].fieldsDisabled);
+  EXPECT_EQ(h.run.LastEnd(), RunEnd::Completed);
+  EXPECT_FALSE(h.run.Running());
+
+  // The dialog was asked as the run asks it, and keeps the folder.
+  ASSERT_EQ(h.files.requests.size(), 1u);
+  EXPECT_EQ(h.files.requests[0].title, "Открыть файл .XLS*");
+  EXPECT_EQ(h.files.requests[0].filters, QStringList({"Файлы Microsoft Excel", "*.xls*"}));
+  EXPECT_EQ(h.dialog.InitDir(), folder_.path());
+
+  // N = 20 and 45 values: 4 × 21, labels 0, 20, 40, the last row's cells
+  // after value 45 fed by the empty rows below it.
+  const DocumentModel* doc = h.run.Builder().model();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->rows(), 4);
+  ASSERT_EQ(doc->columns(), 21);
+  EXPECT_TRUE(doc->text(1, 1).isEmpty());
+  EXPECT_FALSE(doc->bold(1, 1));
+  for (int c = 2; c <= 21; ++c) {
+    EXPECT_EQ(doc->text(1, c).toString(), " " + QString::number(c - 1));
+    EXPECT_TRUE(doc->bold(1, c));
+  }
+  const QStringList labels = {"0", "20", "40"};
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(doc->text(j + 2, 1).toString(), labels[j]);
+    EXPECT_TRUE(doc->bold(j + 2, 1));
+    for (int i = 0; i < 20; ++i) {
+      const int v = j * 20 + i + 1;
+      EXPECT_EQ(doc->text(j + 2, i + 2).toString(), v <= 45 ? HalfText(v) : QString()) << v;
+      EXPECT_FALSE(doc->bold(j + 2, i + 2));
+    }
+  }
+  for (int c = 1; c <= 21; ++c) EXPECT_TRUE(doc->columnWidthSet(c));
+
+  // The copy went to the clipboard once, as the document stands; the
+  // document is kept for pasting, the workbook released; no file written.
+  ASSERT_EQ(h.clipboard.payloads.size(), 1u);
+  EXPECT_EQ(h.clipboard.payloads[0].text, h.run.Builder().Payload().text);
+  EXPECT_TRUE(h.clipboard.payloads[0].text.contains(u"1.5\t3\t4.5"));
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Building);
+  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(Entries(), QStringList({"Опыт 1.xlsx"}));
+}
+
+TEST_F(RunTest, TheDocumentIsSavedOnlyWhenTheBoxIsChecked) {
+  Books({{"Опыт 1.xls", Halves(5)}});  // the bytes tell the format, not the name
+  const QString doc = Path("Опыт 1.doc");
+  struct Case {
+    int save;
+    bool written;
+  };
+  for (const Case& c : {Case{0, false}, Case{2, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.save);
+    QFile::remove(doc);
+    Harness h;
+    h.window.save = c.save;
+    h.Start(Path("Опыт 1.xls"));
+    ASSERT_EQ(h.sink.Texts().size(), 1);
+    EXPECT_EQ(h.sink.Texts()[0], c.written ? CompletedAndSaved(doc) : kCompleted);
+    EXPECT_EQ(QFileInfo::exists(doc), c.written);
+    if (c.written) {
+      EXPECT_TRUE(IsWordDocument(doc));
+      EXPECT_EQ(h.run.SavedPath(), doc);
+    }
+    EXPECT_EQ(h.clipboard.payloads.size(), 1u);
+  }
+}
+
+TEST_F(RunTest, AnEmptyFirstRowGivesTheHeaderAloneWithoutAnEventPass) {
+  Books({{"Пусто.xlsx", QJsonArray{QJsonValue(), 7}}});
+  Harness h;
+  h.window.percent = QStringLiteral("80%");
+  h.Start(Path("Пусто.xlsx"));
+  EXPECT_EQ(h.events.passes, 0);
+  EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted}));
+  EXPECT_EQ(h.sink.shown[0].percent, "80%");  // straight from the old text to "0%"
+  EXPECT_EQ(h.log.last(), "percent 0%");
+  ASSERT_NE(h.run.Builder().model(), nullptr);
+  EXPECT_EQ(h.run.Builder().model()->rows(), 1);
+  EXPECT_EQ(h.run.Builder().model()->columns(), 21);
+  EXPECT_EQ(h.clipboard.payloads.size(), 1u);
+}
+
+TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
+  Books({{"Книга.xlsx", Halves(3)}});
+  Harness h;
+  h.Start(Path("Книга.xlsx"));  // a first run leaves its document
+  ASSERT_EQ(h.run.Builder().state(), DocumentBuilder::State::Building);
+  h.log.clear();
+  h.sink.shown.clear();
+  h.window.percent = QStringLiteral("42%");
+
+  bool documentDroppedBeforeTheDialog = false;
+  h.files.onOpen = [&] { documentDroppedBeforeTheDialog = h.run.Builder().state() == DocumentBuilder::State::Idle; };
+  h.files.answer.reset();
+  h.run.Command_start_Click();
+
+  Log expected = kFieldsOff;
+  expected << "caption Отмена" << "dialog" << "caption Старт";
+  expected << kFieldsOn;
+  EXPECT_EQ(h.log, expected);
+  EXPECT_TRUE(h.sink.shown.empty());
+  EXPECT_TRUE(documentDroppedBeforeTheDialog);
+  EXPECT_EQ(h.window.percent, "42%");
+  EXPECT_EQ(h.run.LastEnd(), RunEnd::DialogCancelled);
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.dialog.InitDir(), folder_.path());  // kept from the first run
+}
+
+TEST_F(RunTest, TwoRunsInARowDropTheFirstDocumentBeforeTheSecondDialog) {
+  Books({{"a.xlsx", Halves(3)}, {"b.xlsx", Halves(30)}});
+  Harness h;
+  h.Start(Path("a.xlsx"));
+  DocumentBuilder::State atSecondDialog = DocumentBuilder::State::Building;
+  h.files.onOpen = [&] { atSecondDialog = h.run.Builder().state(); };
+  h.Start(Path("b.xlsx"));
+  EXPECT_EQ(atSecondDialog, DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Builder().model()->rows(), 3);  // the second workbook's table
+  EXPECT_EQ(h.clipboard.payloads.size(), 2u);     // one copy per run
+  EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted, kCompleted}));
+}
+
+// A click on the button during the event pass of data row `row`.
+struct CancelCase {
+  int row;
+  QStringList percents;  // the progress texts shown before the cancel
+};
+
+class CancelTest : public RunTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
+  const CancelCase c = GetParam();
+  Books({{"Опыт.xlsx", Halves(50)}});
+  Harness h;
+  h.window.cells = QStringLiteral("10");  // 5 data rows of 10
+  h.window.save = 1;
+  h.events.onPass = [&](int pass) {
+    if (pass == c.row) h.run.Command_start_Click();  // the caption reads "Отмена"
+  };
+  h.Start(Path("Опыт.xlsx"));
+
+  Log expected = kFieldsOff;
+  expected << "caption Отмена" << "dialog";
+  for (const QString& p : c.percents) expected << "pass" << ("percent " + p);
+  expected << "pass" << "caption Старт";
+  expected << kFieldsOn << "message Отменено." << "percent 0%";
+  EXPECT_EQ(h.log, expected);
+  ASSERT_EQ(h.sink.shown.size(), 1u);
+  EXPECT_EQ(h.sink.shown[0].caption, "Старт");  // after the caption returned
+  EXPECT_TRUE(h.sink.shown[0].fieldsEnabled);
+  EXPECT_TRUE(h.run.CancelRequested());
+  EXPECT_EQ(h.run.LastEnd(), RunEnd::Cancelled);
+
+  // Header and rows 0 … row − 1 written, the rest empty, no widths.
+  const DocumentModel* doc = h.run.Builder().model();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->rows(), 6);
+  for (int col = 2; col <= 11; ++col) EXPECT_EQ(doc->text(1, col).toString(), " " + QString::number(col - 1));
+  for (int j = 0; j < 5; ++j) {
+    const bool written = j < c.row;
+    EXPECT_EQ(doc->text(j + 2, 1).toString(), written ? QString::number(j * 10) : QString()) << j;
+    EXPECT_EQ(doc->text(j + 2, 11).toString(), written ? HalfText(j * 10 + 10) : QString()) << j;
+  }
+  for (int col = 1; col <= 11; ++col) EXPECT_FALSE(doc->columnWidthSet(col));
+
+  // Nothing copied or saved; the workbook released, the document kept.
+  EXPECT_TRUE(h.clipboard.payloads.empty());
+  EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
+  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Building);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CancelTest,
+                         ::testing::Values(CancelCase{0, {}}, CancelCase{2, {"0%", "20%"}},
+                                           CancelCase{4, {"0%", "20%", "40%", "60%"}}));
+
+TEST_F(RunTest, TheNextStartClearsAnEarlierCancel) {
+  Books({{"Опыт.xlsx", Halves(50)}});
+  Harness h;
+  h.events.onPass = [&](int pass) {
+    if (pass == 0) h.run.Command_start_Click();
+  };
+  h.Start(Path("Опыт.xlsx"));
+  ASSERT_TRUE(h.run.CancelRequested());
+  h.events.onPass = nullptr;
+  h.sink.shown.clear();
+  h.Start(Path("Опыт.xlsx"));
+  EXPECT_FALSE(h.run.CancelRequested());
+  EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted}));
+}
+
+TEST_F(RunTest, ClosingTheWindowDuringTheEventPassEndsTheRunQuietly) {
+  Books({{"Опыт.xlsx", Halves(50)}});
+  Harness h;
+  h.window.save = 1;
+  h.events.onPass = [&](int pass) {
+    if (pass != 1) return;
+    // What the window's close does: tell the run, then its own clean-up.
+    h.run.WindowClosing();
+    h.run.Kill_Objects(true, true);
+    h.log.append(QStringLiteral("closed"));
+  };
+  h.Start(Path("Опыт.xlsx"));
+
+  // Nothing at all after the close: no message, no caption, no field.
+  ASSERT_FALSE(h.log.isEmpty());
+  EXPECT_EQ(h.log.last(), "closed");
+  EXPECT_TRUE(h.sink.shown.empty());
+  EXPECT_EQ(h.events.passes, 2);
+  EXPECT_FALSE(h.run.Running());
+  EXPECT_EQ(h.run.LastEnd(), RunEnd::WindowClosed);
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_TRUE(h.clipboard.payloads.empty());
+  EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
+}
+
+TEST_F(RunTest, ClosingTheWindowWithoutItsCleanUpStillReleasesEverything) {
+  Books({{"Опыт.xlsx", Halves(50)}});
+  Harness h;
+  h.events.onPass = [&](int) { h.run.WindowClosing(); };
+  h.Start(Path("Опыт.xlsx"));
+  EXPECT_TRUE(h.sink.shown.empty());
+  EXPECT_EQ(h.events.passes, 1);
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+}
+
+// A failure at a named step: its message, then caption and fields; the
+// percent text stays as the last row left it.
+struct FailureCase {
+  const char* name;
+  QJsonArray cells;
+  const char* columns;
+  const char* font;
+  int number;
+  int step;
+  const char* percentKept;
+};
+
+class FailureTest : public RunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
+  const FailureCase c = GetParam();
+  Books({{"Опыт.xlsx", c.cells}});
+  Harness h;
+  h.window.cells = QString::fromUtf8(c.columns);
+  h.window.font = QString::fromUtf8(c.font);
+  h.window.save = 1;
+  h.window.percent = QStringLiteral("13%");  // left by an earlier run
+  h.Start(Path("Опыт.xlsx"));
+
+  ASSERT_EQ(h.sink.shown.size(), 1u) << h.sink.Texts().join("|").toStdString();
+  const QString text = h.sink.shown[0].text;
+  // The number of a fault of the program's own is fixed; the document side
+  // chooses its own for what it refuses (-1 here).
+  const QString head = c.number < 0 ? QStringLiteral("Ошибка функции Command_start_Click №")
+                                    : QStringLiteral("Ошибка функции Command_start_Click №%1, '").arg(c.number);
+  const QString tail = QStringLiteral("', строка %1").arg(c.step);
+  EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
+  EXPECT_GT(text.size(), head.size() + tail.size());  // a description in between
+  EXPECT_EQ(h.sink.shown[0].caption, "Отмена");
+
+  // After the message: caption, the clean-up, and nothing more.
+  Log after = {"caption Старт"};
+  after << kFieldsOn;
+  ASSERT_GE(h.log.size(), after.size());
+  EXPECT_EQ(h.log.mid(h.log.size() - after.size()), after);
+  EXPECT_EQ(h.log[h.log.size() - after.size() - 1], "message " + text);
+  EXPECT_EQ(h.window.percent, QString::fromUtf8(c.percentKept));
+  EXPECT_EQ(h.run.LastEnd(), RunEnd::Failed);
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_TRUE(h.clipboard.payloads.empty());
+  EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
+}
+
+QJsonArray ErrorInRow5() { return QJsonArray{1, 2, 3, QJsonValue(), Error("#DIV/0!")}; }
+QJsonArray ErrorInTheLastRow() {
+  QJsonArray cells = Halves(45);
+  cells.append(QJsonValue());
+  cells.append(Error("#N/A"));  // sheet row 47, read by the fifth row of 10
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailureTest,
+    ::testing::Values(
+        FailureCase{"ColumnsNotANumber", Halves(5), "abc", "3", 13, 32, "13%"},
+        FailureCase{"ErrorWhileCounting", QJsonArray{1, 2, Error("#N/A"), 4}, "20", "3", 13, 35, "13%"},
+        FailureCase{"ZeroColumns", Halves(5), "0", "3", 11, 37, "13%"},
+        FailureCase{"FontRefused", Halves(5), "20", "0", -1, 45, "13%"},
+        FailureCase{"FontNotANumber", Halves(5), "20", "крупный", 13, 45, "13%"},
+        FailureCase{"TooManyColumns", Halves(5), "63", "3", -1, 68, "13%"},
+        FailureCase{"ErrorWhileFillingTheOnlyRow", ErrorInRow5(), "20", "3", 13, 89, "13%"},
+        FailureCase{"ErrorWhileFillingTheLastRow", ErrorInTheLastRow(), "10", "3", 13, 89, "60%"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, AFileThatIsNoWorkbookFailsWhileOpening) {
+  QFile file(Path("Не книга.xlsx"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("just some text, not a workbook\n");
+  file.close();
+  Harness h;
+  h.Start(Path("Не книга.xlsx"));
+  ASSERT_EQ(h.sink.shown.size(), 1u);
+  const QString text = h.sink.shown[0].text;
+  EXPECT_TRUE(text.startsWith("Ошибка функции Command_start_Click №")) << text.toStdString();
+  const int step = text.section(QStringLiteral("строка "), -1).toInt();
+  EXPECT_GE(step, 28);
+  EXPECT_LE(step, 31);
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_TRUE(h.window.FieldsEnabled());
+  EXPECT_EQ(h.window.caption, "Старт");
+  EXPECT_EQ(h.dialog.InitDir(), folder_.path());  // set at step 23, kept
+}
+
+TEST_F(RunTest, ASaveThatCannotBeWrittenFailsAtStep105AfterTheCopy) {
+  Books({{"Опыт.xlsx", Halves(5)}});
+  ASSERT_TRUE(folder_.mkdir("Опыт.docx"));  // a folder where the document would go
+  Harness h;
+  h.window.save = 1;
+  h.Start(Path("Опыт.xlsx"));
+  ASSERT_EQ(h.sink.shown.size(), 1u);
+  EXPECT_TRUE(h.sink.shown[0].text.startsWith("Ошибка функции Command_start_Click №"));
+  EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
+  EXPECT_EQ(h.clipboard.payloads.size(), 1u);  // steps 102–104 had been done
+  EXPECT_EQ(h.window.percent, "0%");           // the last row's text
+  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_TRUE(h.window.FieldsEnabled());
+  EXPECT_TRUE(h.run.SavedPath().isEmpty());
+  EXPECT_TRUE(QFileInfo(Path("Опыт.docx")).isDir());
+}
+
+TEST_F(RunTest, AFailedSaveLeavesTheOlderDocumentIntact) {
+  Books({{"Опыт.xls", Halves(45)}});
+  const QString older = Path("Опыт.doc");
+  {
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the document of an earlier day");
+  }
+  const QByteArray before = FileHash(older);
+
+  // Files may grow to 64 bytes only: the new document cannot be written.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Harness h;
+  h.window.save = 1;
+  h.Start(Path("Опыт.xls"));
+  setrlimit(RLIMIT_FSIZE, &old);
+
+  ASSERT_EQ(h.sink.shown.size(), 1u);
+  EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
+  EXPECT_EQ(FileHash(older), before);
+  EXPECT_EQ(Entries(), QStringList({"Опыт.doc", "Опыт.xls"}));  // no temporary file left
+}
+
+TEST_F(RunTest, AHiddenWorkbookHasNoBareNameSoTheSaveFails) {
+  Books({{".скрытая.xlsx", Halves(5)}});
+  Harness h;
+  h.window.save = 1;
+  h.Start(Path(".скрытая.xlsx"));
+  ASSERT_EQ(h.sink.shown.size(), 1u);
+  EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
+  EXPECT_EQ(h.clipboard.payloads.size(), 1u);
+  EXPECT_EQ(Entries(), QStringList({".скрытая.xlsx"}));
+}
+
+// The name rule on whole runs: the document beside the workbook, never over it.
+TEST_F(RunTest, TheDocumentIsNamedAfterTheWorkbook) {
+  struct Case {
+    const char* workbook;
+    const char* document;
+  };
+  const Case cases[] = {
+      {"Опыт 1.xls", "Опыт 1.doc"},
+      {"Книга1.xlsx", "Книга1.docx"},
+      {"Книга1.XLSX", "Книга1.docX"},
+      {"данные", "данные.doc"},          // no ".xls": never over the workbook
+      {"итоги.xls.xlsm", "итоги.doc.docm"},
+  };
+  QJsonObject books;
+  for (const Case& c : cases) books[QString::fromUtf8(c.workbook)] = Halves(3);
+  Books(books);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workbook);
+    const QString workbook = Path(QString::fromUtf8(c.workbook));
+    const QString document = Path(QString::fromUtf8(c.document));
+    const QByteArray before = FileHash(workbook);
+    Harness h;
+    h.window.save = 1;
+    h.Start(workbook);
+    EXPECT_EQ(h.sink.Texts(), QStringList({CompletedAndSaved(document)}));
+    EXPECT_TRUE(IsWordDocument(document));
+    EXPECT_EQ(FileHash(workbook), before);
+  }
+}
+
+TEST(DocumentPathRule, NameFolderAndJoin) {
+  struct Case {
+    const char* title;
+    DocumentFormat format;
+    const char* name;
+  };
+  const Case names[] = {
+      {"Опыт 1.xls", DocumentFormat::Doc, "Опыт 1.doc"},
+      {"Книга1.xlsx", DocumentFormat::Doc, "Книга1.docx"},
+      {"Книга1.XLSX", DocumentFormat::Doc, "Книга1.docX"},
+      {"a.XlS.xls", DocumentFormat::Doc, "a.doc.doc"},
+      {"данные", DocumentFormat::Doc, "данные.doc"},
+      {"отчёт.doc", DocumentFormat::Doc, "отчёт.doc.doc"},
+      {"", DocumentFormat::Doc, ""},
+      {"Книга1.xlsx", DocumentFormat::Rtf, "Книга1.rtf"},
+      {"Книга1.XLSB", DocumentFormat::Html, "Книга1.html"},
+      {"a.xls.ods", DocumentFormat::Text, "a.xls.ods.txt"},
+      {"данные", DocumentFormat::Text, "данные.txt"},
+  };
+  for (const Case& c : names)
+    EXPECT_EQ(DocumentName(QString::fromUtf8(c.title), c.format), QString::fromUtf8(c.name)) << c.title;
+
+  const std::pair<const char*, const char*> folders[] = {
+      {"/home/аспирант/Данные/Опыт 1.xls", "/home/аспирант/Данные"},
+      {"/Опыт.xls", "/"},
+      {"/a//b.xls", "/a"},
+      {"Опыт.xls", ""},
+  };
+  for (const auto& [path, folder] : folders)
+    EXPECT_EQ(ParentFolderName(QString::fromUtf8(path)), QString::fromUtf8(folder)) << path;
+
+  EXPECT_EQ(JoinPath("/home/a", "b.doc"), "/home/a/b.doc");
+  EXPECT_EQ(JoinPath("/", "b.doc"), "/b.doc");
+  EXPECT_EQ(JoinPath("/home/a", ""), "/home/a/");
+}
+
+TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {
+  Books({{"Опыт.xlsx", Halves(10)}});
+  Harness h(QLocale(QLocale::English, QLocale::UnitedStates));
+  h.window.cells = QStringLiteral("2.5");
+  h.Start(Path("Опыт.xlsx"));
+  ASSERT_EQ(h.sink.Texts(), QStringList({kCompleted}));
+  const DocumentModel* doc = h.run.Builder().model();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->columns(), 4);  // RoundHalfEven(3.5)
+  EXPECT_EQ(doc->rows(), 5);     // ceil(10 / 2.5) + 1
+  EXPECT_EQ(doc->text(3, 1).toString(), "2.5");
+  // Data row 1 reads sheet rows 4, 4 and 6 (4.5 rounds to 4).
+  EXPECT_EQ(doc->text(3, 2).toString(), HalfText(4));
+  EXPECT_EQ(doc->text(3, 3).toString(), HalfText(4));
+  EXPECT_EQ(doc->text(3, 4).toString(), HalfText(6));
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -88,6 +88,11 @@ class DocumentBuilder {
   const DocumentModel* model() const noexcept { return model_.get(); }
 
  private:
+  // The document, or a fault when there is none.
+  DocumentModel& Document();
+  // The document, or a fault when it has no such cell.
+  DocumentModel& Table(int32_t row, int32_t column);
+
   State state_ = State::Idle;
   std::unique_ptr<DocumentModel> model_;
 };

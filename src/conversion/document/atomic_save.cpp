@@ -1,0 +1,46 @@
+#include "conversion/document/atomic_save.h"
+
+#include "common/fault.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tabulon::doc {
+
+namespace {
+
+[[noreturn]] void Fail(int number, const QString& path, const QString& reason) {
+  throw Fault(number, QStringLiteral("Не удалось сохранить документ «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+}  // namespace
+
+void SaveFileAtomically(const QString& path, const char* data, int64_t size) {
+  if (path.isEmpty()) throw Fault(err::PathFileAccess, QStringLiteral("Не указан путь для сохранения документа"));
+  const QFileInfo target(path);
+  if (target.isDir()) Fail(err::PathFileAccess, path, QStringLiteral("по этому пути находится папка"));
+  const QFileInfo folder(target.absolutePath());
+  if (!folder.exists()) {
+    Fail(err::PathNotFound, path, QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder.filePath())));
+  }
+  if (!folder.isDir()) {
+    Fail(err::PathNotFound, path, QStringLiteral("«%1» не является папкой").arg(QDir::toNativeSeparators(folder.filePath())));
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (!folder.isWritable() || (target.exists() && !target.isWritable())) {
+      Fail(err::PermissionDenied, path,
+           QStringLiteral("нет права записи в папку «%1»").arg(QDir::toNativeSeparators(folder.filePath())));
+    }
+    Fail(err::PathFileAccess, path, file.errorString());
+  }
+  if (file.write(data, size) != size) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));
+  }
+  if (!file.commit()) Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(file.errorString()));
+}
+
+}  // namespace tabulon::doc

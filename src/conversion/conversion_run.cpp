@@ -1,10 +1,10 @@
 #include "conversion/conversion_run.h"
 
 #include "common/number_text.h"
+#include "conversion/document/atomic_save.h"
 #include "conversion/table_geometry.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -268,13 +268,9 @@ void ConversionRun::Save(const QString& path) {
     savedPath_ = path;
     return;
   }
-  // Written beside the target and renamed over it, so that a failed save
-  // leaves an older file as it was.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw Fault(err::PathFileAccess,
-                QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(path, file.errorString()));
-  }
+  // Written beside the target and renamed over it, as the .doc is, so that a
+  // failed save leaves an older file as it was.
+  doc::SaveFileAtomically(path, bytes.constData(), bytes.size());
   savedPath_ = path;
 }
 

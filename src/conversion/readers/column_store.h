@@ -1,0 +1,131 @@
+// Column A of one sheet as the readers leave it: one compact cell per row
+// (a kind and a number, or an offset and length into one UTF-8 buffer). Text
+// is only rendered when asked for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tabulon::sheets {
+
+enum class CellKind : uint8_t {
+  Blank,     // no cell, a formatted blank, or empty text
+  Number,
+  Date,      // a number whose cell format is a date or time
+  Text,      // offset/length into ColumnStore::text()
+  Bool,      // code: 0 or 1
+  Error,     // code: the BIFF error code, or text holds the error's name
+  NoResult,  // a formula saved without its value
+};
+
+struct Cell {
+  CellKind kind = CellKind::Blank;
+  uint8_t code = 0;
+  uint32_t length = 0;  // Text / Error name: bytes in the buffer
+  union {
+    double number;
+    uint64_t offset;
+  };
+  Cell() : number(0) {}
+  static Cell MakeNumber(double v, bool date) {
+    Cell c;
+    c.kind = date ? CellKind::Date : CellKind::Number;
+    c.number = v;
+    return c;
+  }
+  static Cell MakeText(uint64_t offset, uint32_t length) {
+    Cell c;
+    if (length == 0) return c;  // empty text counts as an empty cell
+    c.kind = CellKind::Text;
+    c.offset = offset;
+    c.length = length;
+    return c;
+  }
+  static Cell MakeBool(bool v) {
+    Cell c;
+    c.kind = CellKind::Bool;
+    c.code = v ? 1 : 0;
+    return c;
+  }
+  static Cell MakeErrorCode(uint8_t code) {
+    Cell c;
+    c.kind = CellKind::Error;
+    c.code = code;
+    return c;
+  }
+  static Cell MakeErrorName(uint64_t offset, uint32_t length) {
+    Cell c;
+    c.kind = CellKind::Error;
+    c.code = 0xFF;
+    c.offset = offset;
+    c.length = length;
+    return c;
+  }
+  static Cell MakeNoResult() {
+    Cell c;
+    c.kind = CellKind::NoResult;
+    return c;
+  }
+  bool empty() const { return kind == CellKind::Blank; }
+};
+static_assert(sizeof(Cell) == 16);
+
+// Rows the reader hands over are kept densely from `first`. The first fill
+// keeps going a fair way past the first empty row (the run reads the rows
+// after its count); a later question about a row outside what was kept
+// re-reads the sheet from that row (see SheetReader).
+class ColumnStore {
+ public:
+  static constexpr int32_t kRowsPastGap = 1024;
+  static constexpr int32_t kWindow = 4096;
+
+  // Text buffer shared by shared strings (loaded before the sheet) and the
+  // sheet's own strings (appended after `keep` bytes).
+  std::string& text() { return text_; }
+  const std::string& text() const { return text_; }
+
+  // Starts a fill from row 1 (gap tracking) or from `first` (a window).
+  void BeginFill(int32_t first);
+  void BeginFillAll();  // the reader gives the whole column at once (.xls)
+  // Hands over column A of `row`; false tells the reader to stop.
+  bool Put(int32_t row, const Cell& cell);
+  // A new row begins; false tells the reader to stop (it lies past what is kept).
+  bool Reach(int32_t row) {
+    if (row <= stopAfter_) return true;
+    if (row > end_) end_ = row;
+    return false;
+  }
+  // The reader reached the end of the sheet.
+  void FinishAll() { end_ = INT64_MAX; }
+
+  // Whether `row` lies in what was kept.
+  bool Holds(int32_t row) const { return row >= first_ && row < end_; }
+  const Cell& At(int32_t row) const;
+
+  // Bytes of text owned by the shared-string table (kept across re-reads).
+  void MarkSharedTextEnd() { sharedEnd_ = text_.size(); }
+
+ private:
+  std::string text_;
+  size_t sharedEnd_ = 0;
+  std::vector<Cell> cells_;
+  int32_t first_ = 1;
+  int64_t end_ = 1;
+  int64_t stopAfter_ = 0;
+  int64_t gap_ = 1;
+  bool trackGap_ = false;
+  Cell blank_;
+};
+
+// Reads column A of the opened sheet into a store, from row 1 or from a given
+// row; the readers of each format implement it.
+class SheetReader {
+ public:
+  virtual ~SheetReader() = default;
+  // Fills `store` with column A from `fromRow` on (1: the first fill).
+  virtual void Fill(ColumnStore& store, int32_t fromRow) = 0;
+};
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,25 @@
+// What opening a workbook yields: the kind of its active sheet, its date
+// system and a reader of that sheet's column A.
+#pragma once
+
+#include "conversion/readers/column_store.h"
+
+#include <memory>
+#include <string>
+
+namespace tabulon::sheets {
+
+enum class SheetKind { Worksheet, Chart, Dialog, Macro, Module };
+
+struct OpenedSheet {
+  SheetKind kind = SheetKind::Worksheet;
+  bool date1904 = false;
+  std::unique_ptr<SheetReader> reader;  // set for a worksheet
+};
+
+// .xls (BIFF8/BIFF5 in an OLE2 file). Shared strings go into store.text().
+OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store);
+// .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package).
+OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store);
+
+}  // namespace tabulon::sheets

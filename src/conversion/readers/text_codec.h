@@ -1,0 +1,32 @@
+// Appending the texts of the binary formats to a UTF-8 buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tabulon::sheets {
+
+// UTF-16LE code units (unpaired surrogates become U+FFFD).
+void AppendUtf16Le(std::string& out, const uint8_t* data, size_t units);
+// Latin-1 bytes (BIFF8's compressed strings: the high bytes are zero).
+void AppendLatin1(std::string& out, const uint8_t* data, size_t count);
+// One code point.
+void AppendCodePoint(std::string& out, uint32_t cp);
+
+// An 8-bit Windows or Mac code page of a BIFF5 workbook, as a byte table;
+// double-byte code pages go through iconv per string.
+class CodePage {
+ public:
+  CodePage();  // cp1252 until told otherwise
+  void Select(uint16_t biffCodePage);
+  void Append(std::string& out, const uint8_t* data, size_t count) const;
+
+ private:
+  bool single_ = true;
+  const char* name_ = "CP1252";
+  std::array<uint32_t, 256> table_{};
+};
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,37 @@
+// What a reader found wrong with a workbook file. The spreadsheet source turns
+// it into a Fault whose description names the file.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace tabulon::sheets {
+
+enum class Problem {
+  NotWorkbook,   // not a spreadsheet at all (other bytes, a zip of something else)
+  Corrupt,       // a workbook whose structure is broken
+  CutOff,        // a workbook that ends too early
+  TooLarge,      // declared or inflated sizes beyond what a workbook holds
+  OldBiff,       // Excel 2.x–4.0 (BIFF2–4)
+  Html,          // an HTML page saved under a workbook name
+  XmlSpreadsheet,  // SpreadsheetML 2003 or other XML saved under a workbook name
+  Password,      // encrypted with a password other than Excel's built-in one
+};
+
+class WorkbookError : public std::exception {
+ public:
+  WorkbookError(Problem problem, std::string detail = {}) : problem_(problem), detail_(std::move(detail)) {}
+  Problem problem() const noexcept { return problem_; }
+  const std::string& detail() const noexcept { return detail_; }
+  const char* what() const noexcept override { return detail_.c_str(); }
+
+ private:
+  Problem problem_;
+  std::string detail_;
+};
+
+[[noreturn]] inline void Corrupt(std::string detail) { throw WorkbookError(Problem::Corrupt, std::move(detail)); }
+[[noreturn]] inline void CutOff(std::string detail) { throw WorkbookError(Problem::CutOff, std::move(detail)); }
+
+}  // namespace tabulon::sheets

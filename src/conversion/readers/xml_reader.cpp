@@ -1,0 +1,355 @@
+// SpreadsheetML parts (.xlsx/.xlsm/.xltx/.xltm, Transitional and Strict),
+// streamed with expat; a sheet is never held whole.
+#include "conversion/readers/package_parts.h"
+#include "conversion/readers/workbook_error.h"
+#include "conversion/readers/xml_stream.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace tabulon::sheets {
+
+namespace {
+
+bool IsTrue(const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
+
+bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+uint32_t UnsignedOr(const char* v, uint32_t fallback) {
+  uint64_t out;
+  if (!v || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
+  return static_cast<uint32_t>(out);
+}
+
+bool ParseDouble(std::string_view s, double& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return (ec == std::errc() || ec == std::errc::result_out_of_range) && p == s.data() + s.size();
+}
+
+class WorkbookHandler : public XmlHandler {
+ public:
+  explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
+  void Start(const char* name, const char** attrs) override {
+    std::string_view local = LocalName(name);
+    if (local == "workbookPr") {
+      info_.date1904 = IsTrue(Attribute(attrs, "date1904"));
+    } else if (local == "workbookView" && !view_) {
+      view_ = true;
+      info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
+    } else if (local == "sheet") {
+      const char* id = Attribute(attrs, "id");
+      info_.sheets.emplace_back(id ? id : "");
+    }
+  }
+  void End(const char*) override {}
+
+ private:
+  WorkbookInfo& info_;
+  bool view_ = false;
+};
+
+class StylesHandler : public XmlHandler {
+ public:
+  explicit StylesHandler(DateStyles& styles) : styles_(styles) {}
+  void Start(const char* name, const char** attrs) override {
+    std::string_view local = LocalName(name);
+    if (local == "numFmt") {
+      const char* code = Attribute(attrs, "formatCode");
+      styles_.AddFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0), code ? code : "");
+    } else if (local == "cellXfs") {
+      inCellXfs_ = true;
+    } else if (local == "xf" && inCellXfs_) {
+      styles_.AddCellFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0));
+    }
+  }
+  void End(const char* name) override {
+    if (LocalName(name) == "cellXfs") inCellXfs_ = false;
+  }
+
+ private:
+  DateStyles& styles_;
+  bool inCellXfs_ = false;
+};
+
+// Text of <si> / <is>: the <t> elements, directly or in <r> runs, without
+// the phonetic runs <rPh>.
+class RichText {
+ public:
+  void Start(std::string_view local) {
+    if (local == "rPh") ++phonetic_;
+    else if (local == "t" && phonetic_ == 0) capture_ = true;
+  }
+  void End(std::string_view local, std::string& text) {
+    if (local == "rPh") --phonetic_;
+    else if (local == "t" && capture_) {
+      capture_ = false;
+      DecodeEscapes(text, tStart_);
+    }
+  }
+  void Text(std::string& text, const char* s, int len) {
+    if (capture_) text.append(s, static_cast<size_t>(len));
+  }
+  void BeginT(size_t at) { tStart_ = at; }
+  bool capturing() const { return capture_; }
+  void Reset() { phonetic_ = 0, capture_ = false; }
+
+ private:
+  int phonetic_ = 0;
+  bool capture_ = false;
+  size_t tStart_ = 0;
+};
+
+class SharedStringsHandler : public XmlHandler {
+ public:
+  SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
+  void Start(const char* name, const char**) override {
+    std::string_view local = LocalName(name);
+    if (local == "si") {
+      inSi_ = true;
+      rich_.Reset();
+    } else if (inSi_) {
+      if (local == "t") rich_.BeginT(text_.size());
+      rich_.Start(local);
+    }
+  }
+  void End(const char* name) override {
+    std::string_view local = LocalName(name);
+    if (local == "si") {
+      inSi_ = false;
+      if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
+      table_.push_back(static_cast<uint32_t>(text_.size()));
+    } else if (inSi_) {
+      rich_.End(local, text_);
+    }
+  }
+  void Text(const char* s, int len) override { rich_.Text(text_, s, len); }
+
+ private:
+  std::string& text_;
+  StringTable& table_;
+  RichText rich_;
+  bool inSi_ = false;
+};
+
+// Column A of a worksheet part.
+class SheetHandler : public XmlHandler {
+ public:
+  SheetHandler(ColumnStore& store, const StringTable& strings, const DateStyles& styles, bool date1904)
+      : store_(store), text_(store.text()), strings_(strings), styles_(styles), date1904_(date1904) {}
+
+  void Start(const char* name, const char** attrs) override {
+    std::string_view local = LocalName(name);
+    if (inA_) {
+      if (local == "v") {
+        hasV_ = true;
+        inV_ = true;
+        value_.clear();
+      } else if (local == "f") {
+        hasF_ = true;
+      } else if (local == "is") {
+        inIs_ = true;
+        hasIs_ = true;
+        isStart_ = text_.size();
+        rich_.Reset();
+      } else if (inIs_) {
+        if (local == "t") rich_.BeginT(text_.size());
+        rich_.Start(local);
+      }
+      return;
+    }
+    if (local == "c") {
+      const char* ref = nullptr;
+      const char* type = nullptr;
+      const char* style = nullptr;
+      for (const char** a = attrs; *a; a += 2) {
+        std::string_view an = LocalName(a[0]);
+        if (an == "r") ref = a[1];
+        else if (an == "t") type = a[1];
+        else if (an == "s") style = a[1];
+      }
+      int64_t col = col_ + 1;
+      if (ref && *ref) {
+        int64_t letters = 0;
+        const char* p = ref;
+        for (; *p; ++p) {
+          char c = *p;
+          if (c >= 'A' && c <= 'Z') letters = letters * 26 + (c - 'A' + 1);
+          else if (c >= 'a' && c <= 'z') letters = letters * 26 + (c - 'a' + 1);
+          else break;
+          if (letters > 1 << 20) break;
+        }
+        if (letters > 0) col = letters;
+      }
+      col_ = col;
+      if (col != 1) return;
+      inA_ = true;
+      hasV_ = hasF_ = hasIs_ = false;
+      type_ = type ? type : "";
+      style_ = UnsignedOr(style, 0);
+    } else if (local == "row") {
+      const char* r = Attribute(attrs, "r");
+      uint64_t n;
+      row_ = (r && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
+      if (row_ > INT32_MAX) row_ = INT32_MAX;
+      col_ = 0;
+      if (!store_.Reach(static_cast<int32_t>(row_))) stop = true;
+    }
+  }
+
+  void End(const char* name) override {
+    if (!inA_) {
+      if (LocalName(name) == "sheetData") {
+        finished_ = true;
+        stop = true;
+      }
+      return;
+    }
+    std::string_view local = LocalName(name);
+    if (local == "v") {
+      inV_ = false;
+    } else if (local == "is") {
+      inIs_ = false;
+    } else if (local == "c") {
+      inA_ = false;
+      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell())) stop = true;
+    } else if (inIs_) {
+      rich_.End(local, text_);
+    }
+  }
+
+  void Text(const char* s, int len) override {
+    if (inV_) value_.append(s, static_cast<size_t>(len));
+    else if (inIs_) rich_.Text(text_, s, len);
+  }
+
+  bool finished() const { return finished_; }
+
+ private:
+  Cell TextCell(size_t from) {
+    return Cell::MakeText(from, static_cast<uint32_t>(text_.size() - from));
+  }
+  Cell ValueText() {
+    const size_t at = text_.size();
+    text_ += value_;
+    DecodeEscapes(text_, at);
+    return TextCell(at);
+  }
+
+  Cell MakeCell() {
+    const std::string_view t = type_;
+    if (t == "inlineStr" || (hasIs_ && !hasV_)) {
+      if (!hasIs_) return hasF_ ? Cell::MakeNoResult() : Cell();
+      return TextCell(isStart_);
+    }
+    if (hasIs_) text_.resize(isStart_);  // an inline string beside a value: the value wins
+    if (!hasV_) return hasF_ ? Cell::MakeNoResult() : Cell();
+    if (t == "s") {
+      uint64_t index;
+      if (!ParseUnsigned(value_, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
+      return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
+    }
+    if (t == "str") return ValueText();
+    if (t == "b") {
+      std::string_view v = value_;
+      return Cell::MakeBool(v == "1" || v == "true");
+    }
+    if (t == "e") {
+      const size_t at = text_.size();
+      text_ += value_;
+      return Cell::MakeErrorName(at, static_cast<uint32_t>(value_.size()));
+    }
+    if (t == "d") {
+      double serial;
+      if (IsoDateToSerial(value_, date1904_, serial)) return Cell::MakeNumber(serial, true);
+      return ValueText();
+    }
+    double v;
+    if (!ParseDouble(value_, v)) {
+      if (value_.find_first_not_of(" \t\r\n") == std::string::npos) return Cell();
+      Corrupt("number");
+    }
+    return Cell::MakeNumber(v, styles_.IsDate(style_));
+  }
+
+  ColumnStore& store_;
+  std::string& text_;
+  const StringTable& strings_;
+  const DateStyles& styles_;
+  bool date1904_;
+  int64_t row_ = 0, col_ = 0;
+  bool inA_ = false, inV_ = false, inIs_ = false;
+  bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
+  std::string type_;
+  uint32_t style_ = 0;
+  std::string value_;
+  size_t isStart_ = 0;
+  RichText rich_;
+};
+
+class XmlSheetReader final : public SheetReader {
+ public:
+  XmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part, StringTable strings, DateStyles styles,
+                 bool date1904)
+      : zip_(std::move(zip)),
+        part_(std::move(part)),
+        strings_(std::move(strings)),
+        styles_(std::move(styles)),
+        date1904_(date1904) {}
+
+  void Fill(ColumnStore& store, int32_t fromRow) override {
+    store.BeginFill(fromRow);
+    SheetHandler handler(store, strings_, styles_, date1904_);
+    ParseXmlPart(*zip_, part_, handler);
+    if (handler.finished() || !handler.stop) store.FinishAll();
+  }
+
+ private:
+  std::shared_ptr<ZipPackage> zip_;
+  std::string part_;
+  StringTable strings_;
+  DateStyles styles_;
+  bool date1904_;
+};
+
+}  // namespace
+
+WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part) {
+  WorkbookInfo info;
+  WorkbookHandler handler(info);
+  ParseXmlPart(zip, part, handler);
+  return info;
+}
+
+void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles) {
+  StylesHandler handler(styles);
+  ParseXmlPart(zip, part, handler);
+}
+
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
+  StringTable table{static_cast<uint32_t>(text.size())};
+  SharedStringsHandler handler(text, table);
+  ParseXmlPart(zip, part, handler);
+  return table;
+}
+
+std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
+                                                StringTable strings, DateStyles styles, bool date1904) {
+  return std::make_unique<XmlSheetReader>(std::move(zip), std::move(part), std::move(strings), std::move(styles),
+                                          date1904);
+}
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,43 @@
+// Streaming XML of a package part with expat. Elements and attributes are
+// matched by local name (the prefix is dropped), so Transitional and Strict
+// parts read alike. Entity declarations are refused and external entities
+// are never loaded.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tabulon::sheets {
+
+class ZipPackage;
+
+inline std::string_view LocalName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+// The value of the attribute whose local name is `local`, or nullptr.
+inline const char* Attribute(const char** attrs, std::string_view local) {
+  for (; *attrs; attrs += 2)
+    if (LocalName(attrs[0]) == local) return attrs[1];
+  return nullptr;
+}
+
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual void Start(const char* name, const char** attrs) = 0;
+  virtual void End(const char* name) = 0;
+  virtual void Text(const char* /*data*/, int /*length*/) {}
+  // Set to end the parse early.
+  bool stop = false;
+};
+
+// Parses the part through `handler`; a missing part or broken XML throws.
+void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
+
+// Decodes the _xHHHH_ escapes of text from `from` on, in place.
+void DecodeEscapes(std::string& text, size_t from);
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,131 @@
+#include "conversion/readers/zip_package.h"
+
+#include "conversion/readers/workbook_error.h"
+#include "conversion/readers/xml_stream.h"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace tabulon::sheets {
+
+std::string NormalizePart(std::string_view name) {
+  std::vector<std::string> segments;
+  std::string segment;
+  auto flush = [&] {
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    segment.clear();
+  };
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      flush();
+    } else {
+      segment.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+  }
+  flush();
+  std::string out;
+  for (const std::string& s : segments) {
+    if (!out.empty()) out.push_back('/');
+    out += s;
+  }
+  return out;
+}
+
+std::string ResolveTarget(std::string_view source, std::string_view target) {
+  if (!target.empty() && (target.front() == '/' || target.front() == '\\')) return NormalizePart(target);
+  std::string base(source);
+  size_t slash = base.find_last_of("/\\");
+  base = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+  return NormalizePart(base + std::string(target));
+}
+
+bool TypeIs(std::string_view type, std::string_view suffix) {
+  return type.size() > suffix.size() && type.substr(type.size() - suffix.size()) == suffix &&
+         type[type.size() - suffix.size() - 1] == '/';
+}
+
+ZipPackage::ZipPackage(const std::string& path) {
+  int error = 0;
+  zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip_) {
+    if (error == ZIP_ER_NOZIP) throw WorkbookError(Problem::NotWorkbook, "not a zip");
+    Corrupt("zip");
+  }
+  const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (name) names_.emplace(NormalizePart(name), static_cast<uint64_t>(i));
+  }
+}
+
+ZipPackage::~ZipPackage() {
+  if (zip_) zip_discard(zip_);
+}
+
+void ZipPackage::Stream(std::string_view part, const std::function<bool(const char*, size_t)>& sink) {
+  auto found = names_.find(NormalizePart(part));
+  if (found == names_.end()) Corrupt("missing part " + std::string(part));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip_, found->second, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      (st.size > kPartCap || inflated_ + st.size > kTotalCap))
+    throw WorkbookError(Problem::TooLarge);
+  zip_file_t* file = zip_fopen_index(zip_, found->second, 0);
+  if (!file) Corrupt("cannot open part " + std::string(part));
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
+  std::vector<char> buffer(size_t{256} << 10);
+  uint64_t done = 0;
+  while (true) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+    inflated_ += static_cast<uint64_t>(n);
+    if (done > kPartCap || inflated_ > kTotalCap) throw WorkbookError(Problem::TooLarge);
+    if (!sink(buffer.data(), static_cast<size_t>(n))) break;
+  }
+}
+
+namespace {
+
+class RelsHandler : public XmlHandler {
+ public:
+  RelsHandler(std::string_view source, std::vector<Relationship>& out) : source_(source), out_(out) {}
+  void Start(const char* name, const char** attrs) override {
+    if (LocalName(name) != "Relationship") return;
+    const char* id = Attribute(attrs, "Id");
+    const char* type = Attribute(attrs, "Type");
+    const char* target = Attribute(attrs, "Target");
+    const char* mode = Attribute(attrs, "TargetMode");
+    if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
+    out_.push_back({id, type, ResolveTarget(source_, target)});
+  }
+  void End(const char*) override {}
+
+ private:
+  std::string_view source_;
+  std::vector<Relationship>& out_;
+};
+
+}  // namespace
+
+std::vector<Relationship> ZipPackage::Relationships(std::string_view source) {
+  std::string rels;
+  std::string src(source);
+  size_t slash = src.find_last_of('/');
+  if (src.empty()) rels = "_rels/.rels";
+  else if (slash == std::string::npos) rels = "_rels/" + src + ".rels";
+  else rels = src.substr(0, slash + 1) + "_rels/" + src.substr(slash + 1) + ".rels";
+  std::vector<Relationship> out;
+  if (!Has(rels)) return out;
+  RelsHandler handler(source, out);
+  ParseXmlPart(*this, rels, handler);
+  return out;
+}
+
+}  // namespace tabulon::sheets

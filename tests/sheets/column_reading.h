@@ -1,0 +1,59 @@
+// Reading a workbook's column A through SpreadsheetSource the way the run
+// does: open, count with CellIsEmpty, then CellText for every value.
+#pragma once
+
+#include "conversion/spreadsheet_source.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tabulon::testing {
+
+struct ColumnRead {
+  bool opened = false;
+  std::optional<Fault> fault;  // the first fault
+  int step = 0;                // step of an open fault
+  int32_t faultRow = 0;        // row of a cell fault
+  QStringList values;          // values before the fault or the first empty cell
+};
+
+inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t extraRows = 62) {
+  ColumnRead out;
+  SpreadsheetSource source(locale);
+  Steps at;
+  try {
+    source.OpenWorkbook(path, at);
+  } catch (const Fault& fault) {
+    out.fault = fault;
+    out.step = at.current();
+    return out;
+  }
+  out.opened = true;
+  int32_t count = 0;
+  try {
+    while (!source.CellIsEmpty(count + 1)) ++count;
+  } catch (const Fault& fault) {
+    out.fault = fault;
+    out.faultRow = count + 1;
+  }
+  for (int32_t row = 1; row <= count; ++row) out.values << source.CellText(row);
+  // The run also reads a few rows after the count; they must not fail unless
+  // they hold an error.
+  if (!out.fault) {
+    for (int32_t row = count + 1; row <= count + extraRows; ++row) {
+      try {
+        (void)source.CellText(row);
+      } catch (const Fault&) {
+      }
+    }
+  }
+  Steps close;
+  source.CloseWorkbook(close);
+  source.ShutDown();
+  return out;
+}
+
+}  // namespace tabulon::testing

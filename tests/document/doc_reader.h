@@ -1,0 +1,57 @@
+// A small reader of the Word 97–2003 files the builder writes, for tests:
+// the compound file through libgsf's reader, then the FIB, the piece table,
+// the text and the CHPX/PAPX pages, giving the tables and paragraphs as a
+// reader of the format sees them. It knows only what the tests ask.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tabulon::testing {
+
+struct ReadCell {
+  QString text;       // cell text without its cell mark
+  bool bold = false;  // the first character's (or the mark's) bold flag
+};
+
+struct ReadRow {
+  std::vector<ReadCell> cells;
+  int columns = 0;             // NumberOfColumns of the row definition
+  std::vector<int> edges;      // rgdxaCenter
+  bool cantSplit = false;      // sprmTFCantSplit and sprmTFCantSplit90
+  bool borders = false;        // table borders and cell borders
+  int paddingLeft = -1;        // TCellPaddingDefault left / right, twips
+  int paddingRight = -1;
+  std::vector<int> preferredWidths;  // TCellWidth per cell (-1: none)
+};
+
+struct ReadTable {
+  std::vector<ReadRow> rows;
+};
+
+struct ReadParagraph {  // a paragraph outside any table
+  QString text;
+  bool hidden = false;
+  int halfPoints = 0;
+  int jc = -1;
+};
+
+struct ReadDocument {
+  bool ok = false;
+  QString error;
+  uint16_t nFib = 0;
+  int halfPoints = 0;        // of the first character
+  int jc = -1;               // of the first paragraph
+  int pageWidth = 0, pageHeight = 0, marginLeft = 0, marginRight = 0;
+  std::vector<ReadTable> tables;
+  std::vector<ReadParagraph> between;  // outside paragraphs, in order
+  QString fontName;
+  uint32_t maxFkpPage = 0;
+};
+
+ReadDocument ReadDoc(const QByteArray& file);
+
+}  // namespace tabulon::testing

@@ -1,0 +1,458 @@
+// The builder's steps, checks and model, the clipboard forms and the save.
+#include "conversion/document/doc_writer.h"
+#include "conversion/document/format_writers.h"
+#include "doc_reader.h"
+#include "document_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+namespace tabulon::testing {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+TEST(DocumentBuilder, AdvancesItsStepsAndAsksTheFontSizeInStep45) {
+  DocumentBuilder b;
+  Steps at;
+  b.StartDocument(at);
+  EXPECT_EQ(at.current(), 27);
+  EXPECT_EQ(b.state(), DocumentBuilder::State::Started);
+  int stepDuringRead = 0;
+  b.PreparePage([&] { stepDuringRead = at.current(); return 12.0f; }, at);
+  EXPECT_EQ(stepDuringRead, 45);
+  EXPECT_EQ(at.current(), 67);
+  b.AddTable(2, 3, at);
+  EXPECT_EQ(at.current(), 77);
+  EXPECT_EQ(b.state(), DocumentBuilder::State::Building);
+  b.SetColumnWidths(3, 1.0, at);
+  EXPECT_EQ(at.current(), 100);
+  RecordingClipboard clipboard;
+  b.CopyDocument(1, clipboard, at);
+  EXPECT_EQ(at.current(), 104);
+  b.ShutDown(false, at);
+  EXPECT_EQ(at.current(), 2);
+  EXPECT_EQ(b.state(), DocumentBuilder::State::Building);
+  ASSERT_NE(b.model(), nullptr);
+  b.ShutDown(true, at);
+  EXPECT_EQ(at.current(), 6);
+  EXPECT_EQ(b.state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(b.model(), nullptr);
+  b.ShutDown(true, at);  // nothing held: only the test
+  EXPECT_EQ(at.current(), 2);
+}
+
+TEST(DocumentBuilder, PageAndDefaultFormat) {
+  DocumentBuilder b;
+  Steps at;
+  b.StartDocument(at);
+  b.PreparePage([] { return 10.5f; }, at);
+  const DocumentModel& m = *b.model();
+  EXPECT_EQ(m.leftMarginTwips(), 1417);
+  EXPECT_EQ(m.rightMarginTwips(), 567);
+  EXPECT_EQ(m.textWidthTwips(), 9922);
+  EXPECT_TRUE(m.justified());
+  EXPECT_EQ(m.fontName(), QStringLiteral("Times New Roman"));
+  EXPECT_EQ(m.fontHalfPoints(), 21);
+}
+
+struct FontCase {
+  float size;
+  int halfPoints;  // 0: refused
+};
+
+TEST(DocumentBuilder, FontSizesAreWordsRangeKeptInHalfPoints) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const FontCase cases[] = {{1.0f, 2},   {3.0f, 6},      {10.5f, 21},  {10.2f, 20},   {10.3f, 21},
+                            {12.0f, 24}, {1638.0f, 3276}, {0.99f, 0},  {0.0f, 0},     {-3.0f, 0},
+                            {1638.1f, 0}, {2000.0f, 0},  {nan, 0},     {inf, 0}};
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    DocumentBuilder b;
+    RecordingSink sink;
+    Trap(sink, u"Command_start_Click", [&](Steps& at) {
+      b.StartDocument(at);
+      b.PreparePage([&] { return c.size; }, at);
+    });
+    if (c.halfPoints) {
+      EXPECT_TRUE(sink.messages.isEmpty());
+      EXPECT_EQ(b.model()->fontHalfPoints(), c.halfPoints);
+    } else {
+      ASSERT_EQ(sink.messages.size(), 1);
+      EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции Command_start_Click №4608, 'Размер шрифта ")))
+          << sink.messages[0].toStdString();
+      EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral(" вне допустимого диапазона 1–1638 пт', строка 45")))
+          << sink.messages[0].toStdString();
+    }
+  }
+  DocumentBuilder b;
+  RecordingSink sink;
+  Trap(sink, u"X", [&](Steps& at) {
+    b.StartDocument(at);
+    b.PreparePage([] { return 2000.0f; }, at);
+  });
+  EXPECT_EQ(sink.messages.value(0),
+            QStringLiteral("Ошибка функции X №4608, 'Размер шрифта 2000 вне допустимого диапазона 1–1638 пт', строка 45"));
+}
+
+TEST(DocumentBuilder, AFontSizeTextThatDoesNotConvertFailsAtStep45) {
+  DocumentBuilder b;
+  RecordingSink sink;
+  Trap(sink, u"X", [&](Steps& at) {
+    b.StartDocument(at);
+    b.PreparePage([]() -> float { throw Fault(err::TypeMismatch); }, at);
+  });
+  EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции X №13, 'Несоответствие типа', строка 45"));
+}
+
+TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
+  struct Case {
+    int rows, columns;
+    const char16_t* part;  // nullptr: accepted
+  };
+  const Case cases[] = {{1, 1, nullptr},
+                        {5, 63, nullptr},
+                        {5, 64, u"не более 63 столбцов (запрошено 64)"},
+                        {5, 1000, u"не более 63 столбцов (запрошено 1000)"},
+                        {5, 0, u"хотя бы один столбец"},
+                        {0, 5, u"хотя бы одну строку"},
+                        {-1, 5, u"хотя бы одну строку"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    DocumentBuilder b;
+    RecordingSink sink;
+    Trap(sink, u"X", [&](Steps& at) {
+      b.StartDocument(at);
+      b.PreparePage([] { return 10.0f; }, at);
+      b.AddTable(c.rows, c.columns, at);
+    });
+    if (!c.part) {
+      EXPECT_TRUE(sink.messages.isEmpty());
+      EXPECT_EQ(b.model()->rows(), c.rows);
+      EXPECT_EQ(b.model()->columns(), c.columns);
+      EXPECT_TRUE(b.model()->borders());
+      EXPECT_TRUE(b.model()->rowsCantSplit());
+      EXPECT_EQ(b.model()->leftPaddingTwips(), 0);
+      EXPECT_EQ(b.model()->rightPaddingTwips(), 4);  // 0.19 pt
+    } else {
+      ASSERT_EQ(sink.messages.size(), 1);
+      EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции X №4608, '")));
+      EXPECT_TRUE(sink.messages[0].contains(QString::fromUtf16(c.part))) << sink.messages[0].toStdString();
+      EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral("', строка 68")));
+    }
+  }
+}
+
+TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
+  DocumentBuilder b;
+  Steps at;
+  b.StartDocument(at);
+  b.AddTable(3, 4, at);
+  const QString texts[] = {QStringLiteral("Привет № 1"),
+                           QString(),
+                           QString(100000, QChar(u'я')),
+                           QStringLiteral("tab\there\r\nCR LF\nLF\vVT\fFF\x01\x07\x13\x1e\x1f end"),
+                           QString::fromUtf16(u"\U0001F600 emoji"),
+                           QStringLiteral("  spaces  ")};
+  int i = 0;
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 4; ++c) b.SetCellText(r, c, texts[(i++) % 6]);
+  // A rewrite, shorter and longer, replaces the text.
+  b.SetCellText(1, 1, QStringLiteral("x"));
+  b.SetCellText(1, 2, QStringLiteral("longer than before"));
+  i = 0;
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      QString expected = texts[(i++) % 6];
+      if (r == 1 && c == 1) expected = QStringLiteral("x");
+      if (r == 1 && c == 2) expected = QStringLiteral("longer than before");
+      EXPECT_EQ(b.model()->text(r, c).toString(), expected) << r << "," << c;
+    }
+  }
+}
+
+TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
+  DocumentBuilder b;
+  Steps at;
+  b.StartDocument(at);
+  b.AddTable(2, 2, at);
+  b.SetCellBold(1, 2);
+  b.SetCellText(1, 2, QStringLiteral(" 1"));
+  b.SetCellText(2, 1, QStringLiteral("0"));
+  b.SetCellBold(2, 1);
+  EXPECT_TRUE(b.model()->bold(1, 2));
+  EXPECT_TRUE(b.model()->bold(2, 1));
+  EXPECT_FALSE(b.model()->bold(1, 1));
+  EXPECT_FALSE(b.model()->bold(2, 2));
+}
+
+TEST(DocumentBuilder, CallsWithoutDocumentOrOutsideTheTableFail) {
+  DocumentBuilder b;
+  RecordingSink sink;
+  Trap(sink, u"X", [&](Steps&) { b.SetCellText(1, 1, QStringLiteral("a")); });
+  Trap(sink, u"X", [&](Steps& at) {
+    b.StartDocument(at);
+    b.SetCellBold(1, 1);
+  });
+  Trap(sink, u"X", [&](Steps& at) {
+    b.AddTable(2, 3, at);
+    b.SetCellText(3, 1, QStringLiteral("a"));
+  });
+  Trap(sink, u"X", [&](Steps&) { b.SetCellText(1, 4, QStringLiteral("a")); });
+  Trap(sink, u"X", [&](Steps& at) { b.SetColumnWidths(4, 1.0, at); });
+  ASSERT_EQ(sink.messages.size(), 5);
+  EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции X №91, 'Документ не создан'")));
+  EXPECT_TRUE(sink.messages[1].contains(QStringLiteral("№5941, 'В документе нет таблицы'")));
+  EXPECT_TRUE(sink.messages[2].contains(QStringLiteral("№5941, 'В таблице 2 × 3 нет ячейки (3, 1)'")));
+  EXPECT_TRUE(sink.messages[3].contains(QStringLiteral("нет ячейки (1, 4)")));
+  EXPECT_TRUE(sink.messages[4].endsWith(QStringLiteral("строка 100")));
+  // The three columns that exist got their width before the fourth failed.
+  EXPECT_TRUE(b.model()->columnWidthSet(3));
+}
+
+TEST(DocumentBuilder, ColumnWidthsGoThroughSinglePrecisionPointsAndSumWithoutDrift) {
+  DocumentBuilder b;
+  Steps at;
+  b.StartDocument(at);
+  b.PreparePage([] { return 3.0f; }, at);
+  b.AddTable(4, 21, at);
+  const DocumentModel& m = *b.model();
+  // Unset: the 17.5 cm text width shared equally.
+  std::vector<int32_t> edges = m.cellEdgesTwips();
+  ASSERT_EQ(edges.size(), 22u);
+  EXPECT_EQ(edges.back(), 9922);
+  for (size_t i = 0; i < edges.size(); ++i) EXPECT_EQ(edges[i], std::lround(9922.0 * double(i) / 21.0));
+  b.SetColumnWidths(21, 0.8000000000000002, at);
+  const float points = static_cast<float>(double(0.8f) * 72.0 / 2.54);
+  const double twips = double(points) * 20.0;
+  EXPECT_NEAR(twips, 453.54, 0.01);
+  edges = m.cellEdgesTwips();
+  for (size_t i = 0; i < edges.size(); ++i) EXPECT_EQ(edges[i], std::lround(twips * double(i)));
+  EXPECT_EQ(edges.back(), 9524);  // not 21 × 454 = 9534
+  EXPECT_LE(edges.back(), 9922);
+}
+
+TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
+  const double cases[] = {-1.0, 56.0, std::numeric_limits<double>::quiet_NaN(), 1e300};
+  for (double w : cases) {
+    SCOPED_TRACE(w);
+    DocumentBuilder b;
+    RecordingSink sink;
+    Trap(sink, u"X", [&](Steps& at) {
+      b.StartDocument(at);
+      b.AddTable(1, 2, at);
+      b.SetColumnWidths(2, w, at);
+    });
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral("строка 100")));
+  }
+  // 40 columns of 1.5 cm are wider than the format allows (55.88 cm).
+  DocumentBuilder b;
+  RecordingSink sink;
+  Trap(sink, u"X", [&](Steps& at) {
+    b.StartDocument(at);
+    b.AddTable(1, 40, at);
+    b.SetColumnWidths(40, 1.5, at);
+  });
+  EXPECT_TRUE(sink.messages.value(0).contains(QStringLiteral("Ширина таблицы больше 55,88 см")));
+}
+
+TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
+  DocumentBuilder b;
+  TableSpec spec;
+  BuildLikeRun(b, spec);
+  RecordingClipboard clipboard;
+  Steps at;
+  b.CopyDocument(spec.dataRows, clipboard, at);
+  ASSERT_EQ(clipboard.payloads.size(), 1u);
+  const ClipboardPayload again = b.Payload();
+  EXPECT_EQ(clipboard.payloads[0].rtf, again.rtf);
+  EXPECT_EQ(clipboard.payloads[0].html, again.html);
+  EXPECT_EQ(clipboard.payloads[0].text, again.text);
+  EXPECT_FALSE(again.rtf.isEmpty());
+}
+
+// ---- the clipboard forms ----
+
+TEST(ClipboardForms, RtfCarriesPageFontTableAndCells) {
+  DocumentBuilder b;
+  TableSpec spec;
+  spec.columns = 21;
+  spec.dataRows = 3;
+  spec.widthCm = 0.8000000000000002;
+  spec.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("Пр№{\\}") : QStringLiteral("0.5"); };
+  BuildLikeRun(b, spec);
+  const QByteArray rtf = b.Payload().rtf;
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
+  EXPECT_TRUE(rtf.endsWith("\\par}"));
+  EXPECT_TRUE(rtf.contains("{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2 Times New Roman;}}"));
+  EXPECT_TRUE(rtf.contains("\\paperw11906\\paperh16838\\margl1417\\margr567"));
+  EXPECT_TRUE(rtf.contains("\\trkeep\\trpaddl0\\trpaddr4\\trpaddfl3\\trpaddfr3"));
+  EXPECT_TRUE(rtf.contains("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx454"));
+  EXPECT_TRUE(rtf.contains("\\plain\\f0\\fs21\\intbl\\qj "));
+  // Edges from the exact width: round(453.543… × i).
+  QByteArray expectedEdges;
+  const double w = double(static_cast<float>(double(0.8f) * 72.0 / 2.54)) * 20.0;
+  for (int i = 1; i <= 21; ++i) expectedEdges += "\\cellx" + QByteArray::number(qlonglong(std::lround(w * i)));
+  QByteArray edges;
+  const QByteArray firstRow = rtf.mid(rtf.indexOf("\\trowd"), rtf.indexOf("\\row") - rtf.indexOf("\\trowd"));
+  QRegularExpression cellx(QStringLiteral("\\\\cellx\\d+"));
+  for (auto it = cellx.globalMatch(QString::fromLatin1(firstRow)); it.hasNext();) edges += it.next().captured(0).toLatin1();
+  EXPECT_EQ(edges, expectedEdges);
+  EXPECT_EQ(rtf.count("\\trowd"), 4);
+  EXPECT_EQ(rtf.count("\\row\n"), 4);
+  EXPECT_EQ(rtf.count("\\cell "), 4 * 21);
+  EXPECT_TRUE(rtf.contains("{\\b  1}\\cell "));  // header text " 1", bold
+  EXPECT_TRUE(rtf.contains("{\\b 0}\\cell "));    // label
+  EXPECT_TRUE(rtf.contains("\\u1055?\\u1088?\\u8470?\\{\\\\\\}\\cell "));
+  for (char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
+TEST(ClipboardForms, HtmlCarriesAttributesAndInlineStyles) {
+  DocumentBuilder b;
+  TableSpec spec;
+  spec.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("a<b>&\"Ё№\nz") : QString(); };
+  BuildLikeRun(b, spec);
+  const QByteArray html = b.Payload().html;
+  EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
+  EXPECT_TRUE(html.contains("<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;"));
+  EXPECT_EQ(html.count("<col "), 4);
+  EXPECT_EQ(html.count("<td "), 16);
+  EXPECT_EQ(html.count("<tr>"), 4);
+  EXPECT_EQ(html.count("font-family:'Times New Roman';font-size:10.5pt;text-align:justify"), 16 + 2);
+  EXPECT_TRUE(html.contains("a&lt;b&gt;&amp;&quot;" + QStringLiteral("Ё№").toUtf8() + "<br>z</td>"));
+  EXPECT_TRUE(html.contains("<b> 1</b></td>"));
+  EXPECT_EQ(html.count("<b>"), 3 + 3);
+  // Every cell carries the column width.
+  const QByteArray width = "width:" + QByteArray::number(17.5 / 4 * 72 / 2.54, 'f', 2) + "pt";
+  EXPECT_EQ(html.count(width), 4 + 16);
+}
+
+TEST(ClipboardForms, TextIsTabSeparatedOneLinePerRow) {
+  DocumentBuilder b;
+  TableSpec spec;
+  spec.dataRows = 2;
+  spec.columns = 3;
+  spec.value = [](int row, int column) {
+    if (row == 2 && column == 2) return QStringLiteral("a\tb");
+    if (row == 2 && column == 3) return QStringLiteral("\"q\" и\nx");
+    return QStringLiteral("Ж");
+  };
+  BuildLikeRun(b, spec);
+  EXPECT_EQ(b.Payload().text, QStringLiteral("\t 1\t 2\n0\t\"a\tb\"\t\"\"\"q\"\" и\nx\"\n2\tЖ\tЖ\n"));
+}
+
+TEST(ClipboardForms, LongTablesSplitInRtfLikeInTheDoc) {
+  DocumentModel m;
+  m.CreateTable(2 * doc::kMaxRowsPerTable + 5, 1);
+  const QByteArray rtf = doc::WriteRtf(m);
+  EXPECT_EQ(rtf.count("\\pard\\plain\\f0\\fs2\\v\\par\n"), 2);
+  EXPECT_EQ(rtf.count("\\row\n"), 2 * doc::kMaxRowsPerTable + 5);
+  const qsizetype firstSplit = rtf.indexOf("\\v\\par");
+  EXPECT_EQ(rtf.left(firstSplit).count("\\row\n"), doc::kMaxRowsPerTable);
+}
+
+// ---- saving ----
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BuildLikeRun(builder_, spec_);
+  }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QStringList Entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+  QString Fail(const QString& path) {
+    RecordingSink sink;
+    Trap(sink, u"X", [&](Steps& at) {
+      at(105);
+      builder_.SaveAsDoc(path);
+    });
+    return sink.messages.value(0);
+  }
+
+  QTemporaryDir dir_;
+  TableSpec spec_;
+  DocumentBuilder builder_;
+};
+
+TEST_F(SaveTest, AnyExtensionGetsTheWordFormatAndReplacesAnOldFile) {
+  const QString docx = Path(QStringLiteral("Книга1.docx"));
+  WriteAll(docx, "an older file");
+  builder_.SaveAsDoc(docx);
+  const QByteArray bytes = ReadAll(docx);
+  EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+  const ReadDocument doc = ReadDoc(bytes);
+  ASSERT_TRUE(doc.ok) << doc.error.toStdString();
+  EXPECT_EQ(doc.nFib, 0x00C1);
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("Книга1.docx")});
+}
+
+TEST_F(SaveTest, APathThatIsAFolderFailsAndLeavesItAlone) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("Опыт.doc")));
+  const QString message = Fail(Path(QStringLiteral("Опыт.doc")));
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка функции X №75, 'Не удалось сохранить документ «"))) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(QStringLiteral("»: по этому пути находится папка', строка 105")));
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Опыт.doc"))).isDir());
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("Опыт.doc")});
+}
+
+TEST_F(SaveTest, AMissingFolderFails) {
+  const QString message = Fail(Path(QStringLiteral("нет/Опыт.doc")));
+  EXPECT_TRUE(message.contains(QStringLiteral("№76, 'Не удалось сохранить документ «"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("папка «")));
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(SaveTest, AnUnwritableFolderFailsAndKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const QString path = Path(QStringLiteral("old.doc"));
+  WriteAll(path, "the older document");
+  ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  const QString message = Fail(path);
+  QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(message.contains(QStringLiteral("№70, ")));
+  EXPECT_EQ(ReadAll(path), QByteArray("the older document"));
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("old.doc")});
+}
+
+TEST(SaveLimits, ATableBeyondTheFkpLimitFailsBeforeWritingAndKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("big.doc"));
+  WriteAll(path, "the older document");
+  DocumentBuilder b;
+  RecordingSink sink;
+  Trap(sink, u"X", [&](Steps& at) {
+    b.StartDocument(at);
+    b.PreparePage([] { return 3.0f; }, at);
+    b.AddTable(30000, 63, at);  // 1.89 million cells: about 80,000 FKP pages
+    at(105);
+    b.SaveAsDoc(path);
+  });
+  ASSERT_EQ(sink.messages.size(), 1);
+  EXPECT_TRUE(sink.messages[0].contains(QStringLiteral("№4608, 'Таблица слишком велика для документа Word 97–2003")))
+      << sink.messages[0].toStdString();
+  EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral("строка 105")));
+  EXPECT_EQ(ReadAll(path), QByteArray("the older document"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.doc")});
+}
+
+}  // namespace
+}  // namespace tabulon::testing

@@ -1,0 +1,83 @@
+// Builds documents the way the conversion run does, for the document tests.
+#pragma once
+
+#include "common/fault.h"
+#include "conversion/document/document_model.h"
+#include "conversion/document_builder.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+namespace tabulon::testing {
+
+struct TableSpec {
+  int dataRows = 3;
+  int columns = 4;  // the label column included
+  float fontSize = 10.5f;
+  double widthCm = 17.5 / 4;
+  bool setWidths = true;
+  // The text of value cell (row, column), both counted from 1 in the table.
+  std::function<QString(int row, int column)> value = [](int row, int column) {
+    return QString::number(row * 1000 + column);
+  };
+};
+
+inline QString HeaderText(int column) { return QStringLiteral(" ") + QString::number(column - 1); }
+inline QString LabelText(int row, int columns) { return QString::number((row - 2) * (columns - 1)); }
+
+// The run's order: header cells made bold before their text, then per data
+// row the label (text, then bold) and the values; then the widths.
+inline void BuildLikeRun(DocumentBuilder& builder, const TableSpec& spec) {
+  Steps at;
+  builder.ShutDown(true, at);
+  builder.StartDocument(at);
+  builder.PreparePage([&] { return spec.fontSize; }, at);
+  builder.AddTable(spec.dataRows + 1, spec.columns, at);
+  for (int c = 2; c <= spec.columns; ++c) {
+    builder.SetCellBold(1, c);
+    builder.SetCellText(1, c, HeaderText(c));
+  }
+  for (int r = 2; r <= spec.dataRows + 1; ++r) {
+    builder.SetCellText(r, 1, LabelText(r, spec.columns));
+    builder.SetCellBold(r, 1);
+    for (int c = 2; c <= spec.columns; ++c) builder.SetCellText(r, c, spec.value(r, c));
+  }
+  if (spec.setWidths) builder.SetColumnWidths(spec.columns, spec.widthCm, at);
+}
+
+// The text the table should show in (row, column).
+inline QString ExpectedText(const TableSpec& spec, int row, int column) {
+  if (row == 1) return column == 1 ? QString() : HeaderText(column);
+  if (column == 1) return LabelText(row, spec.columns);
+  return spec.value(row, column);
+}
+
+inline bool ExpectedBold(int row, int column) { return (row == 1) != (column == 1); }
+
+// Texts that must survive every format.
+inline QString HardText(int row, int column) {
+  switch ((row * 7 + column) % 6) {
+    case 0: return QStringLiteral("Привет, мир № %1").arg(row);
+    case 1: return QString();
+    case 2: return QStringLiteral("a<b>&c \"q\" {x} \\y");
+    case 3: return QString(300, QChar(u'ж')) + QStringLiteral(" конец");
+    case 4: return QStringLiteral("0.123456");
+    default: return QStringLiteral("№ ") + QString::number(row * column);
+  }
+}
+
+struct RecordingSink : MessageSink {
+  QStringList messages;
+  void Show(const QString& text) override { messages << text; }
+};
+
+struct RecordingClipboard : Clipboard {
+  std::vector<ClipboardPayload> payloads;
+  void SetTable(const ClipboardPayload& payload) override { payloads.push_back(payload); }
+};
+
+}  // namespace tabulon::testing

@@ -166,9 +166,15 @@ TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << text.fileName().toStdString();
     const QString content = QString::fromUtf8(text.readAll());
     const bool seven = d.startsWith(u"Книга1");
-    for (const char* cell : {" 1", " 20", "1.5", "10.5"}) EXPECT_TRUE(content.contains(QString::fromUtf8(cell))) << cell;
-    if (!seven)
+    // HTML itself drops the blank in front of a header number.
+    const bool html = d.endsWith(u".html");
+    for (const char* cell : {" 1", " 20", "1.5", "10.5"}) {
+      const QString text = QString::fromUtf8(cell);
+      EXPECT_TRUE(content.contains(html ? text.trimmed() : text)) << cell;
+    }
+    if (!seven) {
       for (const char* cell : {"40", "67.5", "61.5"}) EXPECT_TRUE(content.contains(QString::fromUtf8(cell))) << cell;
+    }
     EXPECT_FALSE(content.contains(u','));  // no decimal comma left
   }
 }
@@ -177,13 +183,13 @@ TEST_F(BatchTest, AFailedWorkbookIsReportedAndTheOthersStillConverted) {
   Books({{"хорошая.xlsx", Halves(5)}, {"плохая.xlsx", QJsonArray{1, Error("#N/A")}}});
   const Result r = Convert(folder_, {Path("плохая.xlsx"), Path("хорошая.xlsx"), Path("нет такой.xlsx")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, Reported(Path("хорошая.doc")));
+  EXPECT_EQ(r.out, Reported(Path("хорошая.docx")));
   const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
   EXPECT_TRUE(lines[0].startsWith(Path("плохая.xlsx") + ": Ошибка функции Command_start_Click №13, '"));
   EXPECT_TRUE(lines[0].endsWith("', строка 35"));
   EXPECT_TRUE(lines[1].startsWith(Path("нет такой.xlsx") + ": Ошибка функции Command_start_Click №"));
-  EXPECT_FALSE(QFileInfo::exists(Path("плохая.doc")));
+  EXPECT_FALSE(QFileInfo::exists(Path("плохая.docx")));
 }
 
 TEST_F(BatchTest, TextToStandardOutputWithFilteredColumns) {
@@ -249,7 +255,7 @@ TEST_F(BatchTest, RealWorkbooks) {
                                     "Test_git_issue_329_error.xlsb"};
   int converted = 0;
   int failed = 0;
-  for (const QFileInfo& book : shared.entryInfoList({"*.xls*", "*.XLS*"}, QDir::Files, QDir::Name)) {
+  for (const QFileInfo& book : shared.entryInfoList({"*.xls*", "*.XLS*", "*.xlt*"}, QDir::Files, QDir::Name)) {
     SCOPED_TRACE(book.fileName().toStdString());
     const QString target = folder_.filePath(book.fileName() + ".doc");
     const Result r = Convert(folder_, {"--output", target, book.filePath()});
@@ -269,6 +275,25 @@ TEST_F(BatchTest, RealWorkbooks) {
   }
   EXPECT_GT(converted, 0);
   EXPECT_EQ(failed, unreadable.size());
+
+  // LibreOffice opens every document written: each has its header row.
+  if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+  QTemporaryDir profile;
+  ASSERT_TRUE(profile.isValid());
+  const QDir converted_(folder_.filePath("txt"));
+  QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
+                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):76' --outdir " +
+                       Quoted(converted_.path());
+  const QStringList documents = folder_.entryList({"*.doc"}, QDir::Files);
+  ASSERT_EQ(documents.size(), converted);
+  for (const QString& d : documents) command += ' ' + Quoted(folder_.filePath(d));
+  command += " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.constData()), 0);
+  for (const QString& d : documents) {
+    QFile text(converted_.filePath(QFileInfo(d).completeBaseName() + ".txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << d.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(u"\n 1\n 2\n")) << d.toStdString();
+  }
 }
 
 }  // namespace

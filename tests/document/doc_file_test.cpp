@@ -1,0 +1,297 @@
+// The written .doc read back: by a small reader of the format, by olefile
+// (a consistency check of the container and the FIB), by antiword and wvWare.
+#include "conversion/document/cell_text.h"
+#include "conversion/document/doc_writer.h"
+#include "doc_reader.h"
+#include "document_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace tabulon::testing {
+namespace {
+
+QString Shown(const QString& text) {
+  QString out;
+  doc::VisitCellText(text, [&](char16_t c) { out += QChar(c); });
+  return out;
+}
+
+QByteArray Save(DocumentBuilder& b, const QTemporaryDir& dir, const QString& name) {
+  const QString path = dir.filePath(name);
+  b.SaveAsDoc(path);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll();
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  QByteArray out;
+};
+
+ToolRun Execute(const QString& program, const QStringList& args, int timeoutMs = 120000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(program, args);
+  ToolRun r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  return r;
+}
+
+bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+
+void ExpectTableAsBuilt(const ReadDocument& doc, const DocumentModel& model, const TableSpec& spec) {
+  ASSERT_TRUE(doc.ok) << doc.error.toStdString();
+  EXPECT_EQ(doc.nFib, 0x00C1);
+  EXPECT_EQ(doc.pageWidth, 11906);
+  EXPECT_EQ(doc.pageHeight, 16838);
+  EXPECT_EQ(doc.marginLeft, 1417);
+  EXPECT_EQ(doc.marginRight, 567);
+  EXPECT_EQ(doc.fontName, QStringLiteral("Times New Roman"));
+  EXPECT_EQ(doc.halfPoints, std::lround(spec.fontSize * 2));
+  EXPECT_EQ(doc.jc, 3);
+  ASSERT_EQ(doc.tables.size(), 1u);
+  const ReadTable& t = doc.tables[0];
+  ASSERT_EQ(int(t.rows.size()), spec.dataRows + 1);
+  const std::vector<int32_t> edges = model.cellEdgesTwips();
+  const std::vector<double> widths = model.columnWidthsTwips();
+  for (int r = 1; r <= spec.dataRows + 1; ++r) {
+    const ReadRow& row = t.rows[size_t(r - 1)];
+    ASSERT_EQ(int(row.cells.size()), spec.columns);
+    EXPECT_EQ(row.columns, spec.columns);
+    EXPECT_EQ(row.edges, std::vector<int>(edges.begin(), edges.end()));
+    EXPECT_TRUE(row.cantSplit);
+    EXPECT_TRUE(row.borders);
+    EXPECT_EQ(row.paddingLeft, 0);
+    EXPECT_EQ(row.paddingRight, 4);
+    for (int c = 1; c <= spec.columns; ++c) {
+      EXPECT_EQ(row.cells[size_t(c - 1)].text, Shown(ExpectedText(spec, r, c))) << r << "," << c;
+      EXPECT_EQ(row.cells[size_t(c - 1)].bold, ExpectedBold(r, c)) << r << "," << c;
+      EXPECT_EQ(row.preferredWidths[size_t(c - 1)], spec.setWidths ? std::lround(widths[size_t(c - 1)]) : -1);
+    }
+  }
+  ASSERT_EQ(doc.between.size(), 1u);  // the empty paragraph after the table
+  EXPECT_EQ(doc.between[0].text, QString());
+  EXPECT_FALSE(doc.between[0].hidden);
+}
+
+struct Shape {
+  int dataRows, columns;
+  float font;
+  double widthCm;
+  bool setWidths;
+  bool hard;
+};
+
+TEST(DocFile, ReadsBackAsBuilt) {
+  const Shape shapes[] = {{3, 4, 10.5f, 17.5 / 4, true, false},   {2, 21, 3.0f, 0.8000000000000002, true, false},
+                          {25, 5, 12.0f, 3.5, true, true},        {0, 1, 1.0f, 1.0, true, false},
+                          {6, 63, 1638.0f, 0.27, true, true},     {4, 7, 10.0f, 0, false, false},
+                          {800, 21, 10.0f, 0.8, true, true}};
+  QTemporaryDir dir;
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(::testing::Message() << s.dataRows << "x" << s.columns);
+    TableSpec spec;
+    spec.dataRows = s.dataRows;
+    spec.columns = s.columns;
+    spec.fontSize = s.font;
+    spec.widthCm = s.widthCm;
+    spec.setWidths = s.setWidths;
+    if (s.hard) spec.value = HardText;
+    DocumentBuilder b;
+    BuildLikeRun(b, spec);
+    const QByteArray bytes = Save(b, dir, QStringLiteral("t.doc"));
+    ExpectTableAsBuilt(ReadDoc(bytes), *b.model(), spec);
+  }
+}
+
+TEST(DocFile, ControlCharactersCannotBreakTheTable) {
+  TableSpec spec;
+  spec.dataRows = 2;
+  spec.columns = 3;
+  spec.value = [](int row, int column) {
+    if (row == 2 && column == 2) return QStringLiteral("a\r\nb\rc\nd\ve\ff\tg");
+    if (row == 2 && column == 3) return QString::fromUtf16(u"\x01\x02\x05\x07\x08\x13\x14\x15\x1e\x1f\x00z", 12);
+    return QStringLiteral("x");
+  };
+  DocumentBuilder b;
+  BuildLikeRun(b, spec);
+  QTemporaryDir dir;
+  const ReadDocument doc = ReadDoc(Save(b, dir, QStringLiteral("c.doc")));
+  ExpectTableAsBuilt(doc, *b.model(), spec);
+  ASSERT_EQ(doc.tables.size(), 1u);
+  EXPECT_EQ(doc.tables[0].rows[1].cells[1].text, QStringLiteral("a\vb\vc\vd\ve\vf\tg"));
+  EXPECT_EQ(doc.tables[0].rows[1].cells[2].text,
+            QString::fromUtf16(u"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\x2011\x00AD\xFFFDz"));
+  // The model still holds the texts as given.
+  EXPECT_EQ(b.model()->text(2, 2).toString(), QStringLiteral("a\r\nb\rc\nd\ve\ff\tg"));
+}
+
+class LongTable : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    spec_ = new TableSpec;
+    spec_->dataRows = 70000;  // 70,001 rows: 32,767 + 32,767 + 4,467
+    spec_->columns = 3;
+    spec_->fontSize = 3.0f;
+    spec_->widthCm = 3.0;  // wide enough for antiword not to wrap the texts
+    spec_->value = [](int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); };
+    DocumentBuilder b;
+    BuildLikeRun(b, *spec_);
+    path_ = new QString(dir_->filePath(QStringLiteral("long.doc")));
+    b.SaveAsDoc(*path_);
+  }
+  static void TearDownTestSuite() {
+    delete path_;
+    delete spec_;
+    delete dir_;
+  }
+  static QTemporaryDir* dir_;
+  static TableSpec* spec_;
+  static QString* path_;
+};
+QTemporaryDir* LongTable::dir_ = nullptr;
+TableSpec* LongTable::spec_ = nullptr;
+QString* LongTable::path_ = nullptr;
+
+TEST_F(LongTable, IsWrittenAsConsecutiveTablesJoinedByHiddenOnePointParagraphs) {
+  QFile f(*path_);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const ReadDocument doc = ReadDoc(f.readAll());
+  ASSERT_TRUE(doc.ok) << doc.error.toStdString();
+  ASSERT_EQ(doc.tables.size(), 3u);
+  EXPECT_EQ(doc.tables[0].rows.size(), 32767u);
+  EXPECT_EQ(doc.tables[1].rows.size(), 32767u);
+  EXPECT_EQ(doc.tables[2].rows.size(), 4467u);
+  ASSERT_EQ(doc.between.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(doc.between[size_t(i)].hidden);
+    EXPECT_EQ(doc.between[size_t(i)].halfPoints, 2);
+    EXPECT_EQ(doc.between[size_t(i)].text, QString());
+  }
+  EXPECT_FALSE(doc.between[2].hidden);
+  EXPECT_EQ(doc.between[2].halfPoints, 6);
+  int r = 1;
+  for (const ReadTable& t : doc.tables) {
+    for (const ReadRow& row : t.rows) {
+      ASSERT_EQ(row.cells.size(), 3u);
+      for (int c = 1; c <= 3; ++c) {
+        ASSERT_EQ(row.cells[size_t(c - 1)].text, ExpectedText(*spec_, r, c)) << r;
+        ASSERT_EQ(row.cells[size_t(c - 1)].bold, ExpectedBold(r, c)) << r;
+      }
+      ++r;
+    }
+  }
+  EXPECT_EQ(r, 70002);
+  EXPECT_LT(doc.maxFkpPage, 65536u);
+}
+
+TEST_F(LongTable, AntiwordReadsEveryRow) {
+  if (!Have("antiword")) GTEST_SKIP() << "antiword not installed";
+  const ToolRun run = Execute(QStringLiteral("antiword"), {QStringLiteral("-w"), QStringLiteral("0"), *path_});
+  ASSERT_EQ(run.exitCode, 0);
+  const QList<QByteArray> lines = run.out.split('\n');
+  int rows = 0;
+  for (const QByteArray& line : lines) {
+    if (!line.startsWith('|')) continue;
+    ++rows;
+    if (rows >= 2) {
+      const QByteArray expected = "r" + QByteArray::number(rows) + "c3";
+      ASSERT_TRUE(line.contains(expected)) << line.toStdString();
+    }
+  }
+  EXPECT_EQ(rows, 70001);
+}
+
+TEST_F(LongTable, PassesTheContainerCheck) {
+  const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/check_doc.py"), *path_});
+  if (run.exitCode != 0 && !QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP();
+  EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+  EXPECT_TRUE(run.out.startsWith("OK")) << run.out.toStdString();
+}
+
+TEST(DocFile, PassesTheContainerCheckForEveryShape) {
+  QTemporaryDir dir;
+  const int shapes[][2] = {{0, 1}, {3, 4}, {20, 21}, {5, 63}, {400, 31}};
+  for (const auto& s : shapes) {
+    TableSpec spec;
+    spec.dataRows = s[0];
+    spec.columns = s[1];
+    spec.widthCm = 17.5 / s[1];
+    spec.value = HardText;
+    DocumentBuilder b;
+    BuildLikeRun(b, spec);
+    const QString path = dir.filePath(QStringLiteral("s%1x%2.doc").arg(s[0]).arg(s[1]));
+    b.SaveAsDoc(path);
+    const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/check_doc.py"), path});
+    EXPECT_EQ(run.exitCode, 0) << path.toStdString() << ": " << run.out.toStdString();
+  }
+}
+
+TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
+  if (!Have("antiword")) GTEST_SKIP() << "antiword not installed";
+  TableSpec spec;
+  spec.dataRows = 12;
+  spec.columns = 31;  // antiword's limit
+  spec.widthCm = 1.8;  // wide enough for antiword not to wrap the texts
+  spec.value = [](int row, int column) { return QStringLiteral("№%1ж%2").arg(row).arg(column); };
+  DocumentBuilder b;
+  BuildLikeRun(b, spec);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.doc"));
+  b.SaveAsDoc(path);
+  const ToolRun run = Execute(QStringLiteral("antiword"), {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"),
+                                                       QStringLiteral("-w"), QStringLiteral("0"), path});
+  ASSERT_EQ(run.exitCode, 0);
+  const QString out = QString::fromUtf8(run.out);
+  const QStringList lines = out.split(u'\n').filter(QStringLiteral("|"));
+  ASSERT_EQ(lines.size(), 13);
+  for (int r = 2; r <= 13; ++r) {
+    for (int c = 2; c <= 31; ++c) EXPECT_TRUE(lines[r - 1].contains(ExpectedText(spec, r, c))) << r << "," << c;
+  }
+}
+
+TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
+  if (!Have("wvHtml")) GTEST_SKIP() << "wv not installed";
+  TableSpec spec;
+  spec.dataRows = 6;
+  spec.columns = 5;
+  spec.value = HardText;
+  DocumentBuilder b;
+  BuildLikeRun(b, spec);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("w.doc"));
+  b.SaveAsDoc(path);
+  const QString html = dir.filePath(QStringLiteral("w.html"));
+  const ToolRun run = Execute(QStringLiteral("wvHtml"), {QStringLiteral("--charset=utf-8"), path, html});
+  ASSERT_EQ(run.exitCode, 0);
+  QFile f(html);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString out = QString::fromUtf8(f.readAll());
+  EXPECT_EQ(out.count(QStringLiteral("<tr")), 7);
+  EXPECT_EQ(out.count(QStringLiteral("<td")), 35);
+  for (int r = 1; r <= 7; ++r) {
+    for (int c = 1; c <= 5; ++c) {
+      QString text = ExpectedText(spec, r, c).toHtmlEscaped();
+      if (text.trimmed().isEmpty()) continue;
+      EXPECT_TRUE(out.contains(text.trimmed())) << r << "," << c << " " << text.toStdString();
+    }
+  }
+  EXPECT_GE(out.count(QStringLiteral("<b>")), 4 + 6);
+}
+
+}  // namespace
+}  // namespace tabulon::testing

@@ -1,0 +1,28 @@
+#include "app/conversion_start.h"
+
+namespace tabulon {
+
+namespace {
+
+class ConversionStart final : public StartAction {
+ public:
+  ConversionStart(RunWindow& window, MessageSink& sink, CommonDialog& workbookDialog, EventPass& events,
+                  Clipboard& clipboard, const QLocale& locale)
+      : run_(window, sink, workbookDialog, events, clipboard, locale) {}
+  void Command_start_Click() override { run_.Command_start_Click(); }
+  void Kill_Objects(bool enabledElements, bool allWords) override { run_.Kill_Objects(enabledElements, allWords); }
+  void WindowClosing() override { run_.WindowClosing(); }
+  bool Running() const override { return run_.Running(); }
+
+ private:
+  ConversionRun run_;
+};
+
+}  // namespace
+
+std::unique_ptr<StartAction> MakeConversionStart(RunWindow& window, MessageSink& sink, CommonDialog& workbookDialog,
+                                                 EventPass& events, Clipboard& clipboard, const QLocale& locale) {
+  return std::make_unique<ConversionStart>(window, sink, workbookDialog, events, clipboard, locale);
+}
+
+}  // namespace tabulon

@@ -1,0 +1,76 @@
+#include "app/help_form.h"
+
+#include "app/main_form.h"
+#include "app/help_text.h"
+#include "app/twips.h"
+
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace tabulon {
+
+HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, DialogOwner& mainWindow,
+                   std::function<void()> print)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      values_(values),
+      sink_(sink),
+      main_window_(mainWindow),
+      print_(std::move(print)),
+      textbox_(new QPlainTextEdit(this)),
+      print_button_(new QPushButton(QStringLiteral("Печать справки"), this)) {
+  setObjectName(QStringLiteral("Help_form"));
+  setFixedSize(TwipsSize(10224, 5904));
+
+  textbox_->setObjectName(QStringLiteral("Textbox_Help"));
+  textbox_->setGeometry(TwipsRect(120, 120, 9975, 5175));
+  textbox_->setReadOnly(true);  // locked: the text can be selected and copied, not changed
+  textbox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  textbox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  textbox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  textbox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont serif(QStringLiteral("Times New Roman"));
+  serif.setStyleHint(QFont::Serif);
+  serif.setPointSize(12);
+  textbox_->setFont(serif);
+
+  print_button_->setObjectName(QStringLiteral("Command_Print_Help"));
+  print_button_->setGeometry(TwipsRect(120, 5400, 1575, 375));
+  connect(print_button_, &QPushButton::clicked, this, [this] { Command_Print_Help_Click(); });
+}
+
+void HelpForm::Form_Load() {
+  Trap(sink_, u"Form_Load", [&](Steps& at) {
+    at(2);
+    textbox_->setPlainText(HelpTextForDisplay(values_.helpText));
+    at(3);
+    setWindowTitle(values_.programTitle + QStringLiteral(" - Справка"));
+  });
+}
+
+void HelpForm::Command_Print_Help_Click() {
+  Trap(sink_, u"Command_Print_Help_Click", [&](Steps& at) {
+    at(2);
+    if (print_) print_();
+  });
+}
+
+void HelpForm::Form_Unload() {
+  Trap(sink_, u"Form_Unload", [&](Steps& at) {
+    at(2);
+    if (isVisible()) {
+      at(3);
+      main_window_.SetEnabled(true);
+      at(4);
+      main_window_.SetFocus();
+    }
+  });
+}
+
+void HelpForm::closeEvent(QCloseEvent* event) {
+  Form_Unload();
+  event->accept();
+}
+
+}  // namespace tabulon

@@ -1,0 +1,340 @@
+#include "app/main_form.h"
+
+#include "app/help_form.h"
+#include "app/help_text.h"
+#include "app/twips.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tabulon {
+
+// ---------------------------------------------------------------------------
+// The text fields.
+
+QString LineEditField::Text() const { return edit_->text(); }
+
+void LineEditField::SetText(const QString& text) {
+  // QLineEdit raises textChanged, at once and only for a different text; the
+  // test keeps that promise explicit.
+  if (edit_->text() == text) return;
+  edit_->setText(text);
+}
+
+void LineEditField::SetCursorToStart() { edit_->setCursorPosition(0); }
+
+// ---------------------------------------------------------------------------
+// The controls as the settings file sees them, in control order.
+
+class MainForm::Control final : public SettingsControl {
+ public:
+  Control(QString kind, QString name, std::function<QString()> get = {},
+          std::function<void(const QString&)> set = {})
+      : kind_(std::move(kind)), name_(std::move(name)), get_(std::move(get)), set_(std::move(set)) {}
+  QString KindName() const override { return kind_; }
+  QString Name() const override { return name_; }
+  QString State() override { return get_ ? get_() : QString(); }
+  void SetState(const QString& state) override {
+    if (set_) set_(state);
+  }
+
+ private:
+  QString kind_, name_;
+  std::function<QString()> get_;
+  std::function<void(const QString&)> set_;
+};
+
+namespace {
+
+QFont SansFont(double points, bool bold = false) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+}  // namespace
+
+MainForm::MainForm(MainFormServices services)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      services_(std::move(services)),
+      sink_(*services_.sink),
+      check_save_(new QCheckBox(QStringLiteral("Сохранять в DOC"), this)),
+      text_font_(new QLineEdit(QStringLiteral("3"), this)),
+      text_cells_(new QLineEdit(QStringLiteral("20"), this)),
+      command_start_(new QPushButton(QStringLiteral("Старт"), this)),
+      command_help_(new QPushButton(QStringLiteral("Справка"), this)),
+      label_font_(new QLabel(QStringLiteral("Шрифт"), this)),
+      label_url_(new QLabel(services_.makerCaption, this)),
+      label_cells_(new QLabel(QStringLiteral("Столбцов"), this)),
+      label_percent_(new QLabel(QStringLiteral("0%"), this)),
+      cells_field_(text_cells_),
+      font_field_(text_font_) {
+  setObjectName(QStringLiteral("Main_Form"));
+  setWindowTitle(QString::fromUtf16(kDesignedCaption));
+  setFixedSize(TwipsSize(4656, 1248));
+  // The window's own font, used by every control without one of its own.
+  setFont(SansFont(8));
+
+  check_save_->setObjectName(QStringLiteral("Check_save"));
+  check_save_->setGeometry(TwipsRect(2640, 912, 1932, 252));
+  text_font_->setObjectName(QStringLiteral("Text_font"));
+  text_font_->setGeometry(TwipsRect(1440, 840, 1095, 288));
+  text_cells_->setObjectName(QStringLiteral("Text_cells"));
+  text_cells_->setGeometry(TwipsRect(120, 840, 1095, 288));
+  command_start_->setObjectName(QStringLiteral("Command_start"));
+  command_start_->setGeometry(TwipsRect(120, 120, 1092, 252));
+  command_start_->setFont(SansFont(7.8, true));
+  command_help_->setObjectName(QStringLiteral("Command_help"));
+  command_help_->setGeometry(TwipsRect(2520, 120, 1095, 252));
+  label_font_->setObjectName(QStringLiteral("Label_font"));
+  label_font_->setGeometry(TwipsRect(1440, 600, 852, 252));
+  label_url_->setObjectName(QStringLiteral("Label_URL"));
+  label_url_->setGeometry(TwipsRect(2760, 600, 1812, 252));
+  label_url_->setFont(SansFont(9.6));
+  label_url_->setCursor(Qt::PointingHandCursor);
+  label_url_->setToolTip(services_.makerUrl);
+  {
+    QPalette palette = label_url_->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    label_url_->setPalette(palette);
+  }
+  label_url_->installEventFilter(this);
+  label_cells_->setObjectName(QStringLiteral("Label_cells"));
+  label_cells_->setGeometry(TwipsRect(120, 600, 852, 252));
+  label_percent_->setObjectName(QStringLiteral("Label_Percent"));
+  label_percent_->setGeometry(TwipsRect(3840, 120, 672, 348));
+  label_percent_->setFont(SansFont(12));
+  label_percent_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label_percent_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  for (QLabel* label : {label_font_, label_url_, label_cells_, label_percent_}) label->setFocusPolicy(Qt::NoFocus);
+
+  // Keyboard focus: Help, Start, the two fields, the check box.
+  setTabOrder(command_help_, command_start_);
+  setTabOrder(command_start_, text_cells_);
+  setTabOrder(text_cells_, text_font_);
+  setTabOrder(text_font_, check_save_);
+  command_help_->setFocus();
+
+  connect(text_cells_, &QLineEdit::textChanged, this, [this] { Text_cells_Change(); });
+  connect(text_font_, &QLineEdit::textChanged, this, [this] { Text_font_Change(); });
+  connect(command_help_, &QPushButton::clicked, this, [this] { Command_help_Click(); });
+  connect(command_start_, &QPushButton::clicked, this, [this] { run_->Command_start_Click(); });
+
+  // Settings visit the controls in this order.
+  const QChar separator = services_.decimalSeparator;
+  controls_.push_back(std::make_unique<Control>(
+      QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
+      [this] { return QString::number(static_cast<int>(check_save_->checkState())); },
+      [this, separator](const QString& state) {
+        check_save_->setCheckState(static_cast<Qt::CheckState>(CheckBoxStateFromText(state, separator)));
+      }));
+  controls_.push_back(std::make_unique<Control>(
+      QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },
+      [this](const QString& text) { font_field_.SetText(text); }));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("PictureBox"), QStringLiteral("Picture_Print")));
+  controls_.push_back(std::make_unique<Control>(
+      QStringLiteral("TextBox"), QStringLiteral("Text_cells"), [this] { return cells_field_.Text(); },
+      [this](const QString& text) { cells_field_.SetText(text); }));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("CommandButton"), QStringLiteral("Command_start")));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("CommandButton"), QStringLiteral("Command_help")));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_font")));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_URL")));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_cells")));
+  controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_Percent")));
+
+  run_ = services_.makeRun(*this, *this);
+  CentreOnScreen();
+}
+
+MainForm::~MainForm() {
+  if (help_) delete help_.data();
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle.
+
+void MainForm::Form_Load() {
+  Trap(sink_, u"Form_Load", [&](Steps& at) {
+    at(2);
+    values_.settingsPath = services_.settingsPath;
+    at(3);
+    Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    KeepOnScreen();
+    at(10);
+    QFile file(services_.helpPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw Fault(file.exists() ? err::PathFileAccess : err::FileNotFound);
+    }
+    // The file is read whole, then taken line by line.
+    const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
+    for (const QString& line : lines) {
+      at(11);
+      at(12);
+      at(13);
+      AppendHelpLine(values_.helpText, line);
+    }
+    at(11);
+    at(15);
+    file.close();
+    at(16);
+    values_.programTitle = QString::fromUtf16(kProgramTitle);
+    at(17);
+    setWindowTitle(values_.programTitle);
+  });
+}
+
+void MainForm::Form_Activate() {
+  Trap(sink_, u"Form_Activate", [&](Steps& at) {
+    at(2);
+    if (QFileInfo(values_.settingsPath).isFile() || values_.firstRunHelpShown != 0) return;
+    at(3);
+    Command_help_Click();
+    at(4);
+    values_.firstRunHelpShown = -1;
+  });
+}
+
+void MainForm::Form_Unload() {
+  Trap(sink_, u"Form_Unload", [&](Steps& at) {
+    at(2);
+    run_->Kill_Objects(true, true);
+    at(3);
+    Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+  });
+}
+
+void MainForm::Command_help_Click() {
+  Trap(sink_, u"Command_help_Click", [&](Steps& at) {
+    at(2);
+    SetEnabled(false);
+    at(3);
+    if (!help_) {
+      help_ = new HelpForm(values_, sink_, *this, services_.printHelp);
+      help_->setAttribute(Qt::WA_DeleteOnClose);
+      help_->Form_Load();
+      // Centred on the main window.
+      const QRect frame = frameGeometry();
+      help_->move(frame.center() - QPoint(help_->width() / 2, help_->height() / 2));
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+  });
+}
+
+void MainForm::Label_URL_Click() {
+  Trap(sink_, u"Label_URL_Click", [&](Steps& at) {
+    at(2);
+    if (services_.openUrl) services_.openUrl(QUrl(services_.makerUrl));
+  });
+}
+
+void MainForm::Text_cells_Change() {
+  NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
+}
+
+void MainForm::Text_font_Change() {
+  NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
+}
+
+void MainForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unloaded_) Form_Activate();
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (unloaded_) return;
+  unloaded_ = true;
+  // A run in its event pass stops as if cancelled, without a message over
+  // the closed window; the clean-up and the save follow as at every close.
+  if (run_->Running()) run_->WindowClosing();
+  Form_Unload();
+  if (help_) help_->close();
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_url_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      label_url_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+    Label_URL_Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Placement.
+
+void MainForm::CentreOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void MainForm::KeepOnScreen() {
+  // A position saved on a larger screen or a monitor that is gone could put
+  // the window where nobody can reach it; then it opens centred instead.
+  const QRect frame(pos(), frameGeometry().size());
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->availableGeometry().intersects(frame)) return;
+  }
+  CentreOnScreen();
+}
+
+float MainForm::LeftTwips() { return PixelsToTwips(pos().x()); }
+float MainForm::TopTwips() { return PixelsToTwips(pos().y()); }
+void MainForm::SetLeftTwips(float twips) { move(TwipsToPixels(twips), pos().y()); }
+void MainForm::SetTopTwips(float twips) { move(pos().x(), TwipsToPixels(twips)); }
+
+// ---------------------------------------------------------------------------
+// What the run and the settings see.
+
+QString MainForm::StartCaption() { return command_start_->text(); }
+void MainForm::SetStartCaption(const QString& caption) { command_start_->setText(caption); }
+QString MainForm::CellsText() { return text_cells_->text(); }
+QString MainForm::FontText() { return text_font_->text(); }
+int MainForm::SaveValue() { return static_cast<int>(check_save_->checkState()); }
+
+void MainForm::SetFieldEnabled(Field field, bool enabled) {
+  switch (field) {
+    case Field::Font: text_font_->setEnabled(enabled); break;
+    case Field::Cells: text_cells_->setEnabled(enabled); break;
+    case Field::Save: check_save_->setEnabled(enabled); break;
+  }
+}
+
+void MainForm::SetPercent(const QString& text) { label_percent_->setText(text); }
+
+void MainForm::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+void MainForm::SetFocus() {
+  activateWindow();
+  raise();
+}
+
+void MainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+QString MainForm::Name() const { return objectName(); }
+
+std::vector<SettingsControl*> MainForm::Controls() {
+  std::vector<SettingsControl*> list;
+  list.reserve(controls_.size());
+  for (const auto& control : controls_) list.push_back(control.get());
+  return list;
+}
+
+}  // namespace tabulon

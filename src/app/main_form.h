@@ -1,0 +1,177 @@
+// Main_Form: the program's start window. Its two number fields, the save
+// check box, Start and Help, the progress label and the maker's link; its
+// handlers bring the program up (settings, help text, title, the help on a
+// first start) and down (clean-up, settings).
+//
+// The window is the face the conversion run talks to (RunWindow), the owner
+// of the file dialog (DialogOwner), the event pass of every data row
+// (EventPass) and, for the settings file, a window of controls by kind
+// (SettingsWindow) with a position in twips (WindowPosition).
+#pragma once
+
+#include "app/help_form.h"
+#include "app/numeric_field.h"
+#include "common/fault.h"
+#include "conversion/conversion_run.h"
+#include "dialogs/common_dialog.h"
+#include "settings/settings_file.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tabulon {
+
+
+
+// The program-wide values of the window's lifecycle.
+struct ProgramValues {
+  QString settingsPath;
+  QString helpText;
+  QString programTitle;
+  int16_t firstRunHelpShown = 0;  // -1 once the help has opened by itself
+};
+
+// What the window asks of the conversion run (ConversionRun in the program).
+class StartAction {
+ public:
+  virtual ~StartAction() = default;
+  virtual void Command_start_Click() = 0;
+  virtual void Kill_Objects(bool enabledElements, bool allWords) = 0;
+  virtual void WindowClosing() = 0;
+  virtual bool Running() const = 0;
+};
+
+struct MainFormServices {
+  MessageSink* sink = nullptr;
+  // Makes the run that Command_start drives, over the window itself.
+  std::function<std::unique_ptr<StartAction>(RunWindow&, EventPass&)> makeRun;
+  // Opens the maker's page (the default browser in the program).
+  std::function<void(const QUrl&)> openUrl;
+  // What the help window's print button does (prints the help text).
+  std::function<void()> printHelp;
+  QString settingsPath;  // where the settings file lives
+  QString helpPath;      // the help file "Справка.txt"
+  QChar decimalSeparator = u',';
+  QString makerUrl;
+  QString makerCaption;
+};
+
+// A QLineEdit as a TextField: setting a different text raises the change
+// handler at once, nested; the same text raises nothing.
+class LineEditField final : public TextField {
+ public:
+  explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
+  QString Text() const override;
+  void SetText(const QString& text) override;
+  void SetCursorToStart() override;
+
+ private:
+  QLineEdit* edit_;
+};
+
+class MainForm final : public QWidget,
+                       public RunWindow,
+                       public DialogOwner,
+                       public EventPass,
+                       public SettingsWindow,
+                       public WindowPosition {
+ public:
+  static constexpr char16_t kDesignedCaption[] = u"Tabulon v.1.2 FINAL";
+  static constexpr char16_t kProgramTitle[] = u"Tabulon v.1.2 FINAL, 2014 г.";
+
+  explicit MainForm(MainFormServices services);
+  ~MainForm() override;
+
+  // The handlers of the window's lifecycle. Form_Load runs once before the
+  // window is first shown; Form_Activate whenever it becomes active;
+  // Form_Unload once when it closes.
+  void Form_Load();
+  void Form_Activate();
+  void Form_Unload();
+  void Command_help_Click();
+  void Label_URL_Click();
+  void Text_cells_Change();
+  void Text_font_Change();
+
+  const ProgramValues& Values() const { return values_; }
+  HelpForm* Help() const { return help_; }
+  StartAction& Run() { return *run_; }
+
+  QPushButton* Command_start() const { return command_start_; }
+  QPushButton* Command_help() const { return command_help_; }
+  QLineEdit* Text_cells() const { return text_cells_; }
+  QLineEdit* Text_font() const { return text_font_; }
+  QCheckBox* Check_save() const { return check_save_; }
+  QLabel* Label_Percent() const { return label_percent_; }
+  QLabel* Label_URL() const { return label_url_; }
+  QLabel* Label_cells() const { return label_cells_; }
+  QLabel* Label_font() const { return label_font_; }
+
+  // RunWindow
+  QString StartCaption() override;
+  void SetStartCaption(const QString& caption) override;
+  QString CellsText() override;
+  QString FontText() override;
+  int SaveValue() override;
+  void SetFieldEnabled(Field field, bool enabled) override;
+  void SetPercent(const QString& text) override;
+  DialogOwner& Owner() override { return *this; }
+
+  // DialogOwner
+  void SetEnabled(bool enabled) override;
+  void SetFocus() override;
+
+  // EventPass
+  void ProcessPendingEvents() override;
+
+  // SettingsWindow
+  QString Name() const override;
+  std::vector<SettingsControl*> Controls() override;
+
+  // WindowPosition
+  float LeftTwips() override;
+  float TopTwips() override;
+  void SetLeftTwips(float twips) override;
+  void SetTopTwips(float twips) override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Control;
+  void CentreOnScreen();
+  void KeepOnScreen();
+
+  MainFormServices services_;
+  MessageSink& sink_;
+  ProgramValues values_;
+  QCheckBox* check_save_;
+  QLineEdit* text_font_;
+  QLineEdit* text_cells_;
+  QPushButton* command_start_;
+  QPushButton* command_help_;
+  QLabel* label_font_;
+  QLabel* label_url_;
+  QLabel* label_cells_;
+  QLabel* label_percent_;
+  LineEditField cells_field_;
+  LineEditField font_field_;
+  std::vector<std::unique_ptr<SettingsControl>> controls_;
+  std::unique_ptr<StartAction> run_;
+  QPointer<HelpForm> help_;
+  bool unloaded_ = false;
+};
+
+}  // namespace tabulon

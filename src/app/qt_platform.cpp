@@ -1,0 +1,46 @@
+#include "app/qt_platform.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+
+namespace tabulon {
+
+QString MessageForDisplay(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(u'\r', u'\n');
+  return shown;
+}
+
+void MessageBoxSink::Show(const QString& text) {
+  // No parent: the owner window may be disabled at this moment (a dialog or
+  // the help window is open), and a child of a disabled window could not be
+  // answered. The box is modal for the whole program.
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), MessageForDisplay(text),
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+QMimeData* TableMimeData(const ClipboardPayload& payload) {
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("text/rtf"), payload.rtf);
+  data->setHtml(QString::fromUtf8(payload.html));
+  data->setText(payload.text);
+  return data;
+}
+
+void SystemClipboard::SetTable(const ClipboardPayload& payload) {
+  QGuiApplication::clipboard()->setMimeData(TableMimeData(payload), QClipboard::Clipboard);
+}
+
+void OpenInBrowser(const QUrl& url) {
+  // The result is not looked at: a missing browser shows nothing of ours.
+  QDesktopServices::openUrl(url);
+}
+
+}  // namespace tabulon

@@ -25,5 +25,5 @@ for run in 1 2 3; do
   user=$(sed -n 's/.*User time (seconds): //p' "$work/time.txt")
   sys=$(sed -n 's/.*System time (seconds): //p' "$work/time.txt")
   echo "run $run: wall $wall, user ${user}s, system ${sys}s, peak memory $((rss / 1024)) MB," \
-       "document $(stat -c %s "$work/values.doc") bytes"
+       "document $(stat -c %s "$work/values.docx") bytes"
 done

@@ -15,7 +15,7 @@
 namespace tabulon {
 namespace {
 
-class Owner final : public DialogOwner {
+class NullOwner final : public DialogOwner {
  public:
   void SetEnabled(bool) override {}
   void SetFocus() override {}
@@ -33,7 +33,7 @@ class Window final : public RunWindow {
   DialogOwner& Owner() override { return owner; }
   QString caption = QStringLiteral("Старт");
   QString percent;
-  Owner owner;
+  NullOwner owner;
 };
 
 class Sink final : public MessageSink {

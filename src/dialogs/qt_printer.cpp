@@ -103,7 +103,7 @@ std::optional<QPrinter::PaperSource> ToPaperSource(int16_t code) {
 
 namespace {
 
-constexpr double kTwipsPerPoint = 20.0;
+constexpr double kTwipsPerMillimeter = 1440 / 25.4;
 constexpr double kPixelsPerInch = 96.0;
 
 template <class T>
@@ -165,7 +165,9 @@ QString QtPrinterBackend::Port() {
 }
 
 double QtPrinterBackend::Width() {
-  return printer_->pageLayout().fullRect(QPageLayout::Point).width() * kTwipsPerPoint;
+  // Millimetres: the unit in which Qt holds the ISO sizes exactly (points
+  // and inches come rounded).
+  return printer_->pageLayout().fullRect(QPageLayout::Millimeter).width() * kTwipsPerMillimeter;
 }
 
 int16_t QtPrinterBackend::Orientation() {

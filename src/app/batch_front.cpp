@@ -89,7 +89,11 @@ class ConsoleWindow final : public RunWindow {
   QString FontText() override { return font_; }
   int SaveValue() override { return 1; }
   void SetFieldEnabled(Field, bool) override {}
-  void SetPercent(const QString& text) override { bar_.Show(text); }
+  // Only while converting (the caption reads "Отмена"): the "0%" that ends a
+  // run is no progress to draw.
+  void SetPercent(const QString& text) override {
+    if (caption_ == u"Отмена") bar_.Show(text);
+  }
   DialogOwner& Owner() override { return owner_; }
 
  private:

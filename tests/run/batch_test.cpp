@@ -125,6 +125,29 @@ TEST_F(BatchTest, HelpIsRussianAndExitsZero) {
   EXPECT_TRUE(r.err.isEmpty());
 }
 
+TEST_F(BatchTest, AProgressBarOnlyOnATerminal) {
+  Books({{"Опыт.xlsx", Halves(45)}});  // three rows: 0%, 33%, 67%
+  const Result plain = Convert(folder_, {Path("Опыт.xlsx")});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_TRUE(plain.err.isEmpty());
+
+  if (QStandardPaths::findExecutable("script").isEmpty()) GTEST_SKIP() << "no script(1) to give a terminal";
+  // script(1) gives the command a terminal and keeps what it wrote there.
+  const QString typescript = Path("terminal.txt");
+  const QByteArray inner = "LC_ALL=ru_RU.UTF-8 '" TABULON_BINARY_DIR "/bin/tabulon-convert' " +
+                           Quoted(Path("Опыт.xlsx")) + " >/dev/null";
+  const QByteArray command = "script -qec " + Quoted(QString::fromUtf8(inner)) + ' ' + Quoted(typescript) +
+                             " >/dev/null 2>&1 </dev/null";
+  ASSERT_EQ(std::system(command.constData()), 0);
+  QFile file(typescript);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray shown = file.readAll();
+  const QByteArray name = Path("Опыт.xlsx").toUtf8();
+  EXPECT_TRUE(shown.contains("\r" + name + " [" + QByteArray(30, '.') + "] 0%\x1b[K"));
+  EXPECT_TRUE(shown.contains("\r" + name + " [" + QByteArray(9, '#') + QByteArray(21, '.') + "] 33%\x1b[K"));
+  EXPECT_TRUE(shown.contains("] 67%\x1b[K\r\x1b[K"));  // cleared after the last row, no closing 0%
+}
+
 TEST_F(BatchTest, BadUsageExitsTwoWithAMessage) {
   const Result r = Convert(folder_, {"--format", "pdf", "a.xls"});
   EXPECT_EQ(r.status, 2);

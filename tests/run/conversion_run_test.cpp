@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <ostream>
 #include <sys/resource.h>
 
 namespace tabulon {
@@ -227,6 +228,8 @@ struct CancelCase {
   QStringList percents;  // the progress texts shown before the cancel
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << "cancel at data row " << c.row; }
+
 class CancelTest : public RunTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
@@ -339,6 +342,8 @@ struct FailureCase {
   const char* percentKept;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name << " at step " << c.step; }
+
 class FailureTest : public RunTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
@@ -397,6 +402,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ErrorWhileFillingTheOnlyRow", ErrorInRow5(), "20", "3", 13, 89, "13%"},
         FailureCase{"ErrorWhileFillingTheLastRow", ErrorInTheLastRow(), "10", "3", 13, 89, "60%"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
+  Books({{"Опыт.xlsx", Halves(3)}});
+  Harness h;
+  h.window.refuseEnabling = RunWindow::Field::Cells;
+  h.Start(Path("Опыт.xlsx"));
+  // Step 108: Text_font enabled, Text_cells fails at 13, Check_save (14)
+  // skipped; the run still ends with its step 110.
+  ASSERT_EQ(h.sink.Texts().size(), 2);
+  EXPECT_EQ(h.sink.Texts()[0], kCompleted);
+  EXPECT_EQ(h.sink.Texts()[1], "Ошибка функции Kill_Objects №380, 'Недопустимое значение свойства', строка 13");
+  EXPECT_TRUE(h.window.fontEnabled);
+  EXPECT_FALSE(h.window.cellsEnabled);
+  EXPECT_FALSE(h.window.saveEnabled);
+  EXPECT_EQ(h.log.last(), "percent 0%");
+  EXPECT_EQ(h.run.LastEnd(), RunEnd::Completed);
+  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);  // steps 8–11 came first
+}
 
 TEST_F(RunTest, AFileThatIsNoWorkbookFailsWhileOpening) {
   QFile file(Path("Не книга.xlsx"));

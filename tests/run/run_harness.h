@@ -47,6 +47,7 @@ class FakeWindow final : public RunWindow {
   QString FontText() override { return font; }
   int SaveValue() override { return save; }
   void SetFieldEnabled(Field field, bool enabled) override {
+    if (enabled && refuseEnabling == field) throw Fault(err::InvalidPropertyValue);
     const char* name = field == Field::Font ? "font" : field == Field::Cells ? "cells" : "save";
     (field == Field::Font ? fontEnabled : field == Field::Cells ? cellsEnabled : saveEnabled) = enabled;
     log_.append(QStringLiteral("%1 %2").arg(QLatin1String(name), enabled ? u"on" : u"off"));
@@ -69,6 +70,8 @@ class FakeWindow final : public RunWindow {
   bool saveEnabled = true;
   QString percent = QStringLiteral("0%");
   FakeOwner owner;
+  // A field that cannot be enabled (its property write fails).
+  std::optional<Field> refuseEnabling;
 
  private:
   Log& log_;

@@ -63,6 +63,15 @@ QFont SansFont(double points, bool bold = false) {
   return font;
 }
 
+// A check box value (0 clear, 1 checked, 2 greyed) as Qt's state.
+Qt::CheckState CheckStateOf(int value) {
+  switch (value) {
+    case 1: return Qt::Checked;
+    case 2: return Qt::PartiallyChecked;
+    default: return Qt::Unchecked;
+  }
+}
+
 }  // namespace
 
 MainForm::MainForm(MainFormServices services)
@@ -136,9 +145,9 @@ MainForm::MainForm(MainFormServices services)
   const QChar separator = services_.decimalSeparator;
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
-      [this] { return QString::number(static_cast<int>(check_save_->checkState())); },
+      [this] { return QString::number(SaveValue()); },
       [this, separator](const QString& state) {
-        check_save_->setCheckState(static_cast<Qt::CheckState>(CheckBoxStateFromText(state, separator)));
+        check_save_->setCheckState(CheckStateOf(CheckBoxStateFromText(state, separator)));
       }));
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },
@@ -307,7 +316,14 @@ QString MainForm::StartCaption() { return command_start_->text(); }
 void MainForm::SetStartCaption(const QString& caption) { command_start_->setText(caption); }
 QString MainForm::CellsText() { return text_cells_->text(); }
 QString MainForm::FontText() { return text_font_->text(); }
-int MainForm::SaveValue() { return static_cast<int>(check_save_->checkState()); }
+int MainForm::SaveValue() {
+  switch (check_save_->checkState()) {
+    case Qt::Unchecked: return 0;
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+  }
+  return 0;
+}
 
 void MainForm::SetFieldEnabled(Field field, bool enabled) {
   switch (field) {

@@ -15,3 +15,8 @@ class RecordingSink final : public MessageSink {
 };
 
 }  // namespace tabulon::testing
+
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

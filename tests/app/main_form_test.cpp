@@ -1,0 +1,349 @@
+// The main window and the help window under Qt's offscreen platform, with a
+// recording message sink and a recording Start action.
+#include "app/help_form.h"
+#include "app/main_form.h"
+
+#include "recording_sink.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tabulon {
+namespace {
+
+using testing::RecordingSink;
+
+// Stands in for the conversion run: records what the window asks of it.
+struct RecordingStart final : StartAction {
+  explicit RecordingStart(QStringList& log, bool& running) : log(log), running(running) {}
+  void Command_start_Click() override { log << "start"; }
+  void Kill_Objects(bool e, bool a) override { log << QStringLiteral("kill %1 %2").arg(e).arg(a); }
+  void WindowClosing() override { log << "closing"; }
+  bool Running() const override { return running; }
+  QStringList& log;
+  bool& running;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QStringList Lines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList lines;
+  for (QString line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+    line.remove(u'\r');
+    if (!line.trimmed().isEmpty()) lines << line;
+  }
+  return lines;
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "main_form_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    settingsPath = dir.filePath("config/tabulon/Settings.ini");
+    helpPath = dir.filePath("Справка.txt");
+    WriteFile(helpPath, "Строка один\r\nСтрока два\r\n");
+  }
+
+  MainFormServices Services() {
+    MainFormServices s;
+    s.sink = &sink;
+    s.makeRun = [this](RunWindow&, EventPass&) { return std::make_unique<RecordingStart>(runLog, running); };
+    s.openUrl = [this](const QUrl& url) { opened << url.toString(); };
+    s.printHelp = [this] { ++prints; };
+    s.settingsPath = settingsPath;
+    s.helpPath = helpPath;
+    s.decimalSeparator = u',';
+    s.makerUrl = "https://example.org/maker";
+    s.makerCaption = "example.org";
+    return s;
+  }
+
+  // Loads and shows a window and lets it become active.
+  std::unique_ptr<MainForm> Start() {
+    auto form = std::make_unique<MainForm>(Services());
+    form->Form_Load();
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    return form;
+  }
+
+  // A settings file as a closed window leaves it (the help then stays shut).
+  void WriteSettings(const QByteArray& mainForm = "Main_Form_Check_save=0\nMain_Form_Text_font=3\nMain_Form_Text_cells=20\n",
+                     const QByteArray& position = "Form_Left=1500\nForm_Top=1500\n") {
+    QDir().mkpath(QFileInfo(settingsPath).absolutePath());
+    WriteFile(settingsPath, "[Main_Form]\n" + mainForm + "[Program_Settings]\n" + position);
+  }
+
+  static void CloseHelp(MainForm& form) {
+    ASSERT_TRUE(form.Help());
+    form.Help()->close();
+    QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir dir;
+  QString settingsPath, helpPath;
+  RecordingSink sink;
+  QStringList runLog, opened;
+  bool running = false;
+  int prints = 0;
+};
+
+QPoint CentredPosition(const QWidget& w) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  return area.center() - QPoint(w.width() / 2, w.height() / 2);
+}
+
+TEST_F(MainFormTest, FirstStartOpensTheHelpOnceAndTheNextStartNeither) {
+  QPoint saved;
+  {
+    auto form = Start();
+    EXPECT_EQ(form->windowTitle(), "Tabulon v.1.2 FINAL, 2014 г.");
+    EXPECT_EQ(form->Text_cells()->text(), "20");
+    EXPECT_EQ(form->Text_font()->text(), "3");
+    EXPECT_EQ(form->Check_save()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->pos(), CentredPosition(*form));
+    EXPECT_EQ(form->size(), QSize(310, 83));
+
+    // The help opened by itself, with the main window disabled.
+    ASSERT_TRUE(form->Help());
+    EXPECT_TRUE(form->Help()->isVisible());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_EQ(form->Help()->windowTitle(), "Tabulon v.1.2 FINAL, 2014 г. - Справка");
+    EXPECT_EQ(form->Help()->Textbox_Help()->toPlainText(), "     Строка один\n     Строка два");
+    EXPECT_EQ(form->Values().firstRunHelpShown, -1);
+
+    CloseHelp(*form);
+    EXPECT_FALSE(form->Help());
+    EXPECT_TRUE(form->isEnabled());
+    // Coming back to the window does not open it again.
+    form->Form_Activate();
+    EXPECT_FALSE(form->Help());
+
+    form->move(form->pos() + QPoint(30, 20));
+    saved = form->pos();
+    form->close();
+    EXPECT_EQ(runLog, (QStringList{"kill 1 1"}));
+  }
+  EXPECT_EQ(Lines(settingsPath).size(), 7);
+  EXPECT_EQ(ReadIni(settingsPath, "Program_Settings", "Form_Left", sink), QString::number(saved.x() * 15));
+
+  auto again = Start();
+  EXPECT_FALSE(again->Help());
+  EXPECT_TRUE(again->isEnabled());
+  EXPECT_EQ(again->pos(), saved);
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, UnwritableSettingsOpenTheHelpAtEveryStart) {
+  WriteFile(dir.filePath("config"), "a file where the folder should be");
+  for (int start = 0; start < 2; ++start) {
+    auto form = Start();
+    EXPECT_TRUE(form->Help()) << "start " << start;
+    CloseHelp(*form);
+    form->close();
+  }
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, HelpButtonDisablesTheWindowUntilTheHelpCloses) {
+  WriteSettings();
+  auto form = Start();
+  ASSERT_FALSE(form->Help());
+  QTest::mouseClick(form->Command_help(), Qt::LeftButton);
+  ASSERT_TRUE(form->Help());
+  EXPECT_FALSE(form->isEnabled());
+  // While disabled, no click reaches Start.
+  QTest::mouseClick(form->Command_start(), Qt::LeftButton);
+  EXPECT_TRUE(runLog.isEmpty());
+  QTest::mouseClick(form->Help()->Command_Print_Help(), Qt::LeftButton);
+  EXPECT_EQ(prints, 1);
+  CloseHelp(*form);
+  EXPECT_TRUE(form->isEnabled());
+  QTest::mouseClick(form->Command_start(), Qt::LeftButton);
+  EXPECT_EQ(runLog, QStringList{"start"});
+}
+
+TEST_F(MainFormTest, TabOrderStartsOnHelp) {
+  WriteSettings();
+  auto form = Start();
+  QStringList order;
+  QWidget* w = form->Command_help();
+  for (int i = 0; i < 5; ++i) {
+    order << w->objectName();
+    do w = w->nextInFocusChain();
+    while (w->focusPolicy() == Qt::NoFocus || w == form.get());
+  }
+  EXPECT_EQ(order, (QStringList{"Command_help", "Command_start", "Text_cells", "Text_font", "Check_save"}));
+  EXPECT_EQ(QApplication::focusWidget(), form->Command_help());
+}
+
+TEST_F(MainFormTest, LinkOpensTheMakersPage) {
+  WriteSettings();
+  auto form = Start();
+  EXPECT_EQ(form->Label_URL()->text(), "example.org");
+  QTest::mouseClick(form->Label_URL(), Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{"https://example.org/maker"});
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+struct HelpFixture {
+  const char* name;
+  std::optional<QByteArray> bytes;  // nothing: no help file
+  QString helpText;
+};
+
+class HelpTextFixtures : public MainFormTest, public ::testing::WithParamInterface<HelpFixture> {};
+
+TEST_P(HelpTextFixtures, FormLoadReadsTheHelpFile) {
+  QFile::remove(helpPath);
+  if (GetParam().bytes) WriteFile(helpPath, *GetParam().bytes);
+  WriteSettings("Main_Form_Check_save=1\nMain_Form_Text_font=3\nMain_Form_Text_cells=7\n");
+  MainForm form(Services());
+  form.Form_Load();
+  EXPECT_EQ(form.Values().helpText, GetParam().helpText);
+  // The settings were restored before the help file was opened.
+  EXPECT_EQ(form.Text_cells()->text(), "7");
+  if (GetParam().bytes) {
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(form.windowTitle(), "Tabulon v.1.2 FINAL, 2014 г.");
+  } else {
+    EXPECT_EQ(sink.messages, QStringList{"Ошибка функции Form_Load №53, 'Файл не найден', строка 10"});
+    EXPECT_EQ(form.windowTitle(), "Tabulon v.1.2 FINAL");
+    EXPECT_TRUE(form.Values().programTitle.isEmpty());
+    // The help window then shows an empty text under " - Справка".
+    form.Command_help_Click();
+    ASSERT_TRUE(form.Help());
+    EXPECT_EQ(form.Help()->Textbox_Help()->toPlainText(), "");
+    EXPECT_EQ(form.Help()->windowTitle(), " - Справка");
+    form.Help()->close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HelpTextFixtures,
+    ::testing::Values(HelpFixture{"ThreeLines", QByteArray("A\r\n\r\nB\r\n"), "     A\r\n     \r\n     B"},
+                      HelpFixture{"Empty", QByteArray(), ""},
+                      HelpFixture{"Missing", std::nullopt, ""},
+                      // A lone CR ends a line, a lone LF stays in it.
+                      HelpFixture{"LoneCrAndLf", QByteArray("A\rB\nC\r\nD"), "     A\r\n     B\nC\r\n     D"},
+                      // An old help file in Windows-1251.
+                      HelpFixture{"Cp1251", QByteArray("\xd1\xef\xf0\xe0\xe2\xea\xe0\r\n"), "     Справка"},
+                      HelpFixture{"Utf8Bom", QByteArray("\xef\xbb\xbfСправка"), "     Справка"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, TypingAfterARewriteGoesInFront) {
+  WriteSettings();
+  auto form = Start();
+  QLineEdit* cells = form->Text_cells();
+  cells->setFocus();
+  cells->selectAll();
+  QTest::keyClick(cells, Qt::Key_Backspace);
+  EXPECT_EQ(cells->text(), "1");
+  EXPECT_EQ(cells->cursorPosition(), 0);
+  QTest::keyClicks(cells, "5");
+  EXPECT_EQ(cells->text(), "51");
+  // Settled typing goes on at the caret.
+  cells->setCursorPosition(2);
+  QTest::keyClicks(cells, "2");
+  EXPECT_EQ(cells->text(), "512");
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, FieldsNestThroughTheRealTextBoxes) {
+  WriteSettings();
+  auto form = Start();
+  form->Text_cells()->setText("0.00001");
+  EXPECT_EQ(form->Text_cells()->text(), "100000");
+  EXPECT_EQ(sink.messages.size(), 3);
+  EXPECT_EQ(sink.messages.value(0), "Ошибка функции Text_cells_Change №6, 'Переполнение', строка 3");
+  sink.messages.clear();
+  form->Text_font()->setText("40000");
+  EXPECT_EQ(sink.messages, QStringList{"Ошибка функции Text_font_Change №6, 'Переполнение', строка 3"});
+  // The same text again raises nothing.
+  form->Text_font()->setText("40000");
+  EXPECT_EQ(sink.messages.size(), 1);
+}
+
+TEST_F(MainFormTest, BadCheckBoxEntryStopsTheRestore) {
+  QDir().mkpath(QFileInfo(settingsPath).absolutePath());
+  WriteFile(settingsPath,
+            "[Main_Form]\nMain_Form_Check_save=7\nMain_Form_Text_font=9\nMain_Form_Text_cells=-5\n"
+            "[Program_Settings]\nForm_Left=1500\nForm_Top=1500\n");
+  auto form = Start();
+  EXPECT_EQ(sink.messages, QStringList{"Ошибка функции Settings №380, 'Недопустимое значение свойства', строка 7"});
+  EXPECT_EQ(form->Text_font()->text(), "3");
+  EXPECT_EQ(form->Text_cells()->text(), "20");
+  EXPECT_EQ(form->pos(), CentredPosition(*form));
+  // The file exists, so the help does not open by itself.
+  EXPECT_FALSE(form->Help());
+}
+
+TEST_F(MainFormTest, RestoredValuesAndPosition) {
+  QDir().mkpath(QFileInfo(settingsPath).absolutePath());
+  WriteFile(settingsPath,
+            "[Main_Form]\nMain_Form_Check_save=1\nMain_Form_Text_font=9\nMain_Form_Text_cells=-5\n"
+            "[Program_Settings]\nForm_Left=1500\nForm_Top=3000\n");
+  auto form = Start();
+  EXPECT_EQ(form->Check_save()->checkState(), Qt::Checked);
+  EXPECT_EQ(form->Text_font()->text(), "9");
+  EXPECT_EQ(form->Text_cells()->text(), "5");
+  EXPECT_EQ(form->pos(), QPoint(100, 200));
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, PositionOffEveryScreenCentresTheWindow) {
+  WriteSettings(
+      "Main_Form_Check_save=0\nMain_Form_Text_font=3\nMain_Form_Text_cells=20\n",
+      "Form_Left=-99990\nForm_Top=750000\n");
+  auto form = Start();
+  EXPECT_EQ(form->pos(), CentredPosition(*form));
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, MissingLeftKeepsTheCentredPlace) {
+  WriteSettings("Main_Form_Check_save=0\nMain_Form_Text_font=3\nMain_Form_Text_cells=20\n", "Form_Top=1500\n");
+  auto form = Start();
+  EXPECT_EQ(sink.messages, QStringList{"Ошибка функции Settings №13, 'Несоответствие типа', строка 11"});
+  EXPECT_EQ(form->pos(), CentredPosition(*form));
+}
+
+TEST_F(MainFormTest, ClosingDuringARunStopsItThenCleansUpAndSaves) {
+  WriteSettings();
+  auto form = Start();
+  running = true;
+  form->Text_cells()->setText("12");
+  form->close();
+  EXPECT_EQ(runLog, (QStringList{"closing", "kill 1 1"}));
+  EXPECT_EQ(ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "12");
+  // A second close event (the run unwinding) does not unload twice.
+  form->close();
+  EXPECT_EQ(runLog.size(), 2);
+}
+
+}  // namespace
+}  // namespace tabulon

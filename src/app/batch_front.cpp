@@ -195,6 +195,11 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (outputGiven && o.output.isEmpty()) return bad(QStringLiteral("после --output нужен путь"));
   if (outputGiven && o.workbooks.size() > 1)
     return bad(QStringLiteral("--output можно задать только для одной книги, а названо %1").arg(o.workbooks.size()));
+  if (outputGiven && o.output != u"-") {
+    const QString target = QFileInfo(o.output).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(o.workbooks.first()).canonicalFilePath())
+      return bad(QStringLiteral("--output называет саму книгу; документ не записывается поверх книги"));
+  }
   if (o.output == u"-" && o.format == DocumentFormat::Doc)
     return bad(QStringLiteral("документ .doc не выводится в стандартный вывод; выберите --format rtf, html или txt"));
   return parsed;
@@ -231,6 +236,8 @@ QString HelpText() {
       "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
       "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
       "идут в стандартный поток ошибок, там же полоса хода работы, если это терминал.\n"
+      "С --output - стандартный вывод несёт только документ, а строка\n"
+      "«Преобразование завершено.» идёт в поток ошибок.\n"
       "\n"
       "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
       "2 — неверные параметры.\n");

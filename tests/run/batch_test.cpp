@@ -251,6 +251,20 @@ TEST_F(BatchTest, AnOverflowingColumnsTextIsReportedByTheFilterAndTheRunFails) {
   EXPECT_TRUE(lines[1].endsWith("', строка 68")) << lines[1].toStdString();
 }
 
+TEST_F(BatchTest, TheOutputIsNeverTheWorkbookItself) {
+  Books({{"Опыт.xlsx", Halves(3)}});
+  const QByteArray before = [&] {
+    QFile f(Path("Опыт.xlsx"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const Result r = Convert(folder_, {"--output", folder_.filePath("./Опыт.xlsx"), Path("Опыт.xlsx")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.contains("саму книгу")) << r.err.toStdString();
+  QFile after(Path("Опыт.xlsx"));
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
+}
+
 TEST_F(BatchTest, OutputPathAndAnOlderFileReplaced) {
   Books({{"Опыт.xlsx", Halves(3)}});
   const QString target = Path("результат.doc");

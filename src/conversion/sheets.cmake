@@ -11,6 +11,7 @@ add_library(tabulon_sheets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/readers/text_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readers/xlsb_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readers/xml_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readers/xml_scanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readers/xml_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readers/zip_package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readers/zip_workbook.cpp

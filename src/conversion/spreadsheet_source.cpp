@@ -23,6 +23,10 @@ class WorkbookColumn {
   sheets::ColumnStore store;
   std::unique_ptr<sheets::SheetReader> reader;
   std::unique_ptr<sheets::CellRenderer> renderer;
+  // The last text handed out: a shared string met again costs no conversion.
+  uint64_t lastOffset = UINT64_MAX;
+  uint32_t lastLength = 0;
+  QString lastText;
 };
 
 namespace {
@@ -151,7 +155,14 @@ const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
 
 QString SpreadsheetSource::CellText(int32_t row) {
   const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  return column_->renderer->Render(cell, column_->store.text(), row);
+  if (cell.kind != sheets::CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
+  WorkbookColumn& c = *column_;
+  if (cell.offset != c.lastOffset || cell.length != c.lastLength) {
+    c.lastText = QString::fromUtf8(c.store.text().data() + cell.offset, cell.length);
+    c.lastOffset = cell.offset;
+    c.lastLength = cell.length;
+  }
+  return c.lastText;
 }
 
 bool SpreadsheetSource::CellIsEmpty(int32_t row) {

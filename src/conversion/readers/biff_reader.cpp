@@ -178,18 +178,19 @@ class BiffSheetReader final : public SheetReader {
 };
 
 bool BiffSheetReader::AppendLabel(std::string& out, const uint8_t* p, size_t size) const {
+  // Lenient as Excel is: a string cut short by its record keeps what is
+  // there, and an empty one may lack its option byte.
   if (size < 2) return false;
-  const size_t count = U16(p);
+  size_t count = U16(p);
+  if (count == 0) return true;
   if (version_ == 8) {
     if (size < 3) return false;
     const bool high = p[2] & 1;
-    const size_t bytes = high ? count * 2 : count;
-    if (3 + bytes > size) return false;
+    count = std::min(count, high ? (size - 3) / 2 : size - 3);
     if (high) AppendUtf16Le(out, p + 3, count);
     else AppendLatin1(out, p + 3, count);
   } else {
-    if (2 + count > size) return false;
-    codePage_.Append(out, p + 2, count);
+    codePage_.Append(out, p + 2, std::min(count, size - 2));
   }
   return true;
 }
@@ -468,9 +469,26 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store) {
   if (sheet.type == 2) opened.kind = SheetKind::Chart;
   else if (sheet.type == 1) opened.kind = SheetKind::Macro;
   else if (sheet.type == 6) opened.kind = SheetKind::Module;
-  if (sheet.pos + size_t{4} > stream.size() || U16(&stream[sheet.pos]) != rec::Bof) Corrupt("sheet position");
+  size_t sheetPos = sheet.pos;
+  if (sheetPos + size_t{4} > stream.size() || U16(&stream[sheetPos]) != rec::Bof) {
+    // A wrong stream position: the substreams follow the globals in sheet order.
+    sheetPos = 0;
+    size_t seen = 0;
+    int depth = 0;
+    while (records.Next(r)) {
+      if (r.type == rec::Bof) {
+        if (depth++ == 0 && seen++ == active) {
+          sheetPos = r.pos;
+          break;
+        }
+      } else if (r.type == rec::Eof && depth > 0) {
+        --depth;
+      }
+    }
+    if (sheetPos == 0) Corrupt("sheet position");
+  }
   auto reader = std::make_unique<BiffSheetReader>(std::move(stream), version, std::move(codePage), std::move(sst),
-                                                  std::move(styles), sheet.pos);
+                                                  std::move(styles), sheetPos);
   if (opened.kind == SheetKind::Worksheet) opened.kind = reader->Kind();
   opened.reader = std::move(reader);
   return opened;

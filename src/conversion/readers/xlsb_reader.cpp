@@ -40,6 +40,20 @@ bool WideString(const uint8_t* d, uint32_t len, uint32_t at, std::string& out) {
   return true;
 }
 
+// Whether two wide strings (the second not null) starting at `at` end
+// exactly at the end of the record.
+bool NamesFit(const uint8_t* d, uint32_t len, uint32_t at) {
+  uint64_t p = at;
+  for (int i = 0; i < 2; ++i) {
+    if (p + 4 > len) return false;
+    const uint32_t count = U32(d + p);
+    p += 4;
+    if (count != 0xFFFFFFFFu) p += uint64_t{count} * 2;
+    else if (i == 1) return false;
+  }
+  return p == len;
+}
+
 class RecordHandler {
  public:
   virtual ~RecordHandler() = default;
@@ -124,8 +138,11 @@ class WorkbookRecords : public RecordHandler {
         }
         break;
       case 156: {  // BrtBundleSh
+        // hsState, iTabID, strRelID, strName; some early writers put four
+        // more bytes before strRelID, which shows when the names do not fit.
+        const uint32_t at = NamesFit(d, n, 8) || !NamesFit(d, n, 12) ? 8 : 12;
         std::string id;
-        WideString(d, n, 8, id);
+        WideString(d, n, at, id);
         info_.sheets.push_back(std::move(id));
         break;
       }

@@ -43,8 +43,7 @@ bool ParseDouble(std::string_view s, double& out) {
 class WorkbookHandler : public XmlHandler {
  public:
   explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
-  void Start(const char* name, const char** attrs) override {
-    std::string_view local = LocalName(name);
+  void Start(std::string_view local, const char** attrs) override {
     if (local == "workbookPr") {
       info_.date1904 = IsTrue(Attribute(attrs, "date1904"));
     } else if (local == "workbookView" && !view_) {
@@ -55,7 +54,7 @@ class WorkbookHandler : public XmlHandler {
       info_.sheets.emplace_back(id ? id : "");
     }
   }
-  void End(const char*) override {}
+  void End(std::string_view) override {}
 
  private:
   WorkbookInfo& info_;
@@ -65,8 +64,7 @@ class WorkbookHandler : public XmlHandler {
 class StylesHandler : public XmlHandler {
  public:
   explicit StylesHandler(DateStyles& styles) : styles_(styles) {}
-  void Start(const char* name, const char** attrs) override {
-    std::string_view local = LocalName(name);
+  void Start(std::string_view local, const char** attrs) override {
     if (local == "numFmt") {
       const char* code = Attribute(attrs, "formatCode");
       styles_.AddFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0), code ? code : "");
@@ -76,8 +74,8 @@ class StylesHandler : public XmlHandler {
       styles_.AddCellFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0));
     }
   }
-  void End(const char* name) override {
-    if (LocalName(name) == "cellXfs") inCellXfs_ = false;
+  void End(std::string_view local) override {
+    if (local == "cellXfs") inCellXfs_ = false;
   }
 
  private:
@@ -116,9 +114,9 @@ class RichText {
 class SharedStringsHandler : public XmlHandler {
  public:
   SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
-  void Start(const char* name, const char**) override {
-    std::string_view local = LocalName(name);
-    if (local == "si") {
+  void Start(std::string_view local, const char**) override {
+    // <sstItem> is what the Excel 2007 beta wrote.
+    if (local == "si" || local == "sstItem") {
       inSi_ = true;
       rich_.Reset();
     } else if (inSi_) {
@@ -126,9 +124,8 @@ class SharedStringsHandler : public XmlHandler {
       rich_.Start(local);
     }
   }
-  void End(const char* name) override {
-    std::string_view local = LocalName(name);
-    if (local == "si") {
+  void End(std::string_view local) override {
+    if (local == "si" || local == "sstItem") {
       inSi_ = false;
       if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
       table_.push_back(static_cast<uint32_t>(text_.size()));
@@ -151,8 +148,7 @@ class SheetHandler : public XmlHandler {
   SheetHandler(ColumnStore& store, const StringTable& strings, const DateStyles& styles, bool date1904)
       : store_(store), text_(store.text()), strings_(strings), styles_(styles), date1904_(date1904) {}
 
-  void Start(const char* name, const char** attrs) override {
-    std::string_view local = LocalName(name);
+  void Start(std::string_view local, const char** attrs) override {
     if (inA_) {
       if (local == "v") {
         hasV_ = true;
@@ -176,7 +172,7 @@ class SheetHandler : public XmlHandler {
       const char* type = nullptr;
       const char* style = nullptr;
       for (const char** a = attrs; *a; a += 2) {
-        std::string_view an = LocalName(a[0]);
+        std::string_view an = a[0];
         if (an == "r") ref = a[1];
         else if (an == "t") type = a[1];
         else if (an == "s") style = a[1];
@@ -210,15 +206,14 @@ class SheetHandler : public XmlHandler {
     }
   }
 
-  void End(const char* name) override {
+  void End(std::string_view local) override {
     if (!inA_) {
-      if (LocalName(name) == "sheetData") {
+      if (local == "sheetData") {
         finished_ = true;
         stop = true;
       }
       return;
     }
-    std::string_view local = LocalName(name);
     if (local == "v") {
       inV_ = false;
     } else if (local == "is") {
@@ -259,6 +254,7 @@ class SheetHandler : public XmlHandler {
     if (!hasV_) return hasF_ ? Cell::MakeNoResult() : Cell();
     if (t == "s") {
       uint64_t index;
+      if (value_.find_first_not_of(" \t\r\n") == std::string::npos) return Cell();  // <v/>: nothing
       if (!ParseUnsigned(value_, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
       return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
     }

@@ -1,12 +1,14 @@
 #include "conversion/readers/xml_stream.h"
 
 #include "conversion/readers/text_codec.h"
+#include "conversion/readers/xml_scanner.h"
 #include "conversion/readers/workbook_error.h"
 #include "conversion/readers/zip_package.h"
 
 #include <expat.h>
 
 #include <memory>
+#include <vector>
 
 namespace tabulon::sheets {
 
@@ -16,17 +18,24 @@ struct Context {
   XML_Parser parser;
   XmlHandler* handler;
   bool hostile = false;
+  std::vector<const char*> attrs;
 };
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
   auto* c = static_cast<Context*>(data);
-  c->handler->Start(name, attrs);
+  c->attrs.clear();
+  for (; *attrs; attrs += 2) {
+    c->attrs.push_back(LocalName(attrs[0]).data());
+    c->attrs.push_back(attrs[1]);
+  }
+  c->attrs.push_back(nullptr);
+  c->handler->Start(LocalName(name), c->attrs.data());
   if (c->handler->stop) XML_StopParser(c->parser, XML_FALSE);
 }
 
 void XMLCALL OnEnd(void* data, const XML_Char* name) {
   auto* c = static_cast<Context*>(data);
-  c->handler->End(name);
+  c->handler->End(LocalName(name));
   if (c->handler->stop) XML_StopParser(c->parser, XML_FALSE);
 }
 
@@ -64,10 +73,14 @@ int Escape(const std::string& s, size_t p) {
 }  // namespace
 
 void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
+  if (!ScanXmlPart(zip, part, handler)) ParseXmlPartExpat(zip, part, handler);
+}
+
+void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
                                                                                  XML_ParserFree);
   if (!parser) throw std::bad_alloc();
-  Context context{parser.get(), &handler};
+  Context context{parser.get(), &handler, false, {}};
   XML_SetUserData(parser.get(), &context);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser.get(), OnText);

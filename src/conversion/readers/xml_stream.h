@@ -17,18 +17,20 @@ inline std::string_view LocalName(const char* name) {
   return colon ? std::string_view(colon + 1) : std::string_view(name);
 }
 
-// The value of the attribute whose local name is `local`, or nullptr.
+// The value of the attribute whose local name is `local`, or nullptr (the
+// parsers hand over attribute names without their prefixes).
 inline const char* Attribute(const char** attrs, std::string_view local) {
   for (; *attrs; attrs += 2)
-    if (LocalName(attrs[0]) == local) return attrs[1];
+    if (local == attrs[0]) return attrs[1];
   return nullptr;
 }
 
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
-  virtual void Start(const char* name, const char** attrs) = 0;
-  virtual void End(const char* name) = 0;
+  // `local`: the element's name without its prefix.
+  virtual void Start(std::string_view local, const char** attrs) = 0;
+  virtual void End(std::string_view local) = 0;
   virtual void Text(const char* /*data*/, int /*length*/) {}
   // Set to end the parse early.
   bool stop = false;

@@ -96,8 +96,8 @@ namespace {
 class RelsHandler : public XmlHandler {
  public:
   RelsHandler(std::string_view source, std::vector<Relationship>& out) : source_(source), out_(out) {}
-  void Start(const char* name, const char** attrs) override {
-    if (LocalName(name) != "Relationship") return;
+  void Start(std::string_view local, const char** attrs) override {
+    if (local != "Relationship") return;
     const char* id = Attribute(attrs, "Id");
     const char* type = Attribute(attrs, "Type");
     const char* target = Attribute(attrs, "Target");
@@ -105,7 +105,7 @@ class RelsHandler : public XmlHandler {
     if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
     out_.push_back({id, type, ResolveTarget(source_, target)});
   }
-  void End(const char*) override {}
+  void End(std::string_view) override {}
 
  private:
   std::string_view source_;

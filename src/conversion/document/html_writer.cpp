@@ -119,7 +119,7 @@ QByteArray WriteHtml(const DocumentModel& model) {
                                        int64_t{model.rows()} * 12 + 4096));
     out += "<table border=\"";
     out += model.borders() ? "1" : "0";
-    out += "\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;";
+    out += "\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;table-layout:fixed;";
     out += border;
     out += "width:";
     AppendPoints(out, edges.back() / 20.0, 2);

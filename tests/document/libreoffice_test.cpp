@@ -1,0 +1,201 @@
+// The .doc and the clipboard's RTF and HTML read by LibreOffice (headless,
+// converted to flat OpenDocument): table shape, every cell text, bold header
+// row and label column, font and size, justification, page, column widths,
+// borders, padding and rows that do not split. LibreOffice is slow to start,
+// so every file is converted by two calls made once for the whole suite.
+#include "conversion/document/cell_text.h"
+#include "document_fixtures.h"
+#include "fodt_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <map>
+
+namespace tabulon::testing {
+namespace {
+
+enum class Format { Doc, Rtf, Html };
+
+struct Case {
+  QString name;
+  TableSpec spec;
+  std::vector<int32_t> edges;
+  std::vector<double> widths;
+  // LibreOffice's HTML import widens a column to its longest word, so the
+  // widths of the HTML hold only for tables without such words.
+  bool htmlWidthsHold = true;
+};
+
+QString DefaultValue(int row, int column) {
+  const int index = (row - 2) * 20 + (column - 1);  // value number, 1 … 45
+  if (index > 45) return QString();
+  return QStringLiteral("0.%1").arg((index * 7919) % 1000000, 6, 10, QChar(u'0'));
+}
+
+std::vector<Case> MakeCases() {
+  std::vector<Case> cases(3);
+  cases[0].name = QStringLiteral("small");
+  cases[0].spec.dataRows = 3;
+  cases[0].spec.columns = 4;
+  cases[0].spec.fontSize = 10.5f;
+  cases[0].spec.widthCm = 17.5 / 4;
+  cases[0].spec.value = HardText;
+  // The default table: N = 20, 45 values, the widths the run computes.
+  cases[1].name = QStringLiteral("default");
+  cases[1].spec.dataRows = 3;
+  cases[1].spec.columns = 21;
+  cases[1].spec.fontSize = 3.0f;
+  cases[1].spec.widthCm = 0.8000000000000002;
+  cases[1].spec.value = DefaultValue;
+  cases[2].name = QStringLiteral("medium");
+  cases[2].spec.dataRows = 300;
+  cases[2].spec.columns = 21;
+  cases[2].spec.fontSize = 10.0f;
+  cases[2].spec.widthCm = 0.8000000000000002;
+  cases[2].spec.value = [](int row, int column) { return row % 10 == 0 ? HardText(row, column) : DefaultValue(2, column); };
+  cases[2].htmlWidthsHold = false;
+  return cases;
+}
+
+class LibreOffice : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    soffice_ = new QString(QStandardPaths::findExecutable(QStringLiteral("soffice")));
+    if (soffice_->isEmpty()) return;
+    dir_ = new QTemporaryDir;
+    cases_ = new std::vector<Case>(MakeCases());
+    QStringList docAndRtf, html;
+    for (Case& c : *cases_) {
+      DocumentBuilder b;
+      BuildLikeRun(b, c.spec);
+      c.edges = b.model()->cellEdgesTwips();
+      c.widths = b.model()->columnWidthsTwips();
+      const QString base = dir_->filePath(c.name);
+      b.SaveAsDoc(base + QStringLiteral(".doc"));
+      const ClipboardPayload payload = b.Payload();
+      Write(base + QStringLiteral("_rtf.rtf"), payload.rtf);
+      Write(base + QStringLiteral("_html.html"), payload.html);
+      docAndRtf << base + QStringLiteral(".doc") << base + QStringLiteral("_rtf.rtf");
+      html << base + QStringLiteral("_html.html");
+    }
+    Convert(docAndRtf, {});
+    Convert(html, {QStringLiteral("--infilter=HTML (StarWriter)")});
+  }
+  static void TearDownTestSuite() {
+    delete cases_;
+    delete dir_;
+    delete soffice_;
+    cases_ = nullptr;
+    dir_ = nullptr;
+  }
+  static void Write(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(data);
+  }
+  static void Convert(const QStringList& files, const QStringList& extra) {
+    QProcess p;
+    QStringList args = {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                        QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile"))};
+    args << extra << QStringLiteral("--convert-to") << QStringLiteral("fodt") << QStringLiteral("--outdir")
+         << dir_->filePath(QStringLiteral("out")) << files;
+    p.start(*soffice_, args);
+    if (!p.waitForFinished(500000)) p.kill();
+    p.waitForFinished();
+  }
+  void SetUp() override {
+    if (soffice_->isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
+  }
+
+  static void Check(Format format);
+
+  static QString* soffice_;
+  static QTemporaryDir* dir_;
+  static std::vector<Case>* cases_;
+};
+QString* LibreOffice::soffice_ = nullptr;
+QTemporaryDir* LibreOffice::dir_ = nullptr;
+std::vector<Case>* LibreOffice::cases_ = nullptr;
+
+// What LibreOffice shows of a text: line breaks as '\n'; in HTML all runs of
+// white space are one space.
+QString Shown(const QString& text, Format format) {
+  QString out;
+  doc::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
+  return format == Format::Html ? out.simplified() : out;
+}
+
+void LibreOffice::Check(Format format) {
+  const char* suffix = format == Format::Doc ? "" : format == Format::Rtf ? "_rtf" : "_html";
+  for (const Case& c : *cases_) {
+    SCOPED_TRACE(c.name.toStdString() + suffix);
+    const Odt odt = ReadFodt(dir_->filePath(QStringLiteral("out/") + c.name + QString::fromLatin1(suffix) + QStringLiteral(".fodt")));
+    ASSERT_TRUE(odt.ok);
+    if (format != Format::Html) {
+      EXPECT_NEAR(odt.pageWidth, 11906, 2);
+      EXPECT_NEAR(odt.pageHeight, 16838, 2);
+      EXPECT_NEAR(odt.marginLeft, 1417, 2);
+      EXPECT_NEAR(odt.marginRight, 567, 2);
+    }
+    ASSERT_EQ(odt.tables.size(), 1u);
+    const OdtTable& t = odt.tables[0];
+    const TableSpec& spec = c.spec;
+    ASSERT_EQ(int(t.columnTwips.size()), spec.columns);
+    double sum = 0;
+    for (int i = 0; i < spec.columns && (format != Format::Html || c.htmlWidthsHold); ++i) {
+      EXPECT_NEAR(t.columnTwips[size_t(i)], c.widths[size_t(i)], format == Format::Html ? 20 : 3) << i;
+      sum += t.columnTwips[size_t(i)];
+    }
+    // HTML widths are read in whole pixels (15 twips).
+    if (format != Format::Html || c.htmlWidthsHold) {
+      EXPECT_NEAR(sum, c.edges.back(), format == Format::Html ? 8 * spec.columns : 5);
+    }
+    ASSERT_EQ(int(t.rows.size()), spec.dataRows + 1);
+    const QString size = QString::number(double(spec.fontSize)) + QStringLiteral("pt");
+    int boldChecked = 0;
+    for (int r = 1; r <= spec.dataRows + 1; ++r) {
+      const OdtRow& row = t.rows[size_t(r - 1)];
+      if (format != Format::Html) {
+        EXPECT_EQ(row.keepTogether, QStringLiteral("always")) << r;
+      }
+      ASSERT_EQ(int(row.cells.size()), spec.columns) << r;
+      for (int col = 1; col <= spec.columns; ++col) {
+        const OdtCell& cell = row.cells[size_t(col - 1)];
+        const QString expected = Shown(ExpectedText(spec, r, col), format);
+        const QString got = format == Format::Html ? cell.text.simplified() : cell.text;
+        ASSERT_EQ(got, expected) << r << "," << col;
+        if (format != Format::Html) {
+          EXPECT_NEAR(LengthToTwips(cell.padLeft), 0, 0.5) << r << "," << col;
+          EXPECT_NEAR(LengthToTwips(cell.padRight), 4, 0.5) << r << "," << col;
+          EXPECT_EQ(cell.border, QStringLiteral("0.5pt solid #000000")) << r << "," << col;
+        } else {
+          EXPECT_TRUE(cell.border.contains(QStringLiteral("solid"))) << cell.border.toStdString();
+        }
+        for (qsizetype i = 0; i < cell.fonts.size(); ++i) {
+          // LibreOffice's HTML import gives a paragraph that starts with "№"
+          // (a character it counts as East Asian) no font of the cell's
+          // style up to the next Latin character; the .doc and the RTF set
+          // the font for every script and are not affected.
+          if (format == Format::Html && cell.text.startsWith(u'№') && i == 0) continue;
+          EXPECT_EQ(cell.fonts[i], QStringLiteral("Times New Roman")) << r << "," << col << " " << cell.text.left(30).toStdString();
+          EXPECT_EQ(cell.sizes[i], size) << r << "," << col;
+          EXPECT_EQ(cell.aligns[i], QStringLiteral("justify")) << r << "," << col;
+          EXPECT_EQ(cell.weights[i] == QStringLiteral("bold"), ExpectedBold(r, col)) << r << "," << col;
+          ++boldChecked;
+        }
+      }
+    }
+    EXPECT_GT(boldChecked, spec.dataRows * spec.columns / 2);
+  }
+}
+
+TEST_F(LibreOffice, ReadsTheDoc) { Check(Format::Doc); }
+TEST_F(LibreOffice, ReadsTheRtf) { Check(Format::Rtf); }
+TEST_F(LibreOffice, ReadsTheHtml) { Check(Format::Html); }
+
+}  // namespace
+}  // namespace tabulon::testing

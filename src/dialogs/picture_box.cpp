@@ -110,7 +110,7 @@ void PictureBox::DrawText(const QString& text, const QRect& rect) {
 
   drawn_.push_back(std::move(drawn));
   QPainter painter(&image_);
-  Render(painter, 0, image_.height());
+  Paint(painter, drawn_.back(), 0, image_.height());
 }
 
 void PictureBox::Rasterize() {
@@ -146,20 +146,22 @@ double PictureBox::BreakBefore(double top, double limit) const {
 }
 
 void PictureBox::Render(QPainter& painter, double top, double bottom) const {
+  for (const Drawn& drawn : drawn_) Paint(painter, drawn, top, bottom);
+}
+
+void PictureBox::Paint(QPainter& painter, const Drawn& drawn, double top, double bottom) const {
   const QPaintDevice* device = painter.device();
   painter.save();
   painter.scale(device->logicalDpiX() / kPixelsPerInch, device->logicalDpiY() / kPixelsPerInch);
   painter.translate(0, -top);
   painter.setClipRect(QRectF(0, top, image_.width(), bottom - top), Qt::IntersectClip);
   painter.setPen(Qt::black);
-  for (const Drawn& drawn : drawn_) {
-    // Only the lines that reach into the rows asked for.
-    auto first = std::upper_bound(drawn.bottoms.begin(), drawn.bottoms.end(), top);
-    for (auto it = first; it != drawn.bottoms.end(); ++it) {
-      const int i = static_cast<int>(it - drawn.bottoms.begin());
-      if (drawn.tops[static_cast<size_t>(i)] >= bottom) break;
-      drawn.layout->lineAt(i).draw(&painter, drawn.rect.topLeft());
-    }
+  // Only the lines that reach into the rows asked for.
+  auto first = std::upper_bound(drawn.bottoms.begin(), drawn.bottoms.end(), top);
+  for (auto it = first; it != drawn.bottoms.end(); ++it) {
+    const auto i = static_cast<size_t>(it - drawn.bottoms.begin());
+    if (drawn.tops[i] >= bottom) break;
+    drawn.layout->lineAt(static_cast<int>(i)).draw(&painter, drawn.rect.topLeft());
   }
   painter.restore();
 }

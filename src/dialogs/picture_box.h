@@ -63,6 +63,7 @@ class PictureBox {
  private:
   struct Drawn;
   void Rasterize();
+  void Paint(QPainter& painter, const Drawn& drawn, double top, double bottom) const;
 
   QImage image_;
   QFont font_;

@@ -105,6 +105,7 @@ bool CommonDialog::ShowPrinter() {
 
     // Steps 17 to 21 hand the record over in a memory block of its own; the
     // request is a plain value here and lives only for this call.
+    //
     // Steps 23 to 27: the offsets and the text area of the device-names
     // record, which the dialog is pre-set from (the device-mode field holds
     // at most 32 characters of the name).
@@ -118,6 +119,8 @@ bool CommonDialog::ShowPrinter() {
       return;
     }
 
+    // Steps 35 to 42 take the dialog's answer back out of its memory blocks;
+    // here the dialog wrote it straight into the request.
     at(39);
     const DeviceMode& chosen = request.devMode;
     at(43);

@@ -298,6 +298,18 @@ TEST_F(PdfPrintTest, LastPageHoldsTheOneCharacterLeft) {
   EXPECT_EQ(pages[1].trimmed(), QStringLiteral("Ж"));
 }
 
+TEST_F(PdfPrintTest, APageStartsInsideAWordWithTheRestOfIt) {
+  QString text = RussianText(5795, 40);
+  text += QStringLiteral(" ПЕРЕНОС конец");
+  ASSERT_EQ(text.indexOf(QStringLiteral("НОС")), kPageChars);
+  Print(text);
+  const QStringList pages = PdfText(pdf).split(u'\f');
+  ASSERT_GE(pages.size(), 2);
+  EXPECT_TRUE(pages[0].trimmed().endsWith(QStringLiteral(" ПЕРЕ")));
+  EXPECT_TRUE(pages[1].trimmed().startsWith(QStringLiteral("НОС конец")));
+  EXPECT_EQ(PdfPages(pdf), 2);
+}
+
 TEST_F(PdfPrintTest, LineBreaksSurviveAndLongLinesWrapAtWords) {
   QString longLine;
   for (int i = 0; i < 60; ++i) longLine += QStringLiteral("слово%1 ").arg(i);

@@ -37,6 +37,12 @@ class ZipPackage {
   ZipPackage& operator=(const ZipPackage&) = delete;
 
   bool Has(std::string_view part) const { return names_.count(NormalizePart(part)) != 0; }
+  // Every part name, normalized.
+  std::vector<std::string> Parts() const {
+    std::vector<std::string> out;
+    for (const auto& entry : names_) out.push_back(entry.first);
+    return out;
+  }
   // Feeds the inflated part to `sink` chunk by chunk until it returns false.
   // A missing part is an error.
   void Stream(std::string_view part, const std::function<bool(const char*, size_t)>& sink);

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The real program in a real X server: first start opens the help, the help
+# is closed, 10 columns are set, Start, a workbook path is typed into the file
+# dialog, the final message is accepted, the clipboard is read, the window is
+# closed and the settings file is looked at.
+#
+#   desktop_e2e.sh <program> <help file> <folder for the screenshot>
+#
+# Exit 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+
+program=$1
+help_file=$2
+shots=$3
+
+# Debian's Python, which has python3-openpyxl.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+for tool in Xvfb openbox xdotool xclip import "$python"; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+if ! "$python" -c 'import openpyxl' 2>/dev/null; then
+  echo "skipped: python3-openpyxl is not installed"
+  exit 77
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then import -window root "$shots/e2e_failure.png" 2>/dev/null || true; fi
+  exit 1
+}
+
+# A private home, so that nothing of the user's is read or written.
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_DATA_HOME=$HOME/.local/share
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM
+export LANG=ru_RU.UTF-8
+export QT_QPA_PLATFORM=xcb
+
+# The program and its help file in a folder of their own (a Settings.ini
+# beside the program would win over the private one).
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/tabulon"
+cp "$help_file" "$work/bin/Справка.txt"
+
+# A workbook with the values 1 … 25 in column A.
+mkdir -p "$work/books"
+book="$work/books/results 1.xlsx"
+"$python" - "$book" <<'PY'
+import sys, openpyxl
+book = openpyxl.Workbook()
+for row in range(1, 26):
+    book.active.cell(row=row, column=1).value = row
+book.save(sys.argv[1])
+PY
+
+# The X server on a free display, and a window manager.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+find_window() {  # find_window <regex>: the id of the visible window whose name matches
+  local id=""
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+window_gone() {  # window_gone <regex>
+  for _ in $(seq 150); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$work/bin/tabulon" >"$work/tabulon.log" 2>&1 &
+app=$!
+pids+=($app)
+
+# First start: the help opens by itself.
+help=$(find_window ' - Справка$') || fail "the help did not open on the first start"
+main=$(find_window '^Tabulon v\.1\.2 FINAL, 2014 г\.$') || fail "no main window"
+sleep 0.5
+import -window root "$shots/e2e_first_start.png" || true
+xdotool windowactivate --sync "$help" key alt+F4
+window_gone ' - Справка$' || fail "the help did not close"
+sleep 0.5
+import -window root "$shots/e2e_main_window.png" || true
+
+# 10 columns.
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 44 65 click 1
+sleep 0.2
+xdotool key ctrl+a
+xdotool type --delay 50 "10"
+sleep 0.2
+
+# Start, and the workbook typed into the file dialog.
+xdotool mousemove --window "$main" 44 16 click 1
+dialog=$(find_window '^Открыть файл \.XLS\*$') || fail "the file dialog did not open"
+xdotool windowactivate --sync "$dialog"
+sleep 0.5
+xdotool type --delay 20 "$book"
+sleep 0.3
+xdotool key Return
+
+# The final message.
+box=$(find_window '^Tabulon v\.1\.2 FINAL$') || fail "no final message"
+sleep 0.3
+import -window root "$shots/e2e_final_message.png" || true
+xdotool windowactivate --sync "$box" key Return
+window_gone '^Tabulon v\.1\.2 FINAL$' || fail "the message did not close"
+
+# The clipboard offers the three forms of the table.
+targets=$(xclip -selection clipboard -o -t TARGETS)
+for target in text/html text/rtf text/plain; do
+  grep -qx "$target" <<<"$targets" || fail "the clipboard does not offer $target (it offers: $targets)"
+done
+html=$(xclip -selection clipboard -o -t text/html)
+grep -q '<table' <<<"$html" || fail "no table in the HTML"
+grep -q '>25<' <<<"$html" || fail "the last value is not in the HTML"
+rtf=$(xclip -selection clipboard -o -t text/rtf)
+grep -q '\\trowd' <<<"$rtf" || fail "no table rows in the RTF"
+text=$(xclip -selection clipboard -o -t text/plain)
+# Header 1 … 10, then rows labelled 0, 10, 20; the last row holds 21 … 25.
+grep -q $'^20\t21\t22\t23\t24\t25' <<<"$text" || fail "the text table is not laid out in 10 columns: $text"
+
+# Closing the window saves the settings.
+xdotool windowactivate --sync "$main" key alt+F4
+for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then fail "the program did not end after its window closed"; fi
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/tabulon.log" >&2; fail "the program ended with status $status"; }
+
+settings="$XDG_CONFIG_HOME/tabulon/Settings.ini"
+[ -f "$settings" ] || fail "no $settings"
+for entry in '^Main_Form_Check_save=0$' '^Main_Form_Text_font=3$' '^Main_Form_Text_cells=10$' \
+             '^Form_Left=-\?[0-9]\+$' '^Form_Top=-\?[0-9]\+$'; do
+  tr -d '\r' <"$settings" | grep -q "$entry" || fail "Settings.ini lacks $entry: $(cat "$settings")"
+done
+echo "passed"

@@ -2,6 +2,8 @@
 
 #include "common/number_text.h"
 #include "conversion/document/atomic_save.h"
+#include "conversion/document/document_model.h"
+#include "conversion/document/format_writers.h"
 #include "conversion/table_geometry.h"
 
 #include <QIODevice>
@@ -253,12 +255,15 @@ void ConversionRun::Save(const QString& path) {
     savedPath_ = path;
     return;
   }
-  const ClipboardPayload payload = builder_.Payload();
+  // Only the form asked for is made (a full sheet's three forms together
+  // would cost hundreds of megabytes).
+  const DocumentModel* model = builder_.model();
+  if (model == nullptr) throw Fault(err::InvalidCall, QStringLiteral("Документ не создан"));
   QByteArray bytes;
   switch (options_.format) {
-    case DocumentFormat::Rtf: bytes = payload.rtf; break;
-    case DocumentFormat::Html: bytes = payload.html; break;
-    case DocumentFormat::Text: bytes = payload.text.toUtf8(); break;
+    case DocumentFormat::Rtf: bytes = doc::WriteRtf(*model); break;
+    case DocumentFormat::Html: bytes = doc::WriteHtml(*model); break;
+    case DocumentFormat::Text: bytes = doc::WriteText(*model).toUtf8(); break;
     case DocumentFormat::Doc: break;
   }
   if (path == u"-") {

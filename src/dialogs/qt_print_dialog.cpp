@@ -1,21 +1,16 @@
 #include "dialogs/qt_print_dialog.h"
 
-#include <QEventLoop>
 #include <QPrintDialog>
 
 namespace tabulon {
 
 bool QtPrintDialogRunner::Run(QPrinter& printer) {
+  // Modal to the whole program: a window closed while the dialog is open
+  // (the help window deletes itself when closed) would otherwise be gone
+  // under the print that it started.
   QPrintDialog dialog(&printer);
-  // No owner and nothing disabled: the program's windows keep taking input
-  // while the dialog is open, so the dialog runs its own event loop instead
-  // of exec(), which would block every other window.
-  dialog.setWindowModality(Qt::NonModal);
-  QEventLoop loop;
-  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-  dialog.show();
-  loop.exec();
-  return dialog.result() == QDialog::Accepted;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace tabulon

@@ -7,8 +7,8 @@ namespace tabulon {
 
 class QtPrintDialogRunner final : public PrintDialogRunner {
  public:
-  // Shows QPrintDialog without an owner window and without blocking the
-  // program's other windows; returns when it closes.
+  // Shows QPrintDialog without an owner window, modal to the whole program,
+  // and returns when it closes.
   bool Run(QPrinter& printer) override;
 };
 

@@ -1,5 +1,5 @@
-// Qt's print dialog behind PrintDialogRunner: it opens without blocking the
-// program's other windows, and its answer comes back.
+// Qt's print dialog behind PrintDialogRunner: it opens without an owner,
+// modal to the whole program, and its answer comes back.
 #include "dialogs/qt_print_dialog.h"
 
 #include <QApplication>
@@ -49,16 +49,16 @@ TEST_F(QtPrintDialogTest, ConfirmAndCancelComeBack) {
     QPrinter printer(QPrinter::HighResolution);
     QWidget other;
     other.show();
-    bool otherTookInput = false;
+    bool othersBlocked = false;
     bool hasOwner = true;
     WhenDialogOpens([&](QPrintDialog& d) {
-      // No window is blocked while the dialog is open.
-      otherTookInput = QApplication::activeModalWidget() == nullptr && other.isEnabled();
+      // The program's other windows wait until the dialog is closed.
+      othersBlocked = QApplication::activeModalWidget() == &d && d.windowModality() == Qt::ApplicationModal;
       hasOwner = d.parentWidget() != nullptr;
       confirm ? d.accept() : d.reject();
     });
     EXPECT_EQ(runner.Run(printer), confirm);
-    EXPECT_TRUE(otherTookInput);
+    EXPECT_TRUE(othersBlocked);
     EXPECT_FALSE(hasOwner);
   }
 }

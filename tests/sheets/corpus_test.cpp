@@ -127,7 +127,7 @@ TEST_P(CorpusTest, XmlScannerAgreesWithExpat) {
       }
     }
   }
-  RecordProperty("parts", parts);
+  EXPECT_GT(parts, 0) << "no XML part was compared";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CorpusTest, ::testing::Range(0, kShards));

@@ -85,7 +85,12 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   Books({{"Опыт 1.xlsx", Halves(45)}});
   Harness h;
   h.window.percent = QStringLiteral("55%");  // left by an earlier run
+  int passesWhileConverting = 0;
+  h.events.onPass = [&](int) {
+    passesWhileConverting += h.window.caption == "Отмена" && h.window.FieldsDisabled() && h.run.Running();
+  };
   h.Start(Path("Опыт 1.xlsx"));
+  EXPECT_EQ(passesWhileConverting, 3);
 
   // Every visible change in its order: fields off, caption, dialog, one pass
   // and one progress text per data row, the copy, the message while the

@@ -48,7 +48,8 @@ class PrintDialogRunner {
 class QtPrinterBackend final : public PrinterBackend {
  public:
   // The current printer starts as the system's default printer, or printing
-  // to a file when no printer is installed.
+  // to a file when no printer is installed. Needs the GUI application to
+  // exist; the program creates one backend and keeps it for the whole run.
   explicit QtPrinterBackend(PrintDialogRunner& dialog);
   ~QtPrinterBackend() override;
 

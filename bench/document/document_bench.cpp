@@ -1,0 +1,130 @@
+// The largest table the run makes: 1,048,576 values in 20 value columns
+// (52,429 data rows + the header row, 21 columns), label column and header
+// row bold, written as .doc, RTF and HTML.
+#include "conversion/document/doc_writer.h"
+#include "conversion/document/document_model.h"
+#include "conversion/document/format_writers.h"
+#include "conversion/document_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+namespace {
+
+using namespace tabulon;
+
+constexpr int kValues = 1048576;
+constexpr int kN = 20;
+constexpr int kDataRows = (kValues + kN - 1) / kN;  // 52,429
+
+void Build(DocumentBuilder& b) {
+  Steps at;
+  b.StartDocument(at);
+  b.PreparePage([] { return 3.0f; }, at);
+  b.AddTable(kDataRows + 1, kN + 1, at);
+  for (int c = 2; c <= kN + 1; ++c) {
+    b.SetCellBold(1, c);
+    b.SetCellText(1, c, QStringLiteral(" ") + QString::number(c - 1));
+  }
+  QString value = QStringLiteral("0.123456");
+  for (int r = 2; r <= kDataRows + 1; ++r) {
+    b.SetCellText(r, 1, QString::number((r - 2) * kN));
+    b.SetCellBold(r, 1);
+    for (int c = 2; c <= kN + 1; ++c) {
+      const int index = (r - 2) * kN + c - 1;
+      value[7] = QChar(u'0' + index % 10);
+      value[6] = QChar(u'0' + index / 10 % 10);
+      b.SetCellText(r, c, index <= kValues ? value : QString());
+    }
+  }
+  b.SetColumnWidths(kN + 1, 0.8000000000000002, at);
+}
+
+DocumentBuilder& Table() {
+  static DocumentBuilder builder;
+  static const bool built = (Build(builder), true);
+  static_cast<void>(built);
+  return builder;
+}
+
+void BM_BuildModel(benchmark::State& state) {
+  for (auto _ : state) {
+    DocumentBuilder b;
+    Build(b);
+    benchmark::DoNotOptimize(b.model());
+  }
+}
+BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
+
+void BM_Doc(benchmark::State& state) {
+  const DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const doc::DocBytes bytes = doc::EncodeDoc(m);
+    benchmark::DoNotOptimize(bytes.data());
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Doc)->Unit(benchmark::kMillisecond);
+
+void BM_Rtf(benchmark::State& state) {
+  const DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QByteArray rtf = doc::WriteRtf(m);
+    benchmark::DoNotOptimize(rtf.data());
+    state.counters["MB"] = double(rtf.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Rtf)->Unit(benchmark::kMillisecond);
+
+void BM_Html(benchmark::State& state) {
+  const DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QByteArray html = doc::WriteHtml(m);
+    benchmark::DoNotOptimize(html.data());
+    state.counters["MB"] = double(html.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond);
+
+void BM_Text(benchmark::State& state) {
+  const DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QString text = doc::WriteText(m);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
+
+// .doc, RTF and HTML one after the other, as a save after a copy makes them.
+void BM_DocRtfHtml(benchmark::State& state) {
+  const DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    {
+      const doc::DocBytes bytes = doc::EncodeDoc(m);
+      benchmark::DoNotOptimize(bytes.data());
+    }
+    {
+      const QByteArray rtf = doc::WriteRtf(m);
+      benchmark::DoNotOptimize(rtf.data());
+    }
+    {
+      const QByteArray html = doc::WriteHtml(m);
+      benchmark::DoNotOptimize(html.data());
+    }
+  }
+}
+BENCHMARK(BM_DocRtfHtml)->Unit(benchmark::kMillisecond);
+
+// What CopyDocument hands to the clipboard: all three forms at once.
+void BM_Payload(benchmark::State& state) {
+  for (auto _ : state) {
+    const ClipboardPayload p = Table().Payload();
+    benchmark::DoNotOptimize(p.rtf.data());
+  }
+}
+BENCHMARK(BM_Payload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

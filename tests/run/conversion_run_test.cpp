@@ -426,6 +426,21 @@ TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
   EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);  // steps 8–11 came first
 }
 
+TEST_F(RunTest, AFailingDialogReportsItselfAndTheOpeningFailsAfter) {
+  Harness h;
+  h.files.onOpen = [] { throw Fault(err::InvalidCall); };
+  h.Start(Path("Опыт.xlsx"));
+  const QStringList texts = h.sink.Texts();
+  ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts[0].startsWith("Ошибка функции ShowOpen класса CommonDialog №5, ")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[1].startsWith("Ошибка функции Command_start_Click №")) << texts[1].toStdString();
+  const int step = texts[1].section(QStringLiteral("строка "), -1).toInt();
+  EXPECT_GE(step, 28);
+  EXPECT_LE(step, 31);
+  EXPECT_EQ(h.window.caption, "Старт");
+  EXPECT_TRUE(h.window.FieldsEnabled());
+}
+
 TEST_F(RunTest, AFileThatIsNoWorkbookFailsWhileOpening) {
   QFile file(Path("Не книга.xlsx"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -40,6 +40,7 @@ trap cleanup EXIT
 fail() {
   echo "FAILED: $*" >&2
   if [ -n "${DISPLAY:-}" ]; then import -window root "$shots/e2e_failure.png" 2>/dev/null || true; fi
+  if [ -s "$work/tabulon.log" ]; then echo "--- the program's output:" >&2; cat "$work/tabulon.log" >&2; fi
   exit 1
 }
 
@@ -53,6 +54,10 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM
 export LANG=ru_RU.UTF-8
 export QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer: libxkbcommon-x11 hands strndup() keymap names that
+# are not NUL-terminated within their length, which the strict string check
+# reports inside the system library before any line of ours has run.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 
 # The program and its help file in a folder of their own (a Settings.ini
 # beside the program would win over the private one).
@@ -157,7 +162,7 @@ for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then fail "the program did not end after its window closed"; fi
 status=0
 wait "$app" || status=$?
-[ "$status" -eq 0 ] || { cat "$work/tabulon.log" >&2; fail "the program ended with status $status"; }
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
 
 settings="$XDG_CONFIG_HOME/tabulon/Settings.ini"
 [ -f "$settings" ] || fail "no $settings"

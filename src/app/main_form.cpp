@@ -112,6 +112,7 @@ MainForm::MainForm(MainFormServices services)
   label_url_->setObjectName(QStringLiteral("Label_URL"));
   label_url_->setGeometry(TwipsRect(2760, 600, 1812, 252));
   label_url_->setFont(SansFont(9.6));
+  label_url_->setTextFormat(Qt::PlainText);
   label_url_->setCursor(Qt::PointingHandCursor);
   label_url_->setToolTip(services_.makerUrl);
   {
@@ -138,6 +139,11 @@ MainForm::MainForm(MainFormServices services)
 
   connect(text_cells_, &QLineEdit::textChanged, this, [this] { Text_cells_Change(); });
   connect(text_font_, &QLineEdit::textChanged, this, [this] { Text_font_Change(); });
+  // A greyed box (restored as 2) becomes a plain two-state box again once
+  // the user changes it.
+  connect(check_save_, &QCheckBox::stateChanged, this, [this](int state) {
+    if (state != Qt::PartiallyChecked && check_save_->isTristate()) check_save_->setTristate(false);
+  });
   connect(command_help_, &QPushButton::clicked, this, [this] { Command_help_Click(); });
   connect(command_start_, &QPushButton::clicked, this, [this] { run_->Command_start_Click(); });
 

@@ -316,6 +316,23 @@ TEST_F(MainFormTest, RestoredValuesAndPosition) {
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 
+TEST_F(MainFormTest, GreyedCheckBoxRoundTrips) {
+  WriteSettings("Main_Form_Check_save=2\nMain_Form_Text_font=3\nMain_Form_Text_cells=20\n");
+  auto form = Start();
+  EXPECT_EQ(form->Check_save()->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(form->SaveValue(), 2);
+  form->close();
+  EXPECT_EQ(ReadIni(settingsPath, "Main_Form", "Main_Form_Check_save", sink), "2");
+  // A click takes it to checked, and from there it has two states.
+  auto again = Start();
+  QTest::mouseClick(again->Check_save(), Qt::LeftButton);
+  EXPECT_EQ(again->SaveValue(), 1);
+  QTest::mouseClick(again->Check_save(), Qt::LeftButton);
+  QTest::mouseClick(again->Check_save(), Qt::LeftButton);
+  EXPECT_EQ(again->SaveValue(), 1);
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
 TEST_F(MainFormTest, PositionOffEveryScreenCentresTheWindow) {
   WriteSettings(
       "Main_Form_Check_save=0\nMain_Form_Text_font=3\nMain_Form_Text_cells=20\n",

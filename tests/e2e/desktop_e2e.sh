@@ -156,7 +156,14 @@ text=$(xclip -selection clipboard -o -t text/plain)
 # Header 1 … 10, then rows labelled 0, 10, 20; the last row holds 21 … 25.
 grep -q $'^20\t21\t22\t23\t24\t25' <<<"$text" || fail "the text table is not laid out in 10 columns: $text"
 
-# Closing the window saves the settings.
+where() {  # where <window>: its position as xdotool reports it
+  xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([-0-9]*,[-0-9]*\).*/\1/p'
+}
+
+# Moved somewhere else, then closed: closing saves the settings.
+xdotool windowmove --sync "$main" 100 120 || true
+sleep 0.5
+moved=$(where "$main")
 xdotool windowactivate --sync "$main" key alt+F4
 for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then fail "the program did not end after its window closed"; fi
@@ -170,4 +177,19 @@ for entry in '^Main_Form_Check_save=0$' '^Main_Form_Text_font=3$' '^Main_Form_Te
              '^Form_Left=-\?[0-9]\+$' '^Form_Top=-\?[0-9]\+$'; do
   tr -d '\r' <"$settings" | grep -q "$entry" || fail "Settings.ini lacks $entry: $(cat "$settings")"
 done
+# The next start: no help by itself, the window where it was left.
+"$work/bin/tabulon" >"$work/tabulon2.log" 2>&1 &
+app=$!
+pids+=($app)
+main=$(find_window '^Tabulon v\.1\.2 FINAL, 2014 г\.$') || fail "no main window at the second start"
+sleep 1
+if xdotool search --onlyvisible --name ' - Справка$' >/dev/null 2>&1; then fail "the help opened again"; fi
+again=$(where "$main")
+echo "window left at $moved, back at $again"
+[ "$again" = "$moved" ] || fail "the window came back at $again, not at $moved"
+xdotool windowactivate --sync "$main" key alt+F4
+for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "the second run ended with status $status"
 echo "passed"

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <limits>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tabulon::testing {
@@ -359,6 +361,20 @@ TEST(ClipboardForms, TextIsTabSeparatedOneLinePerRow) {
   EXPECT_EQ(b.Payload().text, QStringLiteral("\t 1\t 2\n0\t\"a\tb\"\t\"\"\"q\"\" и\nx\"\n2\tЖ\tЖ\n"));
 }
 
+TEST(ClipboardForms, ControlCharactersAndSurrogatesAreEncodedSafely) {
+  DocumentModel m;
+  m.CreateTable(1, 1);
+  const QString text = QString::fromUtf16(u"a\tb\r\nc\x01\x1e\U0001F600\xD800z");
+  m.SetText(1, 1, text);
+  const QByteArray rtf = doc::WriteRtf(m);
+  EXPECT_TRUE(rtf.contains("a\\tab b\\line c\\u-3?\\u8209?\\u-10179?\\u-8704?\\u-10240?z\\cell "))
+      << rtf.toStdString();
+  const QByteArray html = doc::WriteHtml(m);
+  EXPECT_TRUE(html.contains("a\tb<br>c" + QString::fromUtf16(u"\xFFFD\x2011\U0001F600\xFFFDz").toUtf8() + "</td>"))
+      << html.toStdString();
+  EXPECT_EQ(doc::WriteText(m), QLatin1Char('"') + text + QStringLiteral("\"\n"));
+}
+
 TEST(ClipboardForms, LongTablesSplitInRtfLikeInTheDoc) {
   DocumentModel m;
   m.CreateTable(2 * doc::kMaxRowsPerTable + 5, 1);
@@ -429,6 +445,26 @@ TEST_F(SaveTest, AnUnwritableFolderFailsAndKeepsTheOldFile) {
   const QString message = Fail(path);
   QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_TRUE(message.contains(QStringLiteral("№70, ")));
+  EXPECT_EQ(ReadAll(path), QByteArray("the older document"));
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("old.doc")});
+}
+
+TEST_F(SaveTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
+  // The file-size limit makes the write fail after 2,000 bytes, as a full
+  // disk would (this works for root too).
+  const QString path = Path(QStringLiteral("old.doc"));
+  WriteAll(path, "the older document");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QString message = Fail(path);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(message.contains(QStringLiteral("№75, 'Не удалось сохранить документ «"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("ошибка записи"))) << message.toStdString();
   EXPECT_EQ(ReadAll(path), QByteArray("the older document"));
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("old.doc")});
 }

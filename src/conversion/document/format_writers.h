@@ -14,7 +14,9 @@ namespace tabulon::doc {
 QByteArray WriteRtf(const DocumentModel& model);
 
 // One HTML page in UTF-8 holding the table, with every format given inline
-// (attributes as well as CSS) so that editors that drop style sheets keep it.
+// (attributes as well as CSS) so that editors that drop style sheets keep it:
+// borders, widths (on <col> and every cell), font, size and alignment on every
+// cell, <b> in bold cells, line breaks as <br>.
 QByteArray WriteHtml(const DocumentModel& model);
 
 // One line per row, each ended by "\n", cells separated by tabs. A cell whose

@@ -105,11 +105,9 @@ QByteArray WriteHtml(const DocumentModel& model) {
       cols += "<col width=\"";
       AppendInt(cols, std::lround(widths[i] / 15.0));  // pixels at 96 dpi
       cols += "\" style=\"width:" + pt + "pt\">";
-      QByteArray td = "<td style=\"width:" + pt + "pt;" + border + "padding:0 ";
-      AppendPoints(td, model.rightPaddingTwips() / 20.0, 2);
-      td += "pt 0 ";
-      AppendPoints(td, model.leftPaddingTwips() / 20.0, 2);
-      td += "pt;" + font + "\">";
+      // The cell padding (0 left, 0.19 pt right) is the table's cellpadding
+      // of 0: a fraction of a pixel is not worth 20 bytes in every cell.
+      QByteArray td = "<td style=\"width:" + pt + "pt;" + border + font + "\">";
       open[i] = td;
       openBold[i] = td + "<b>";
     }

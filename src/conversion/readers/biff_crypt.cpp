@@ -16,14 +16,13 @@ namespace tabulon::sheets {
 
 namespace {
 
-constexpr char16_t kDefaultPassword[] = u"VelvetSweatshop";
 constexpr size_t kBlock = 1024;
 
-std::vector<uint8_t> PasswordBytes() {
+std::vector<uint8_t> PasswordBytes(std::u16string_view password) {
   std::vector<uint8_t> out;
-  for (const char16_t* p = kDefaultPassword; *p; ++p) {
-    out.push_back(static_cast<uint8_t>(*p & 0xFF));
-    out.push_back(static_cast<uint8_t>(*p >> 8));
+  for (char16_t c : password) {
+    out.push_back(static_cast<uint8_t>(c & 0xFF));
+    out.push_back(static_cast<uint8_t>(c >> 8));
   }
   return out;
 }
@@ -80,8 +79,8 @@ class BlockCipher {
 
 class Rc4Md5 : public BlockCipher {
  public:
-  explicit Rc4Md5(const uint8_t salt[16]) {
-    std::vector<uint8_t> password = PasswordBytes();
+  Rc4Md5(const uint8_t salt[16], std::u16string_view text) {
+    std::vector<uint8_t> password = PasswordBytes(text);
     uint8_t h0[MD5_DIGEST_SIZE];
     md5_ctx md5;
     md5_init(&md5);
@@ -116,8 +115,9 @@ class Rc4Md5 : public BlockCipher {
 
 class CryptoApiRc4 : public BlockCipher {
  public:
-  CryptoApiRc4(const uint8_t* salt, size_t saltSize, uint32_t keyBits) : keyBytes_(keyBits == 0 ? 5 : keyBits / 8) {
-    std::vector<uint8_t> password = PasswordBytes();
+  CryptoApiRc4(const uint8_t* salt, size_t saltSize, uint32_t keyBits, std::u16string_view text)
+      : keyBytes_(keyBits == 0 ? 5 : keyBits / 8) {
+    std::vector<uint8_t> password = PasswordBytes(text);
     sha1_ctx sha;
     sha1_init(&sha);
     sha1_update(&sha, saltSize, salt);
@@ -163,7 +163,7 @@ bool Exempt(uint16_t type) {
 
 }  // namespace
 
-void DecryptBiffStream(std::vector<uint8_t>& stream, size_t filepassPos) {
+void DecryptBiffStream(std::vector<uint8_t>& stream, size_t filepassPos, std::u16string_view password) {
   const size_t size = stream.size();
   if (filepassPos + 4 > size) CutOff("FILEPASS");
   const uint16_t length = U16(stream.data() + filepassPos + 2);
@@ -179,7 +179,7 @@ void DecryptBiffStream(std::vector<uint8_t>& stream, size_t filepassPos) {
   size_t hashSize = 16;
   if (major == 1 && minor == 1) {
     if (length < 54) CutOff("FILEPASS");
-    cipher = std::make_unique<Rc4Md5>(fp + 6);
+    cipher = std::make_unique<Rc4Md5>(fp + 6, password);
     verifier = fp + 22;
     verifierHash = fp + 38;
   } else if (major >= 2 && major <= 4 && minor == 2) {
@@ -195,7 +195,7 @@ void DecryptBiffStream(std::vector<uint8_t>& stream, size_t filepassPos) {
     if (at + 4 > length) CutOff("FILEPASS");
     const uint32_t saltSize = U32(fp + at);
     if (saltSize != 16 || at + 4 + 16 + 16 + 4 + 20 > length) Corrupt("FILEPASS");
-    cipher = std::make_unique<CryptoApiRc4>(fp + at + 4, saltSize, keyBits);
+    cipher = std::make_unique<CryptoApiRc4>(fp + at + 4, saltSize, keyBits, password);
     verifier = fp + at + 20;
     hashSize = U32(fp + at + 36);
     if (hashSize != 20) Corrupt("FILEPASS");

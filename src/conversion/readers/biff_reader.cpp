@@ -349,7 +349,7 @@ std::vector<uint32_t> ReadSst(Segments& seg, std::string& text, size_t bytes) {
 
 }  // namespace
 
-OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store) {
+OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u16string_view password) {
   Ole2Container ole(path);
   if (ole.Find("EncryptionInfo") >= 0 || ole.Find("EncryptedPackage") >= 0) throw WorkbookError(Problem::Password);
   int index = ole.Find("Workbook");
@@ -382,7 +382,7 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store) {
     while (records.Next(r) && r.type != rec::Eof) {
       if (r.type == rec::FilePass) {
         if (version != 8) throw WorkbookError(Problem::Password);
-        DecryptBiffStream(stream, r.pos);
+        DecryptBiffStream(stream, r.pos, password);
         break;
       }
     }

@@ -116,10 +116,10 @@ QString CellRenderer::DateText(double serial) const {
   const double last = date1904_ ? 2958465.99999 - 1462 : 2958465.99999;
   if (!(serial >= 0) || serial > last) return QString();
   const long long total = std::llround(serial * 86400.0);
-  const long long days = total / 86400;
+  const long long days = total / 86400;  // rounded to the second first: 16:27:59.99 is 16:28:00
   const int seconds = static_cast<int>(total % 86400);
   QTime time = QTime(0, 0).addSecs(seconds);
-  if (serial < 1 && days == 0) return locale_.toString(time, timeFormat_);
+  if (serial < 1) return locale_.toString(time, timeFormat_);  // a time of day (23:59:59.9 wraps)
 
   int year, month, day, dow;
   if (!date1904_ && days == 60) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tabulon::sheets {
 
@@ -18,7 +19,9 @@ struct OpenedSheet {
 };
 
 // .xls (BIFF8/BIFF5 in an OLE2 file). Shared strings go into store.text().
-OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store);
+// An encrypted workbook is opened with `password` (Excel's built-in one).
+OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store,
+                             std::u16string_view password = u"VelvetSweatshop");
 // .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package).
 OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store);
 

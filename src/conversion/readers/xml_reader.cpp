@@ -251,6 +251,9 @@ class SheetHandler : public XmlHandler {
       return TextCell(isStart_);
     }
     if (hasIs_) text_.resize(isStart_);  // an inline string beside a value: the value wins
+    const bool blankValue = !hasV_ || value_.find_first_not_of(" \t\r\n") == std::string::npos;
+    // A formula whose value was never saved (only text results may be empty).
+    if (hasF_ && blankValue && t != "str") return Cell::MakeNoResult();
     if (!hasV_) return hasF_ ? Cell::MakeNoResult() : Cell();
     if (t == "s") {
       uint64_t index;

@@ -1,0 +1,531 @@
+// Small workbooks made at test time: by python3-xlsxwriter / openpyxl (and
+// zipfile for package quirks), converted to .xls by LibreOffice, or built
+// record by record (BIFF5/BIFF8) for what no writer at hand produces.
+#include "sheets/biff_builder.h"
+#include "sheets/column_reading.h"
+
+#include "conversion/readers/column_store.h"
+#include "conversion/readers/opened_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace tabulon {
+namespace {
+
+using testing::Bytes;
+using testing::BiffStream;
+using testing::CellHead;
+using testing::ColumnRead;
+using testing::ReadColumn;
+
+const QLocale kRussian(QLocale::Russian, QLocale::Russia);
+const QLocale kPoint = QLocale::c();
+
+QString FixtureDir() { return QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/fixtures"); }
+
+QString Python() {
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                               : QStringLiteral("python3");
+}
+
+// Makes the Python fixtures once; empty when python3 and its modules are missing.
+QString Fixtures() {
+  static const QString dir = [] {
+    QProcess p;
+    p.start(Python(), {QStringLiteral(TABULON_SOURCE_DIR "/tests/sheets/make_fixtures.py"), FixtureDir()});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
+    return FixtureDir();
+  }();
+  return dir;
+}
+
+// The LibreOffice .xls (BIFF8) twins of some fixtures; empty without soffice.
+QString LibreOfficeTwins() {
+  static const QString dir = [] {
+    if (Fixtures().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) return QString();
+    const QString out = FixtureDir() + QStringLiteral("/xls");
+    QProcess p;
+    p.setWorkingDirectory(FixtureDir());
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=file://") + FixtureDir() + QStringLiteral("/lo-profile"),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+             QStringLiteral("--outdir"), out, QStringLiteral("values.xlsx"), QStringLiteral("dates.xlsx"),
+             QStringLiteral("long_tail.xlsx")});
+    if (!p.waitForFinished(180000) || !QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) return QString();
+    return out;
+  }();
+  return dir;
+}
+
+#define NEED_FIXTURES()                                                                    \
+  if (Fixtures().isEmpty()) GTEST_SKIP() << "python3 with xlsxwriter and openpyxl is missing"
+
+QString Fixture(const char* name) { return Fixtures() + QLatin1Char('/') + QLatin1String(name); }
+
+void ExpectColumn(const QString& path, const QLocale& locale, const QStringList& expected) {
+  SCOPED_TRACE(path.toStdString());
+  ColumnRead got = ReadColumn(path, locale);
+  ASSERT_TRUE(got.opened) << (got.fault ? got.fault->what() : "");
+  EXPECT_FALSE(got.fault.has_value()) << (got.fault ? got.fault->what() : "");
+  EXPECT_EQ(got.values, expected);
+}
+
+TEST(SheetFixtures, NumbersTextAndBooleansUnderBothSeparators) {
+  NEED_FIXTURES();
+  const QStringList point = {"3.5", "1234567.125", "0", "1E+15", "123456789012345", "1.5E-07", "0.0001", "0.3",
+                             "2.0707963267949", "-12.5", "0", " ", "line\nbreak", "True", "False"};
+  QStringList comma = point;
+  for (QString& v : comma)
+    if (!v.contains(QLatin1Char(' ')) && !v.contains(QLatin1Char('\n'))) v.replace(QLatin1Char('.'), QLatin1Char(','));
+  // Row 16 is empty and ends the column, though row 17 holds text.
+  ExpectColumn(Fixture("values.xlsx"), kPoint, point);
+  ExpectColumn(Fixture("values.xlsx"), kRussian, comma);
+  if (!LibreOfficeTwins().isEmpty()) ExpectColumn(LibreOfficeTwins() + QStringLiteral("/values.xls"), kRussian, comma);
+}
+
+TEST(SheetFixtures, DatesAndTimesInTheLocalesShortForm) {
+  NEED_FIXTURES();
+  const QStringList russian = {"01.01.1900", "28.02.1900", "29.02.1900", "01.03.1900", "12:00:00",
+                               "15.03.2023 18:00:00", "31.12.9999", "-1", "2958466", "06.11.2007 16:28:00",
+                               "12,5", "7", "8", "00:00:00"};
+  ExpectColumn(Fixture("dates.xlsx"), kRussian, russian);
+  if (!LibreOfficeTwins().isEmpty()) ExpectColumn(LibreOfficeTwins() + QStringLiteral("/dates.xls"), kRussian, russian);
+  ExpectColumn(Fixture("dates1904.xlsx"), kRussian, {"01.01.2000", "02.01.1904 12:00:00"});
+
+  SpreadsheetSource us(QLocale(QLocale::English, QLocale::UnitedStates));
+  Steps at;
+  us.OpenWorkbook(Fixture("dates.xlsx"), at);
+  EXPECT_EQ(us.CellText(6), QStringLiteral("3/15/23 6:00:00 PM"));
+  EXPECT_EQ(us.CellText(5), QStringLiteral("12:00:00 PM"));
+}
+
+TEST(SheetFixtures, ErrorValuesAndUnsavedFormulasFailNamingTheCell) {
+  NEED_FIXTURES();
+  SpreadsheetSource source(kRussian);
+  Steps at;
+  source.OpenWorkbook(Fixture("errors.xlsx"), at);
+  EXPECT_EQ(source.CellText(1), QStringLiteral("1"));
+  struct Case {
+    int32_t row;
+    const char* error;
+  };
+  for (Case c : {Case{2, "#DIV/0!"}, Case{3, "#N/A"}}) {
+    for (bool counting : {true, false}) {
+      try {
+        if (counting) (void)source.CellIsEmpty(c.row);
+        else (void)source.CellText(c.row);
+        ADD_FAILURE() << "no fault for row " << c.row;
+      } catch (const Fault& fault) {
+        EXPECT_EQ(fault.number(), err::TypeMismatch);
+        EXPECT_TRUE(fault.description().contains(QStringLiteral("A%1").arg(c.row))) << fault.what();
+        EXPECT_TRUE(fault.description().contains(QLatin1String(c.error))) << fault.what();
+      }
+    }
+  }
+
+  ColumnRead unsaved = ReadColumn(Fixture("no_result.xlsx"), kRussian);
+  ASSERT_TRUE(unsaved.fault.has_value());
+  EXPECT_EQ(unsaved.faultRow, 2);
+  EXPECT_EQ(unsaved.fault->number(), err::Workbook);
+  EXPECT_TRUE(unsaved.fault->description().contains(QStringLiteral("A2")));
+  EXPECT_TRUE(unsaved.fault->description().contains(QStringLiteral("сохранённого значения")));
+  EXPECT_EQ(unsaved.values, QStringList{"5"});
+}
+
+TEST(SheetFixtures, AnyRowIsRightAlsoFarPastTheFirstEmptyCell) {
+  NEED_FIXTURES();
+  QStringList files = {Fixture("long_tail.xlsx")};
+  if (!LibreOfficeTwins().isEmpty()) files << LibreOfficeTwins() + QStringLiteral("/long_tail.xls");
+  for (const QString& path : files) {
+    SCOPED_TRACE(path.toStdString());
+    SpreadsheetSource source(kRussian);
+    Steps at;
+    source.OpenWorkbook(path, at);
+    EXPECT_FALSE(source.CellIsEmpty(3));
+    EXPECT_TRUE(source.CellIsEmpty(4));
+    for (int32_t row : {5, 66, 1500, 5000, 5999, 6000, 2, 4100, 1})
+      EXPECT_EQ(source.CellText(row), QString::number(row)) << row;
+    EXPECT_EQ(source.CellText(4), QString());
+    EXPECT_EQ(source.CellText(6001), QString());
+    EXPECT_EQ(source.CellText(1000000), QString());
+  }
+}
+
+TEST(SheetFixtures, PackageQuirksAndXmlForms) {
+  NEED_FIXTURES();
+  // Part names in other cases and with backslashes, the active tab past the
+  // end (the first sheet), implicit rows and columns, rich and phonetic runs,
+  // escapes, ISO dates, character references, CDATA; the same sheet in UTF-16.
+  const QStringList expected = {"rich ", "inline", "a\r\nb_x0041_", "16.03.2017 12:30:00", "<&> AB",
+                                "<raw> & text", "True", "42"};
+  for (const char* name : {"odd_names.xlsx", "utf16.xlsx"}) {
+    ExpectColumn(Fixture(name), kRussian, expected);
+    SpreadsheetSource source(kRussian);
+    Steps at;
+    source.OpenWorkbook(Fixture(name), at);
+    EXPECT_EQ(source.CellText(10), QString());  // an empty shared string
+    EXPECT_EQ(source.CellText(11), QStringLiteral("11"));
+  }
+}
+
+TEST(SheetFixtures, BinaryShortCellForms) {
+  NEED_FIXTURES();
+  // The second sheet is active; cells without a column field follow the one before.
+  ExpectColumn(Fixture("short_cells.xlsb"), kRussian, {"one", "2,5", "7", "True", "inline", "23.03.2007"});
+  SpreadsheetSource source(kRussian);
+  Steps at;
+  source.OpenWorkbook(Fixture("short_cells.xlsb"), at);
+  EXPECT_EQ(source.CellText(7), QString());
+  EXPECT_THROW((void)source.CellText(8), Fault);
+}
+
+struct OpenFailure {
+  const char* file;
+  int step;
+  int number;
+  const char* mention;
+};
+
+TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
+  NEED_FIXTURES();
+  const OpenFailure cases[] = {
+      {"missing.xlsx", 30, err::FileNotFound, "не найден"},
+      {"empty.xls", 30, err::Workbook, "не является книгой Excel"},
+      {"not_a_workbook.xlsx", 30, err::Workbook, "не является книгой Excel"},
+      {"biff4.xls", 30, err::Workbook, "Excel 2.x–4.0"},
+      {"page.xls", 30, err::Workbook, "HTML"},
+      {"xml2003.xls", 30, err::Workbook, "XML"},
+      {"entity.xlsx", 30, err::Workbook, "повреждена"},
+      {"cut_xml.xlsx", 30, err::Workbook, "повреждена"},
+      {"chart_active.xlsx", 31, err::Workbook, "диаграмма"},
+  };
+  for (const OpenFailure& c : cases) {
+    SCOPED_TRACE(c.file);
+    SpreadsheetSource source(kRussian);
+    Steps at;
+    try {
+      source.OpenWorkbook(Fixture(c.file), at);
+      ADD_FAILURE() << "opened";
+    } catch (const Fault& fault) {
+      EXPECT_EQ(at.current(), c.step);
+      EXPECT_EQ(fault.number(), c.number);
+      EXPECT_TRUE(fault.description().contains(QString::fromUtf8(c.mention))) << fault.what();
+      EXPECT_TRUE(fault.description().contains(QLatin1String(c.file))) << fault.what();
+    }
+    EXPECT_EQ(source.state(), SpreadsheetSource::State::PartlyOpen);
+    source.ShutDown();
+    EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  }
+}
+
+TEST(SheetFixtures, StatesAndShutDownAtAnyTime) {
+  NEED_FIXTURES();
+  SpreadsheetSource source(kRussian);
+  EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  source.ShutDown();
+  source.ShutDown();
+  EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  Steps at;
+  source.OpenWorkbook(Fixture("values.xlsx"), at);
+  EXPECT_EQ(at.current(), 31);
+  EXPECT_EQ(source.state(), SpreadsheetSource::State::Open);
+  EXPECT_EQ(source.CellText(1), QStringLiteral("3,5"));
+  Steps close;
+  source.CloseWorkbook(close);
+  EXPECT_EQ(close.current(), 94);
+  EXPECT_EQ(source.state(), SpreadsheetSource::State::Closed);
+  EXPECT_THROW((void)source.CellText(1), Fault);
+  source.ShutDown();
+  source.ShutDown();
+  EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  // A second run with the same source.
+  source.OpenWorkbook(Fixture("dates1904.xlsx"), at);
+  EXPECT_EQ(source.CellText(1), QStringLiteral("01.01.2000"));
+  source.ShutDown();
+}
+
+TEST(SheetFixtures, TheWorkbookFileIsOnlyRead) {
+  NEED_FIXTURES();
+  for (const char* name : {"values.xlsx", "short_cells.xlsb"}) {
+    const QString copy = FixtureDir() + QStringLiteral("/readonly-") + QLatin1String(name);
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(Fixture(name), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::ReadOwner));
+    auto digest = [&] {
+      QFile f(copy);
+      f.open(QIODevice::ReadOnly);
+      return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray before = digest();
+    const QDateTime modified = QFileInfo(copy).lastModified();
+    ColumnRead got = ReadColumn(copy, kRussian);
+    EXPECT_TRUE(got.opened);
+    EXPECT_EQ(digest(), before);
+    EXPECT_EQ(QFileInfo(copy).lastModified(), modified);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+}
+
+// ---- hand-built .xls ----
+
+std::string BuiltPath(const char* name) {
+  QDir().mkpath(FixtureDir());
+  return (FixtureDir() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+}
+
+// A BIFF5 workbook in code page 1251: LABEL, RSTRING, an embedded chart whose
+// cache must not be taken for cells, MULRK, a 1904 date under a custom
+// format, then an error value; WINDOW1 points past the last sheet.
+std::string Biff5Workbook() {
+  BiffStream s;
+  s.Bof(5, 0x0005);
+  s.Record(0x0042, {0xE3, 0x04});  // CODEPAGE 1251
+  s.Record(0x0022, {0x01, 0x00});  // DATEMODE 1904
+  s.Window1(7);
+  Bytes format;
+  testing::Put16(format, 164);
+  format.push_back(10);
+  testing::PutRaw(format, "DD.MM.YYYY");
+  s.Record(0x041E, format);
+  for (uint16_t ifmt : {0, 164}) {
+    Bytes xf(16, 0);
+    xf[2] = static_cast<uint8_t>(ifmt);
+    xf[3] = static_cast<uint8_t>(ifmt >> 8);
+    s.Record(0x00E0, xf);
+  }
+  const size_t position = s.BoundSheet(5, 0, "Лист");
+  s.Eof();
+  s.SetPosition(position, s.Bof(5, 0x0010));
+  const std::string privet = "\xCF\xF0\xE8\xE2\xE5\xF2";      // Привет in cp1251
+  const std::string zhirny = "\xC6\xE8\xF0\xED\xFB\xE9";      // Жирный
+  Bytes label = CellHead(0, 0, 0);
+  testing::Put16(label, static_cast<uint16_t>(privet.size()));
+  testing::PutRaw(label, privet);
+  s.Record(0x0204, label);
+  Bytes rich = CellHead(1, 0, 0);
+  testing::Put16(rich, static_cast<uint16_t>(zhirny.size()));
+  testing::PutRaw(rich, zhirny);
+  rich.insert(rich.end(), {2, 0, 1, 3, 0});  // two formatting runs
+  s.Record(0x00D6, rich);
+  s.Bof(5, 0x0020);  // an embedded chart with a cell-like record of its own
+  Bytes cached = CellHead(2, 0, 0);
+  testing::PutF64(cached, 999);
+  s.Record(0x0203, cached);
+  s.Eof();
+  Bytes number = CellHead(2, 0, 0);
+  testing::PutF64(number, 3.25);
+  s.Record(0x0203, number);
+  Bytes mulrk = CellHead(3, 0, 0);
+  mulrk.resize(4);
+  for (uint32_t v : {42u, 43u}) {
+    testing::Put16(mulrk, 0);
+    testing::Put32(mulrk, (v << 2) | 2);
+  }
+  testing::Put16(mulrk, 1);
+  s.Record(0x00BD, mulrk);
+  Bytes date = CellHead(4, 0, 1);
+  testing::PutF64(date, 35064);
+  s.Record(0x0203, date);
+  Bytes error = CellHead(5, 0, 0);
+  error.insert(error.end(), {0x07, 0x01});
+  s.Record(0x0205, error);
+  s.Eof();
+  const std::string path = BuiltPath("built_biff5.xls");
+  EXPECT_TRUE(testing::WriteOle2(path, "Book", s.bytes));
+  return path;
+}
+
+TEST(BuiltWorkbooks, Biff5CodePageRichTextChartsAndDates) {
+  const QString path = QString::fromStdString(Biff5Workbook());
+  ColumnRead got = ReadColumn(path, kRussian);
+  ASSERT_TRUE(got.opened) << (got.fault ? got.fault->what() : "");
+  EXPECT_EQ(got.values, (QStringList{"Привет", "Жирный", "3,25", "42", "01.01.2000"}));
+  ASSERT_TRUE(got.fault.has_value());
+  EXPECT_EQ(got.faultRow, 6);
+  EXPECT_EQ(got.fault->number(), err::TypeMismatch);
+  EXPECT_TRUE(got.fault->description().contains(QStringLiteral("#DIV/0!")));
+}
+
+TEST(BuiltWorkbooks, MacRomanCodePage) {
+  BiffStream s;
+  s.Bof(5, 0x0005);
+  s.Record(0x0042, {0x10, 0x27});  // CODEPAGE 10000
+  const size_t position = s.BoundSheet(5, 0, "Sheet1");
+  s.Eof();
+  s.SetPosition(position, s.Bof(5, 0x0010));
+  Bytes label = CellHead(0, 0, 0);
+  testing::Put16(label, 3);
+  label.insert(label.end(), {0x8E, 0x87, 0xA5});  // é á •
+  s.Record(0x0204, label);
+  s.Eof();
+  const std::string path = BuiltPath("built_macroman.xls");
+  ASSERT_TRUE(testing::WriteOle2(path, "Book", s.bytes));
+  ExpectColumn(QString::fromStdString(path), kRussian, {QStringLiteral("éá•")});
+}
+
+// BIFF8: shared strings continued across records (a 16-bit continuation after
+// 8-bit characters, a continuation holding only its option byte, rich and
+// phonetic parts), formula results with STRING, and empty text ending the count.
+Bytes Biff8Stream(uint8_t activeDt, bool dialog) {
+  BiffStream s;
+  s.Bof(8, 0x0005);
+  s.Window1(1);
+  const size_t first = s.BoundSheet(8, 0, "Data");
+  const size_t second = s.BoundSheet(8, activeDt, "Main");
+  Bytes sst;
+  testing::Put32(sst, 5);
+  testing::Put32(sst, 5);
+  auto plain = [&](const std::string& text) {
+    testing::Put16(sst, static_cast<uint16_t>(text.size()));
+    sst.push_back(0);
+    testing::PutRaw(sst, text);
+  };
+  plain("plain");
+  testing::Put16(sst, 4);  // "rich" with one run and six phonetic bytes
+  sst.push_back(0x0C);
+  testing::Put16(sst, 1);
+  testing::Put32(sst, 6);
+  testing::PutRaw(sst, "rich");
+  sst.insert(sst.end(), {0, 0, 1, 0, 1, 2, 3, 4, 5, 6});
+  testing::Put16(sst, 9);  // "abcdefЖЗИ", split over three continuations
+  sst.push_back(0);
+  testing::PutRaw(sst, "abc");
+  s.Record(0x00FC, sst);
+  s.Record(0x003C, {0x00});
+  s.Record(0x003C, {0x00, 'd', 'e', 'f'});
+  Bytes cont{0x01};
+  testing::PutUtf16(cont, u"ЖЗИ");
+  testing::Put16(cont, 0);  // "" (empty)
+  cont.push_back(0);
+  testing::Put16(cont, 5);
+  cont.push_back(0);
+  testing::PutRaw(cont, "after");
+  s.Record(0x003C, cont);
+  s.Eof();
+
+  s.SetPosition(first, s.Bof(8, 0x0010));
+  Bytes one = CellHead(0, 0, 0);
+  testing::PutF64(one, 1);
+  s.Record(0x0203, one);
+  s.Eof();
+
+  s.SetPosition(second, s.Bof(8, 0x0010));
+  if (dialog) s.Record(0x0081, {0x11, 0x04});  // WSBOOL with fDialog
+  auto sstCell = [&](uint16_t row, uint32_t index) {
+    Bytes d = CellHead(row, 0, 0);
+    testing::Put32(d, index);
+    s.Record(0x00FD, d);
+  };
+  auto formula = [&](uint16_t row, Bytes result) {
+    Bytes d = CellHead(row, 0, 0);
+    d.insert(d.end(), result.begin(), result.end());
+    d.insert(d.end(), {0, 0, 0, 0, 0, 0, 0, 0});  // flags, chn
+    testing::Put16(d, 0);                      // no formula tokens
+    s.Record(0x0006, d);
+  };
+  sstCell(0, 0);
+  sstCell(1, 1);
+  sstCell(2, 2);
+  formula(3, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+  s.Record(0x0221, {0, 0, 0, 0, 0, 0});  // ARRAY between FORMULA and STRING
+  Bytes str;
+  testing::Put16(str, 12);
+  str.push_back(1);
+  testing::PutUtf16(str, u"from formula");
+  s.Record(0x0207, str);
+  formula(4, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF});
+  Bytes value;
+  testing::PutF64(value, 2.5);
+  formula(5, value);
+  Bytes label = CellHead(6, 0, 0);
+  testing::Put16(label, 6);
+  label.push_back(0);
+  testing::PutRaw(label, "label8");
+  s.Record(0x0204, label);
+  formula(7, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+  sstCell(8, 4);
+  sstCell(9, 3);
+  s.Eof();
+  return s.bytes;
+}
+
+TEST(BuiltWorkbooks, Biff8SharedStringsAcrossContinuationsAndFormulaResults) {
+  const std::string path = BuiltPath("built_biff8.xls");
+  ASSERT_TRUE(testing::WriteOle2(path, "WORKBOOK", Biff8Stream(0, false)));  // any letter case
+  ExpectColumn(QString::fromStdString(path), kPoint,
+               {"plain", "rich", "abcdefЖЗИ", "from formula", "True", "2.5", "label8"});
+  SpreadsheetSource source(kPoint);
+  Steps at;
+  source.OpenWorkbook(QString::fromStdString(path), at);
+  EXPECT_EQ(source.CellText(8), QString());
+  EXPECT_EQ(source.CellText(9), QStringLiteral("after"));
+  EXPECT_EQ(source.CellText(10), QString());
+}
+
+TEST(BuiltWorkbooks, DialogAndMacroSheetsAreNoWorksheets) {
+  struct Case {
+    const char* name;
+    uint8_t dt;
+    bool dialog;
+    const char* mention;
+  };
+  for (Case c : {Case{"built_dialog.xls", 0, true, "диалога"}, Case{"built_macro.xls", 1, false, "макросов"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = BuiltPath(c.name);
+    ASSERT_TRUE(testing::WriteOle2(path, "Workbook", Biff8Stream(c.dt, c.dialog)));
+    ColumnRead got = ReadColumn(QString::fromStdString(path), kRussian);
+    ASSERT_TRUE(got.fault.has_value());
+    EXPECT_EQ(got.step, 31);
+    EXPECT_TRUE(got.fault->description().contains(QString::fromUtf8(c.mention))) << got.fault->what();
+  }
+}
+
+TEST(BuiltWorkbooks, CutOffWorkbookFailsAtOpening) {
+  Bytes stream = Biff8Stream(0, false);
+  stream.resize(stream.size() / 3);
+  const std::string path = BuiltPath("built_cut.xls");
+  ASSERT_TRUE(testing::WriteOle2(path, "Workbook", stream));
+  ColumnRead got = ReadColumn(QString::fromStdString(path), kRussian);
+  ASSERT_TRUE(got.fault.has_value());
+  EXPECT_EQ(got.step, 30);
+  EXPECT_EQ(got.fault->number(), err::Workbook);
+}
+
+// Workbooks encrypted with a password of their own fail; the decryption
+// itself (RC4 with MD5, CryptoAPI RC4 with SHA-1 and a 40-bit key) is checked
+// on real files whose password is known.
+TEST(BuiltWorkbooks, EncryptionWithAKnownPassword) {
+  const QString dir = QStringLiteral(TABULON_SHARED_DIR "/corpus/ExcelDataReader+ExcelDataReader/src/TestData/");
+  const QString crypto = dir + QStringLiteral("Test_git_issue_477_crypto_keylength40.xls");
+  const QString rc4 = dir + QStringLiteral("Test_git_issue_242_std_rc4_pwd_password.xls");
+  if (!QFileInfo::exists(crypto) || !QFileInfo::exists(rc4)) GTEST_SKIP() << "no shared corpus";
+  for (const QString& path : {crypto, rc4}) {
+    ColumnRead got = ReadColumn(path, kRussian);
+    ASSERT_TRUE(got.fault.has_value());
+    EXPECT_EQ(got.step, 30);
+    EXPECT_TRUE(got.fault->description().contains(QStringLiteral("защищена паролем")));
+  }
+  auto column = [](const QString& path) {
+    sheets::ColumnStore store;
+    sheets::OpenedSheet opened = sheets::OpenBiffWorkbook(QFile::encodeName(path).toStdString(), store, u"password");
+    opened.reader->Fill(store, 1);
+    return store;
+  };
+  sheets::ColumnStore a = column(crypto);
+  EXPECT_EQ(a.At(1).kind, sheets::CellKind::Number);
+  EXPECT_EQ(a.At(1).number, 1);
+  EXPECT_EQ(a.At(4).number, 4);
+  sheets::ColumnStore b = column(rc4);
+  ASSERT_EQ(b.At(1).kind, sheets::CellKind::Text);
+  EXPECT_EQ(b.text().substr(b.At(1).offset, b.At(1).length), "Password: password");
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -29,8 +29,12 @@ bool ColumnStore::Put(int32_t row, const Cell& cell) {
     return false;
   }
   size_t index = static_cast<size_t>(row - first_);
-  if (index >= cells_.size()) cells_.resize(index + 1);
-  cells_[index] = cell;
+  if (index == cells_.size()) {
+    cells_.push_back(cell);
+  } else {
+    if (index > cells_.size()) cells_.resize(index + 1);
+    cells_[index] = cell;
+  }
   if (trackGap_ && row == gap_ && !cell.empty()) {
     ++gap_;
     while (static_cast<size_t>(gap_ - first_) < cells_.size() && !cells_[gap_ - first_].empty()) ++gap_;

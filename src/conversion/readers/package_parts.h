@@ -36,6 +36,6 @@ std::unique_ptr<SheetReader> MakeBinSheetReader(std::shared_ptr<ZipPackage> zip,
 
 // Caps on what shared strings may hold.
 inline constexpr size_t kMaxStrings = size_t{1} << 24;
-inline constexpr size_t kMaxStringBytes = size_t{1} << 30;
+inline constexpr size_t kMaxStringBytes = size_t{256} << 20;
 
 }  // namespace tabulon::sheets

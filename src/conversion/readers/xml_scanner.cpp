@@ -93,26 +93,32 @@ void XmlScanner::DeliverText(const char* begin, const char* end) {
   handler_.Text(text_.data(), static_cast<int>(text_.size()));
 }
 
-bool XmlScanner::Tag(const char* p, const char* end) {
-  // p points after '<', end at '>'.
+// Decodes [begin, end) in place (a reference is never shorter than its
+// UTF-8 form) and returns the new end.
+char* DecodeInPlace(char* begin, char* end, bool attribute) {
+  std::string decoded;
+  Decode(decoded, begin, end, attribute);
+  std::memcpy(begin, decoded.data(), decoded.size());
+  return begin + decoded.size();
+}
+
+bool XmlScanner::Tag(char* p, char* end) {
+  // p points after '<', end at '>'. Attribute names and values are cut out of
+  // the buffer in place, each ended by a NUL written over what follows it.
   const bool closing = *p == '/';
   if (closing) ++p;
   const char* name = p;
   while (p < end && !Space(*p) && *p != '/') ++p;
   if (p == name) Corrupt("xml tag");
-  const char* colon = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(p - name)));
-  while (colon) {
-    name = colon + 1;
-    colon = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(p - name)));
-  }
+  for (const char* c = name; c < p; ++c)
+    if (*c == ':') name = c + 1;
   const std::string_view local(name, static_cast<size_t>(p - name));
   if (closing) {
     if (--depth_ < 0) Corrupt("xml end tag");
     handler_.End(local);
     return !handler_.stop;
   }
-  scratch_.clear();
-  offsets_.clear();
+  attrs_.clear();
   bool empty = false;
   while (true) {
     while (p < end && Space(*p)) ++p;
@@ -122,31 +128,27 @@ bool XmlScanner::Tag(const char* p, const char* end) {
       if (p + 1 != end) Corrupt("xml tag");
       break;
     }
-    const char* an = p;
+    char* an = p;
     while (p < end && *p != '=' && !Space(*p)) ++p;
-    const char* anEnd = p;
+    char* anEnd = p;
     while (p < end && Space(*p)) ++p;
     if (p == end || *p != '=' || anEnd == an) Corrupt("xml attribute");
-    for (const char* c = an; c < anEnd; ++c)
-      if (*c == ':') an = c + 1;
     ++p;
     while (p < end && Space(*p)) ++p;
     if (p == end || (*p != '"' && *p != '\'')) Corrupt("xml attribute");
     const char quote = *p++;
-    const char* v = p;
-    const char* vEnd = Find(p, end, quote);
+    char* v = p;
+    char* vEnd = const_cast<char*>(Find(p, end, quote));
     if (!vEnd) Corrupt("xml attribute");
-    offsets_.push_back(scratch_.size());
-    scratch_.append(an, static_cast<size_t>(anEnd - an));
-    scratch_.push_back('\0');
-    offsets_.push_back(scratch_.size());
-    if (NeedsDecoding(v, vEnd, true)) Decode(scratch_, v, vEnd, true);
-    else scratch_.append(v, static_cast<size_t>(vEnd - v));
-    scratch_.push_back('\0');
     p = vEnd + 1;
+    *anEnd = '\0';
+    for (char* c = an; c < anEnd; ++c)
+      if (*c == ':') an = c + 1;
+    if (NeedsDecoding(v, vEnd, true)) *DecodeInPlace(v, vEnd, true) = '\0';
+    else *vEnd = '\0';
+    attrs_.push_back(an);
+    attrs_.push_back(v);
   }
-  attrs_.clear();
-  for (size_t o : offsets_) attrs_.push_back(scratch_.c_str() + o);
   attrs_.push_back(nullptr);
   if (depth_ == 0 && rootSeen_) Corrupt("xml: a second root element");
   rootSeen_ = true;
@@ -162,7 +164,7 @@ bool XmlScanner::Tag(const char* p, const char* end) {
 }
 
 XmlScanner::Status XmlScanner::Scan(bool last, size_t& pos) {
-  const char* base = buffer_.data();
+  char* base = buffer_.data();
   const char* end = base + buffer_.size();
   const char* p = base + pos;
   auto more = [&](const char* at) {
@@ -275,7 +277,7 @@ XmlScanner::Status XmlScanner::Scan(bool last, size_t& pos) {
       }
     }
     if (q == end) return more(p);
-    if (!Tag(p + 1, q)) return Status::Stopped;
+    if (!Tag(base + (p + 1 - base), base + (q - base))) return Status::Stopped;
     p = q + 1;
   }
   pos = static_cast<size_t>(p - base);

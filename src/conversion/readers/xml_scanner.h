@@ -25,15 +25,12 @@ class XmlScanner {
  private:
   // Scans what is complete in `buffer_` from `pos`; returns the new position.
   Status Scan(bool last, size_t& pos);
-  bool Tag(const char* begin, const char* end);  // false: stop
+  bool Tag(char* begin, char* end);  // false: stop
   void DeliverText(const char* begin, const char* end);
-  const char* Value(const char* begin, const char* end, bool attribute);
 
   XmlHandler& handler_;
   std::string buffer_;
-  std::string scratch_;
   std::string text_;
-  std::vector<size_t> offsets_;
   std::vector<const char*> attrs_;
   int depth_ = 0;
   bool rootSeen_ = false;

@@ -4,6 +4,8 @@
 // borders, padding and rows that do not split. LibreOffice is slow to start,
 // so every file is converted by two calls made once for the whole suite.
 #include "conversion/document/cell_text.h"
+#include "conversion/document/doc_writer.h"
+#include "conversion/document/format_writers.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 
@@ -29,6 +31,9 @@ struct Case {
   // LibreOffice's HTML import widens a column to its longest word, so the
   // widths of the HTML hold only for tables without such words.
   bool htmlWidthsHold = true;
+  // Rows per table in the .doc and the RTF (0: the writers' own limit). A
+  // small value shows how LibreOffice reads the join of a long table.
+  int rowsPerTable = 0;
 };
 
 QString DefaultValue(int row, int column) {
@@ -38,7 +43,7 @@ QString DefaultValue(int row, int column) {
 }
 
 std::vector<Case> MakeCases() {
-  std::vector<Case> cases(3);
+  std::vector<Case> cases(4);
   cases[0].name = QStringLiteral("small");
   cases[0].spec.dataRows = 3;
   cases[0].spec.columns = 4;
@@ -59,6 +64,14 @@ std::vector<Case> MakeCases() {
   cases[2].spec.widthCm = 0.8000000000000002;
   cases[2].spec.value = [](int row, int column) { return row % 10 == 0 ? HardText(row, column) : DefaultValue(2, column); };
   cases[2].htmlWidthsHold = false;
+  cases[3].name = QStringLiteral("split");
+  cases[3].spec.dataRows = 9;  // 10 rows: tables of 4, 4 and 2
+  cases[3].spec.columns = 5;
+  cases[3].spec.fontSize = 10.5f;
+  cases[3].spec.widthCm = 2.0;
+  cases[3].spec.value = HardText;
+  cases[3].rowsPerTable = 4;
+  cases[3].htmlWidthsHold = false;
   return cases;
 }
 
@@ -76,9 +89,14 @@ class LibreOffice : public ::testing::Test {
       c.edges = b.model()->cellEdgesTwips();
       c.widths = b.model()->columnWidthsTwips();
       const QString base = dir_->filePath(c.name);
-      b.SaveAsDoc(base + QStringLiteral(".doc"));
       const ClipboardPayload payload = b.Payload();
-      Write(base + QStringLiteral("_rtf.rtf"), payload.rtf);
+      if (c.rowsPerTable) {
+        Write(base + QStringLiteral(".doc"), doc::EncodeDoc(*b.model(), c.rowsPerTable).toByteArray());
+        Write(base + QStringLiteral("_rtf.rtf"), doc::WriteRtf(*b.model(), c.rowsPerTable));
+      } else {
+        b.SaveAsDoc(base + QStringLiteral(".doc"));
+        Write(base + QStringLiteral("_rtf.rtf"), payload.rtf);
+      }
       Write(base + QStringLiteral("_html.html"), payload.html);
       docAndRtf << base + QStringLiteral(".doc") << base + QStringLiteral("_rtf.rtf");
       html << base + QStringLiteral("_html.html");
@@ -141,8 +159,14 @@ void LibreOffice::Check(Format format) {
       EXPECT_NEAR(odt.marginLeft, 1417, 2);
       EXPECT_NEAR(odt.marginRight, 567, 2);
     }
-    ASSERT_EQ(odt.tables.size(), 1u);
-    const OdtTable& t = odt.tables[0];
+    // A split table reads as consecutive tables; compare their rows as one.
+    const int perTable = c.rowsPerTable && format != Format::Html ? c.rowsPerTable : c.spec.dataRows + 1;
+    ASSERT_EQ(int(odt.tables.size()), (c.spec.dataRows + perTable) / perTable);
+    OdtTable t = odt.tables[0];
+    for (size_t i = 1; i < odt.tables.size(); ++i) {
+      EXPECT_EQ(odt.tables[i].columnTwips.size(), t.columnTwips.size());
+      t.rows.insert(t.rows.end(), odt.tables[i].rows.begin(), odt.tables[i].rows.end());
+    }
     const TableSpec& spec = c.spec;
     ASSERT_EQ(int(t.columnTwips.size()), spec.columns);
     double sum = 0;

@@ -162,9 +162,10 @@ uint32_t CellLength(QStringView text) {
 // The paragraph and run structure of the main text, in document order:
 // calls cell(row, column), rowEnd(), separator() and end().
 template <class Cell, class RowEnd, class Separator, class End>
-void WalkText(const DocumentModel& model, Cell&& cell, RowEnd&& rowEnd, Separator&& separator, End&& end) {
+void WalkText(const DocumentModel& model, int32_t rowsPerTable, Cell&& cell, RowEnd&& rowEnd, Separator&& separator,
+              End&& end) {
   for (int32_t row = 1; row <= model.rows(); ++row) {
-    if (row > 1 && (row - 1) % kMaxRowsPerTable == 0) separator();
+    if (row > 1 && (row - 1) % rowsPerTable == 0) separator();
     for (int32_t column = 1; column <= model.columns(); ++column) cell(row, column);
     rowEnd();
   }
@@ -183,7 +184,7 @@ struct Layout {
   uint32_t streamSize = 0;
 };
 
-Layout Plan(const DocumentModel& model) {
+Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   const auto hps = static_cast<uint32_t>(model.fontHalfPoints());
   const uint8_t jc = model.justified() ? 3 : 0;
   ChpxPageBuilder chpx;
@@ -208,7 +209,7 @@ Layout Plan(const DocumentModel& model) {
     papx.Add(paraSet, static_cast<uint32_t>(2 * n));
   };
   WalkText(
-      model,
+      model, rowsPerTable,
       [&](int32_t r, int32_t c) { take(model.bold(r, c) ? bold : plain, inCell, uint64_t{CellLength(model.text(r, c))} + 1); },
       [&] { take(plain, rowEnd, 1); }, [&] { take(hidden, outside, 1); }, [&] { take(plain, outside, 1); });
 
@@ -492,12 +493,13 @@ const char* DocBytes::data() const {
 
 int64_t DocBytes::size() const { return impl_ ? gsf_output_size(impl_->memory) : 0; }
 
-DocBytes EncodeDoc(const DocumentModel& model) {
+DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
+  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
   static std::once_flag gsfReady;
   std::call_once(gsfReady, [] { gsf_init(); });
 
   // Everything that can fail is decided before the first byte is written.
-  Layout layout = Plan(model);
+  Layout layout = Plan(model, rowsPerTable);
   const TableStream table = MakeTableStream(model, layout);
   const ByteBuffer fib = MakeFib(layout, table);
   const ByteBuffer sepx = MakeSepxPage(model);
@@ -518,7 +520,7 @@ DocBytes EncodeDoc(const DocumentModel& model) {
   {
     TextSink text(word);
     WalkText(
-        model,
+        model, rowsPerTable,
         [&](int32_t r, int32_t c) {
           text.put(model.text(r, c));
           text.put(u'\a');

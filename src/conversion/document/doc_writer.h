@@ -28,13 +28,14 @@ class DocBytes {
   QByteArray toByteArray() const { return QByteArray(data(), static_cast<qsizetype>(size())); }
 
  private:
-  friend DocBytes EncodeDoc(const DocumentModel& model);
+  friend DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
 // Writes the model. A table the format (or LibreOffice's reader of it)
 // cannot hold raises Fault(err::ValueOutOfRange) before anything is written.
-DocBytes EncodeDoc(const DocumentModel& model);
+// `rowsPerTable` (1 … kMaxRowsPerTable) is where long tables are split.
+DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
 
 }  // namespace tabulon::doc

@@ -2,16 +2,19 @@
 // first), HTML (what browser editors take) and tab-separated text.
 #pragma once
 
+#include "conversion/document/doc_writer.h"
 #include "conversion/document/document_model.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 namespace tabulon::doc {
 
 // RTF 1.x, 8-bit clean: every character outside ASCII as \uN?. A table longer
 // than kMaxRowsPerTable rows is split like in the .doc.
-QByteArray WriteRtf(const DocumentModel& model);
+QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
 
 // One HTML page in UTF-8 holding the table, with every format given inline
 // (attributes as well as CSS) so that editors that drop style sheets keep it:

@@ -3,6 +3,8 @@
 #include "conversion/document/doc_writer.h"
 #include "conversion/document/format_writers.h"
 
+#include <algorithm>
+
 namespace tabulon::doc {
 
 namespace {
@@ -80,7 +82,8 @@ QByteArray CharacterFormat(const DocumentModel& model) {
 
 }  // namespace
 
-QByteArray WriteRtf(const DocumentModel& model) {
+QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
+  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
   QByteArray out;
   const QByteArray chars = CharacterFormat(model);
   const QByteArray align = model.justified() ? "\\qj" : "\\ql";
@@ -108,7 +111,7 @@ QByteArray WriteRtf(const DocumentModel& model) {
   AppendInt(out, DocumentModel::kBottomMarginTwips);
   out += "\\deflang1049\\widowctrl\n";
   for (int32_t row = 1; row <= model.rows(); ++row) {
-    if (row > 1 && (row - 1) % kMaxRowsPerTable == 0) {
+    if (row > 1 && (row - 1) % rowsPerTable == 0) {
       // A hidden 1-pt paragraph ends one table and the next begins.
       out += "\\pard\\plain\\f0\\fs2\\v\\par\n";
     }

@@ -65,7 +65,10 @@ mkdir -p "$work/bin"
 cp "$program" "$work/bin/tabulon"
 cp "$help_file" "$work/bin/Справка.txt"
 
-# A workbook with the values 1 … 25 in column A.
+# A workbook with the values 1 … 25 in column A. Its path stays Latin:
+# xdotool types other letters through keycodes it remaps on the fly, and
+# drops one now and then; Cyrillic paths are covered by the window and run
+# tests.
 mkdir -p "$work/books"
 book="$work/books/results 1.xlsx"
 "$python" - "$book" <<'PY'

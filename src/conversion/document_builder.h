@@ -21,7 +21,7 @@ namespace tabulon {
 struct ClipboardPayload {
   QByteArray rtf;   // text/rtf
   QByteArray html;  // text/html (UTF-8)
-  QString text;     // text/plain: tab-separated, one line per row
+  QString text;     // text/plain: tab-separated, one line per row, each ended by "\n"
 };
 
 // The system clipboard, as the run sees it.

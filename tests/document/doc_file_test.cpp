@@ -50,7 +50,7 @@ ToolRun Execute(const QString& program, const QStringList& args, int timeoutMs =
 
 bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
-void ExpectTableAsBuilt(const ReadDocument& doc, const DocumentModel& model, const TableSpec& spec) {
+void ExpectTableAsBuilt(const ReadDocument& doc, const DocumentModel& model, const TablePlan& plan) {
   ASSERT_TRUE(doc.ok) << doc.error.toStdString();
   EXPECT_EQ(doc.nFib, 0x00C1);
   EXPECT_EQ(doc.pageWidth, 11906);
@@ -58,26 +58,26 @@ void ExpectTableAsBuilt(const ReadDocument& doc, const DocumentModel& model, con
   EXPECT_EQ(doc.marginLeft, 1417);
   EXPECT_EQ(doc.marginRight, 567);
   EXPECT_EQ(doc.fontName, QStringLiteral("Times New Roman"));
-  EXPECT_EQ(doc.halfPoints, std::lround(spec.fontSize * 2));
+  EXPECT_EQ(doc.halfPoints, std::lround(plan.fontSize * 2));
   EXPECT_EQ(doc.jc, 3);
   ASSERT_EQ(doc.tables.size(), 1u);
   const ReadTable& t = doc.tables[0];
-  ASSERT_EQ(int(t.rows.size()), spec.dataRows + 1);
+  ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);
   const std::vector<int32_t> edges = model.cellEdgesTwips();
   const std::vector<double> widths = model.columnWidthsTwips();
-  for (int r = 1; r <= spec.dataRows + 1; ++r) {
+  for (int r = 1; r <= plan.dataRows + 1; ++r) {
     const ReadRow& row = t.rows[size_t(r - 1)];
-    ASSERT_EQ(int(row.cells.size()), spec.columns);
-    EXPECT_EQ(row.columns, spec.columns);
+    ASSERT_EQ(int(row.cells.size()), plan.columns);
+    EXPECT_EQ(row.columns, plan.columns);
     EXPECT_EQ(row.edges, std::vector<int>(edges.begin(), edges.end()));
     EXPECT_TRUE(row.cantSplit);
     EXPECT_TRUE(row.borders);
     EXPECT_EQ(row.paddingLeft, 0);
     EXPECT_EQ(row.paddingRight, 4);
-    for (int c = 1; c <= spec.columns; ++c) {
-      EXPECT_EQ(row.cells[size_t(c - 1)].text, Shown(ExpectedText(spec, r, c))) << r << "," << c;
+    for (int c = 1; c <= plan.columns; ++c) {
+      EXPECT_EQ(row.cells[size_t(c - 1)].text, Shown(ExpectedText(plan, r, c))) << r << "," << c;
       EXPECT_EQ(row.cells[size_t(c - 1)].bold, ExpectedBold(r, c)) << r << "," << c;
-      EXPECT_EQ(row.preferredWidths[size_t(c - 1)], spec.setWidths ? std::lround(widths[size_t(c - 1)]) : -1);
+      EXPECT_EQ(row.preferredWidths[size_t(c - 1)], plan.setWidths ? std::lround(widths[size_t(c - 1)]) : -1);
     }
   }
   ASSERT_EQ(doc.between.size(), 1u);  // the empty paragraph after the table
@@ -101,34 +101,34 @@ TEST(DocFile, ReadsBackAsBuilt) {
   QTemporaryDir dir;
   for (const Shape& s : shapes) {
     SCOPED_TRACE(::testing::Message() << s.dataRows << "x" << s.columns);
-    TableSpec spec;
-    spec.dataRows = s.dataRows;
-    spec.columns = s.columns;
-    spec.fontSize = s.font;
-    spec.widthCm = s.widthCm;
-    spec.setWidths = s.setWidths;
-    if (s.hard) spec.value = HardText;
+    TablePlan plan;
+    plan.dataRows = s.dataRows;
+    plan.columns = s.columns;
+    plan.fontSize = s.font;
+    plan.widthCm = s.widthCm;
+    plan.setWidths = s.setWidths;
+    if (s.hard) plan.value = HardText;
     DocumentBuilder b;
-    BuildLikeRun(b, spec);
+    BuildLikeRun(b, plan);
     const QByteArray bytes = Save(b, dir, QStringLiteral("t.doc"));
-    ExpectTableAsBuilt(ReadDoc(bytes), *b.model(), spec);
+    ExpectTableAsBuilt(ReadDoc(bytes), *b.model(), plan);
   }
 }
 
 TEST(DocFile, ControlCharactersCannotBreakTheTable) {
-  TableSpec spec;
-  spec.dataRows = 2;
-  spec.columns = 3;
-  spec.value = [](int row, int column) {
+  TablePlan plan;
+  plan.dataRows = 2;
+  plan.columns = 3;
+  plan.value = [](int row, int column) {
     if (row == 2 && column == 2) return QStringLiteral("a\r\nb\rc\nd\ve\ff\tg");
     if (row == 2 && column == 3) return QString::fromUtf16(u"\x01\x02\x05\x07\x08\x13\x14\x15\x1e\x1f\x00z", 12);
     return QStringLiteral("x");
   };
   DocumentBuilder b;
-  BuildLikeRun(b, spec);
+  BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const ReadDocument doc = ReadDoc(Save(b, dir, QStringLiteral("c.doc")));
-  ExpectTableAsBuilt(doc, *b.model(), spec);
+  ExpectTableAsBuilt(doc, *b.model(), plan);
   ASSERT_EQ(doc.tables.size(), 1u);
   EXPECT_EQ(doc.tables[0].rows[1].cells[1].text, QStringLiteral("a\vb\vc\vd\ve\vf\tg"));
   EXPECT_EQ(doc.tables[0].rows[1].cells[2].text,
@@ -141,28 +141,28 @@ class LongTable : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new QTemporaryDir;
-    spec_ = new TableSpec;
-    spec_->dataRows = 70000;  // 70,001 rows: 32,767 + 32,767 + 4,467
-    spec_->columns = 3;
-    spec_->fontSize = 3.0f;
-    spec_->widthCm = 3.0;  // wide enough for antiword not to wrap the texts
-    spec_->value = [](int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); };
+    plan_ = new TablePlan;
+    plan_->dataRows = 70000;  // 70,001 rows: 32,767 + 32,767 + 4,467
+    plan_->columns = 3;
+    plan_->fontSize = 3.0f;
+    plan_->widthCm = 3.0;  // wide enough for antiword not to wrap the texts
+    plan_->value = [](int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); };
     DocumentBuilder b;
-    BuildLikeRun(b, *spec_);
+    BuildLikeRun(b, *plan_);
     path_ = new QString(dir_->filePath(QStringLiteral("long.doc")));
     b.SaveAsDoc(*path_);
   }
   static void TearDownTestSuite() {
     delete path_;
-    delete spec_;
+    delete plan_;
     delete dir_;
   }
   static QTemporaryDir* dir_;
-  static TableSpec* spec_;
+  static TablePlan* plan_;
   static QString* path_;
 };
 QTemporaryDir* LongTable::dir_ = nullptr;
-TableSpec* LongTable::spec_ = nullptr;
+TablePlan* LongTable::plan_ = nullptr;
 QString* LongTable::path_ = nullptr;
 
 TEST_F(LongTable, IsWrittenAsConsecutiveTablesJoinedByHiddenOnePointParagraphs) {
@@ -187,7 +187,7 @@ TEST_F(LongTable, IsWrittenAsConsecutiveTablesJoinedByHiddenOnePointParagraphs) 
     for (const ReadRow& row : t.rows) {
       ASSERT_EQ(row.cells.size(), 3u);
       for (int c = 1; c <= 3; ++c) {
-        ASSERT_EQ(row.cells[size_t(c - 1)].text, ExpectedText(*spec_, r, c)) << r;
+        ASSERT_EQ(row.cells[size_t(c - 1)].text, ExpectedText(*plan_, r, c)) << r;
         ASSERT_EQ(row.cells[size_t(c - 1)].bold, ExpectedBold(r, c)) << r;
       }
       ++r;
@@ -226,13 +226,13 @@ TEST(DocFile, PassesTheContainerCheckForEveryShape) {
   QTemporaryDir dir;
   const int shapes[][2] = {{0, 1}, {3, 4}, {20, 21}, {5, 63}, {400, 31}};
   for (const auto& s : shapes) {
-    TableSpec spec;
-    spec.dataRows = s[0];
-    spec.columns = s[1];
-    spec.widthCm = 17.5 / s[1];
-    spec.value = HardText;
+    TablePlan plan;
+    plan.dataRows = s[0];
+    plan.columns = s[1];
+    plan.widthCm = 17.5 / s[1];
+    plan.value = HardText;
     DocumentBuilder b;
-    BuildLikeRun(b, spec);
+    BuildLikeRun(b, plan);
     const QString path = dir.filePath(QStringLiteral("s%1x%2.doc").arg(s[0]).arg(s[1]));
     b.SaveAsDoc(path);
     const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
@@ -243,13 +243,13 @@ TEST(DocFile, PassesTheContainerCheckForEveryShape) {
 
 TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
   if (!Have("antiword")) GTEST_SKIP() << "antiword not installed";
-  TableSpec spec;
-  spec.dataRows = 12;
-  spec.columns = 31;  // antiword's limit
-  spec.widthCm = 1.8;  // wide enough for antiword not to wrap the texts
-  spec.value = [](int row, int column) { return QStringLiteral("№%1ж%2").arg(row).arg(column); };
+  TablePlan plan;
+  plan.dataRows = 12;
+  plan.columns = 31;  // antiword's limit
+  plan.widthCm = 1.8;  // wide enough for antiword not to wrap the texts
+  plan.value = [](int row, int column) { return QStringLiteral("№%1ж%2").arg(row).arg(column); };
   DocumentBuilder b;
-  BuildLikeRun(b, spec);
+  BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("a.doc"));
   b.SaveAsDoc(path);
@@ -260,18 +260,18 @@ TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
   const QStringList lines = out.split(u'\n').filter(QStringLiteral("|"));
   ASSERT_EQ(lines.size(), 13);
   for (int r = 2; r <= 13; ++r) {
-    for (int c = 2; c <= 31; ++c) EXPECT_TRUE(lines[r - 1].contains(ExpectedText(spec, r, c))) << r << "," << c;
+    for (int c = 2; c <= 31; ++c) EXPECT_TRUE(lines[r - 1].contains(ExpectedText(plan, r, c))) << r << "," << c;
   }
 }
 
 TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
   if (!Have("wvHtml")) GTEST_SKIP() << "wv not installed";
-  TableSpec spec;
-  spec.dataRows = 6;
-  spec.columns = 5;
-  spec.value = HardText;
+  TablePlan plan;
+  plan.dataRows = 6;
+  plan.columns = 5;
+  plan.value = HardText;
   DocumentBuilder b;
-  BuildLikeRun(b, spec);
+  BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("w.doc"));
   b.SaveAsDoc(path);
@@ -285,7 +285,7 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
   EXPECT_EQ(out.count(QStringLiteral("<td")), 35);
   for (int r = 1; r <= 7; ++r) {
     for (int c = 1; c <= 5; ++c) {
-      QString text = ExpectedText(spec, r, c).toHtmlEscaped();
+      QString text = ExpectedText(plan, r, c).toHtmlEscaped();
       if (text.trimmed().isEmpty()) continue;
       EXPECT_TRUE(out.contains(text.trimmed())) << r << "," << c << " " << text.toStdString();
     }

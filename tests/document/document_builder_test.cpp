@@ -278,11 +278,11 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
 
 TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
   DocumentBuilder b;
-  TableSpec spec;
-  BuildLikeRun(b, spec);
+  TablePlan plan;
+  BuildLikeRun(b, plan);
   RecordingClipboard clipboard;
   Steps at;
-  b.CopyDocument(spec.dataRows, clipboard, at);
+  b.CopyDocument(plan.dataRows, clipboard, at);
   ASSERT_EQ(clipboard.payloads.size(), 1u);
   const ClipboardPayload again = b.Payload();
   EXPECT_EQ(clipboard.payloads[0].rtf, again.rtf);
@@ -295,12 +295,12 @@ TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
 
 TEST(ClipboardForms, RtfCarriesPageFontTableAndCells) {
   DocumentBuilder b;
-  TableSpec spec;
-  spec.columns = 21;
-  spec.dataRows = 3;
-  spec.widthCm = 0.8000000000000002;
-  spec.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("Пр№{\\}") : QStringLiteral("0.5"); };
-  BuildLikeRun(b, spec);
+  TablePlan plan;
+  plan.columns = 21;
+  plan.dataRows = 3;
+  plan.widthCm = 0.8000000000000002;
+  plan.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("Пр№{\\}") : QStringLiteral("0.5"); };
+  BuildLikeRun(b, plan);
   const QByteArray rtf = b.Payload().rtf;
   EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
   EXPECT_TRUE(rtf.endsWith("\\par}"));
@@ -329,9 +329,9 @@ TEST(ClipboardForms, RtfCarriesPageFontTableAndCells) {
 
 TEST(ClipboardForms, HtmlCarriesAttributesAndInlineStyles) {
   DocumentBuilder b;
-  TableSpec spec;
-  spec.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("a<b>&\"Ё№\nz") : QString(); };
-  BuildLikeRun(b, spec);
+  TablePlan plan;
+  plan.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("a<b>&\"Ё№\nz") : QString(); };
+  BuildLikeRun(b, plan);
   const QByteArray html = b.Payload().html;
   EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
   EXPECT_TRUE(html.contains("<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;"));
@@ -349,15 +349,15 @@ TEST(ClipboardForms, HtmlCarriesAttributesAndInlineStyles) {
 
 TEST(ClipboardForms, TextIsTabSeparatedOneLinePerRow) {
   DocumentBuilder b;
-  TableSpec spec;
-  spec.dataRows = 2;
-  spec.columns = 3;
-  spec.value = [](int row, int column) {
+  TablePlan plan;
+  plan.dataRows = 2;
+  plan.columns = 3;
+  plan.value = [](int row, int column) {
     if (row == 2 && column == 2) return QStringLiteral("a\tb");
     if (row == 2 && column == 3) return QStringLiteral("\"q\" и\nx");
     return QStringLiteral("Ж");
   };
-  BuildLikeRun(b, spec);
+  BuildLikeRun(b, plan);
   EXPECT_EQ(b.Payload().text, QStringLiteral("\t 1\t 2\n0\t\"a\tb\"\t\"\"\"q\"\" и\nx\"\n2\tЖ\tЖ\n"));
 }
 
@@ -391,7 +391,7 @@ class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    BuildLikeRun(builder_, spec_);
+    BuildLikeRun(builder_, plan_);
   }
   QString Path(const QString& name) const { return dir_.filePath(name); }
   QStringList Entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
@@ -405,7 +405,7 @@ class SaveTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  TableSpec spec_;
+  TablePlan plan_;
   DocumentBuilder builder_;
 };
 

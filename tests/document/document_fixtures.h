@@ -14,7 +14,7 @@
 
 namespace tabulon::testing {
 
-struct TableSpec {
+struct TablePlan {
   int dataRows = 3;
   int columns = 4;  // the label column included
   float fontSize = 10.5f;
@@ -31,29 +31,29 @@ inline QString LabelText(int row, int columns) { return QString::number((row - 2
 
 // The run's order: header cells made bold before their text, then per data
 // row the label (text, then bold) and the values; then the widths.
-inline void BuildLikeRun(DocumentBuilder& builder, const TableSpec& spec) {
+inline void BuildLikeRun(DocumentBuilder& builder, const TablePlan& plan) {
   Steps at;
   builder.ShutDown(true, at);
   builder.StartDocument(at);
-  builder.PreparePage([&] { return spec.fontSize; }, at);
-  builder.AddTable(spec.dataRows + 1, spec.columns, at);
-  for (int c = 2; c <= spec.columns; ++c) {
+  builder.PreparePage([&] { return plan.fontSize; }, at);
+  builder.AddTable(plan.dataRows + 1, plan.columns, at);
+  for (int c = 2; c <= plan.columns; ++c) {
     builder.SetCellBold(1, c);
     builder.SetCellText(1, c, HeaderText(c));
   }
-  for (int r = 2; r <= spec.dataRows + 1; ++r) {
-    builder.SetCellText(r, 1, LabelText(r, spec.columns));
+  for (int r = 2; r <= plan.dataRows + 1; ++r) {
+    builder.SetCellText(r, 1, LabelText(r, plan.columns));
     builder.SetCellBold(r, 1);
-    for (int c = 2; c <= spec.columns; ++c) builder.SetCellText(r, c, spec.value(r, c));
+    for (int c = 2; c <= plan.columns; ++c) builder.SetCellText(r, c, plan.value(r, c));
   }
-  if (spec.setWidths) builder.SetColumnWidths(spec.columns, spec.widthCm, at);
+  if (plan.setWidths) builder.SetColumnWidths(plan.columns, plan.widthCm, at);
 }
 
 // The text the table should show in (row, column).
-inline QString ExpectedText(const TableSpec& spec, int row, int column) {
+inline QString ExpectedText(const TablePlan& plan, int row, int column) {
   if (row == 1) return column == 1 ? QString() : HeaderText(column);
-  if (column == 1) return LabelText(row, spec.columns);
-  return spec.value(row, column);
+  if (column == 1) return LabelText(row, plan.columns);
+  return plan.value(row, column);
 }
 
 inline bool ExpectedBold(int row, int column) { return (row == 1) != (column == 1); }

@@ -25,7 +25,7 @@ enum class Format { Doc, Rtf, Html };
 
 struct Case {
   QString name;
-  TableSpec spec;
+  TablePlan plan;
   std::vector<int32_t> edges;
   std::vector<double> widths;
   // LibreOffice's HTML import widens a column to its longest word, so the
@@ -45,31 +45,31 @@ QString DefaultValue(int row, int column) {
 std::vector<Case> MakeCases() {
   std::vector<Case> cases(4);
   cases[0].name = QStringLiteral("small");
-  cases[0].spec.dataRows = 3;
-  cases[0].spec.columns = 4;
-  cases[0].spec.fontSize = 10.5f;
-  cases[0].spec.widthCm = 17.5 / 4;
-  cases[0].spec.value = HardText;
+  cases[0].plan.dataRows = 3;
+  cases[0].plan.columns = 4;
+  cases[0].plan.fontSize = 10.5f;
+  cases[0].plan.widthCm = 17.5 / 4;
+  cases[0].plan.value = HardText;
   // The default table: N = 20, 45 values, the widths the run computes.
   cases[1].name = QStringLiteral("default");
-  cases[1].spec.dataRows = 3;
-  cases[1].spec.columns = 21;
-  cases[1].spec.fontSize = 3.0f;
-  cases[1].spec.widthCm = 0.8000000000000002;
-  cases[1].spec.value = DefaultValue;
+  cases[1].plan.dataRows = 3;
+  cases[1].plan.columns = 21;
+  cases[1].plan.fontSize = 3.0f;
+  cases[1].plan.widthCm = 0.8000000000000002;
+  cases[1].plan.value = DefaultValue;
   cases[2].name = QStringLiteral("medium");
-  cases[2].spec.dataRows = 300;
-  cases[2].spec.columns = 21;
-  cases[2].spec.fontSize = 10.0f;
-  cases[2].spec.widthCm = 0.8000000000000002;
-  cases[2].spec.value = [](int row, int column) { return row % 10 == 0 ? HardText(row, column) : DefaultValue(2, column); };
+  cases[2].plan.dataRows = 300;
+  cases[2].plan.columns = 21;
+  cases[2].plan.fontSize = 10.0f;
+  cases[2].plan.widthCm = 0.8000000000000002;
+  cases[2].plan.value = [](int row, int column) { return row % 10 == 0 ? HardText(row, column) : DefaultValue(2, column); };
   cases[2].htmlWidthsHold = false;
   cases[3].name = QStringLiteral("split");
-  cases[3].spec.dataRows = 9;  // 10 rows: tables of 4, 4 and 2
-  cases[3].spec.columns = 5;
-  cases[3].spec.fontSize = 10.5f;
-  cases[3].spec.widthCm = 2.0;
-  cases[3].spec.value = HardText;
+  cases[3].plan.dataRows = 9;  // 10 rows: tables of 4, 4 and 2
+  cases[3].plan.columns = 5;
+  cases[3].plan.fontSize = 10.5f;
+  cases[3].plan.widthCm = 2.0;
+  cases[3].plan.value = HardText;
   cases[3].rowsPerTable = 4;
   cases[3].htmlWidthsHold = false;
   return cases;
@@ -85,7 +85,7 @@ class LibreOffice : public ::testing::Test {
     QStringList docAndRtf, html;
     for (Case& c : *cases_) {
       DocumentBuilder b;
-      BuildLikeRun(b, c.spec);
+      BuildLikeRun(b, c.plan);
       c.edges = b.model()->cellEdgesTwips();
       c.widths = b.model()->columnWidthsTwips();
       const QString base = dir_->filePath(c.name);
@@ -160,36 +160,36 @@ void LibreOffice::Check(Format format) {
       EXPECT_NEAR(odt.marginRight, 567, 2);
     }
     // A split table reads as consecutive tables; compare their rows as one.
-    const int perTable = c.rowsPerTable && format != Format::Html ? c.rowsPerTable : c.spec.dataRows + 1;
-    ASSERT_EQ(int(odt.tables.size()), (c.spec.dataRows + perTable) / perTable);
+    const int perTable = c.rowsPerTable && format != Format::Html ? c.rowsPerTable : c.plan.dataRows + 1;
+    ASSERT_EQ(int(odt.tables.size()), (c.plan.dataRows + perTable) / perTable);
     OdtTable t = odt.tables[0];
     for (size_t i = 1; i < odt.tables.size(); ++i) {
       EXPECT_EQ(odt.tables[i].columnTwips.size(), t.columnTwips.size());
       t.rows.insert(t.rows.end(), odt.tables[i].rows.begin(), odt.tables[i].rows.end());
     }
-    const TableSpec& spec = c.spec;
-    ASSERT_EQ(int(t.columnTwips.size()), spec.columns);
+    const TablePlan& plan = c.plan;
+    ASSERT_EQ(int(t.columnTwips.size()), plan.columns);
     double sum = 0;
-    for (int i = 0; i < spec.columns && (format != Format::Html || c.htmlWidthsHold); ++i) {
+    for (int i = 0; i < plan.columns && (format != Format::Html || c.htmlWidthsHold); ++i) {
       EXPECT_NEAR(t.columnTwips[size_t(i)], c.widths[size_t(i)], format == Format::Html ? 20 : 3) << i;
       sum += t.columnTwips[size_t(i)];
     }
     // HTML widths are read in whole pixels (15 twips).
     if (format != Format::Html || c.htmlWidthsHold) {
-      EXPECT_NEAR(sum, c.edges.back(), format == Format::Html ? 8 * spec.columns : 5);
+      EXPECT_NEAR(sum, c.edges.back(), format == Format::Html ? 8 * plan.columns : 5);
     }
-    ASSERT_EQ(int(t.rows.size()), spec.dataRows + 1);
-    const QString size = QString::number(double(spec.fontSize)) + QStringLiteral("pt");
+    ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);
+    const QString size = QString::number(double(plan.fontSize)) + QStringLiteral("pt");
     int boldChecked = 0;
-    for (int r = 1; r <= spec.dataRows + 1; ++r) {
+    for (int r = 1; r <= plan.dataRows + 1; ++r) {
       const OdtRow& row = t.rows[size_t(r - 1)];
       if (format != Format::Html) {
         EXPECT_EQ(row.keepTogether, QStringLiteral("always")) << r;
       }
-      ASSERT_EQ(int(row.cells.size()), spec.columns) << r;
-      for (int col = 1; col <= spec.columns; ++col) {
+      ASSERT_EQ(int(row.cells.size()), plan.columns) << r;
+      for (int col = 1; col <= plan.columns; ++col) {
         const OdtCell& cell = row.cells[size_t(col - 1)];
-        const QString expected = Shown(ExpectedText(spec, r, col), format);
+        const QString expected = Shown(ExpectedText(plan, r, col), format);
         const QString got = format == Format::Html ? cell.text.simplified() : cell.text;
         ASSERT_EQ(got, expected) << r << "," << col;
         if (format != Format::Html) {
@@ -213,7 +213,7 @@ void LibreOffice::Check(Format format) {
         }
       }
     }
-    EXPECT_GT(boldChecked, spec.dataRows * spec.columns / 2);
+    EXPECT_GT(boldChecked, plan.dataRows * plan.columns / 2);
   }
 }
 

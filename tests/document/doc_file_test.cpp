@@ -264,6 +264,43 @@ TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
   }
 }
 
+TEST(DocFile, WvSummaryOpensIt) {
+  if (!Have("wvSummary")) GTEST_SKIP() << "wv not installed";
+  TablePlan plan;
+  DocumentBuilder b;
+  BuildLikeRun(b, plan);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("s.doc"));
+  b.SaveAsDoc(path);
+  const ToolRun run = Execute(QStringLiteral("wvSummary"), {path});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.startsWith("Metadata for ")) << run.out.toStdString();
+}
+
+TEST(DocFile, ADocumentWithoutTableHoldsItsOneParagraph) {
+  DocumentBuilder b;
+  Steps at;
+  b.StartDocument(at);
+  b.PreparePage([] { return 14.0f; }, at);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("empty.doc"));
+  b.SaveAsDoc(path);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const ReadDocument doc = ReadDoc(f.readAll());
+  ASSERT_TRUE(doc.ok) << doc.error.toStdString();
+  EXPECT_TRUE(doc.tables.empty());
+  ASSERT_EQ(doc.between.size(), 1u);
+  EXPECT_EQ(doc.between[0].halfPoints, 28);
+  EXPECT_EQ(doc.between[0].jc, 3);
+  const ToolRun check = Execute(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/check_doc.py"), path});
+  EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+  if (Have("antiword")) {
+    EXPECT_EQ(Execute(QStringLiteral("antiword"), {path}).exitCode, 0);
+  }
+}
+
 TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
   if (!Have("wvHtml")) GTEST_SKIP() << "wv not installed";
   TablePlan plan;

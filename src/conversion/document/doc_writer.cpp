@@ -5,8 +5,6 @@
 #include "conversion/document/cell_text.h"
 #include "conversion/document/fkp_pages.h"
 
-#include <gsf/gsf-doc-meta-data.h>
-#include <gsf/gsf-msole-utils.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
@@ -538,19 +536,14 @@ DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
   Write(tableStream, table.bytes.data(), table.bytes.size());
   CloseChild(tableStream);
 
+  // No summary property sets: they are optional, Word uses them only for the
+  // file's properties, and wvSummary (wv 1.2.9 on libgsf 1.14.50) crashes
+  // on any of them, also on those LibreOffice writes.
   const ByteBuffer compObj = MakeCompObj();
   GsfOutput* compObjStream = NewChild(root, "\001CompObj");
   Write(compObjStream, compObj.data(), compObj.size());
   CloseChild(compObjStream);
 
-  GsfDocMetaData* meta = gsf_doc_meta_data_new();
-  GsfOutput* summary = NewChild(root, "\005SummaryInformation");
-  gsf_doc_meta_data_write_to_msole(meta, summary, TRUE);
-  CloseChild(summary);
-  GsfOutput* docSummary = NewChild(root, "\005DocumentSummaryInformation");
-  gsf_doc_meta_data_write_to_msole(meta, docSummary, FALSE);
-  CloseChild(docSummary);
-  g_object_unref(meta);
 
   gsf_output_close(GSF_OUTPUT(root));
   g_object_unref(root);

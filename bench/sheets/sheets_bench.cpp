@@ -52,6 +52,27 @@ void ReadWholeColumn(benchmark::State& state) {
 }
 BENCHMARK(ReadWholeColumn)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// The readers alone: open (which reads the column) and count, no cell text.
+void OpenAndCount(benchmark::State& state) {
+  if (!EnsureWorkbook()) {
+    state.SkipWithError("python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook");
+    return;
+  }
+  const QString path = QString::fromStdString(kWorkbook);
+  int64_t rows = 0;
+  for (auto _ : state) {
+    tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+    tabulon::Steps at;
+    source.OpenWorkbook(path, at);
+    int32_t count = 0;
+    while (!source.CellIsEmpty(count + 1)) ++count;
+    source.ShutDown();
+    rows += count;
+  }
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond)->MinTime(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

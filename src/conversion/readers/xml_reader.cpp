@@ -36,6 +36,38 @@ bool ParseDouble(std::string_view s, double& out) {
     s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
+  // Plain decimals of up to 15 digits: digits and a power of ten up to 22
+  // are both exact doubles, so one multiplication or division rounds
+  // exactly as a full conversion would.
+  {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = s[0] == '-';
+    if (negative) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false, plain = i < s.size();
+    for (; i < s.size(); ++i) {
+      const char c = s[i];
+      if (c >= '0' && c <= '9') {
+        if (digits > 0 || c != '0') ++digits;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (point) ++scale;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && digits <= 15 && scale <= 22 && !(point && s.size() == 1 + (negative ? 1u : 0u))) {
+      const double m = static_cast<double>(mantissa);
+      out = scale ? m / kPow10[scale] : m;
+      if (negative) out = -out;
+      return true;
+    }
+  }
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return (ec == std::errc() || ec == std::errc::result_out_of_range) && p == s.data() + s.size();
 }
@@ -142,6 +174,21 @@ class SharedStringsHandler : public XmlHandler {
   bool inSi_ = false;
 };
 
+// The cell types of <c t="…">.
+enum class Type { Number, Shared, Str, InlineStr, Bool, Error, Date };
+
+Type TypeOf(const char* t) {
+  if (!t) return Type::Number;
+  std::string_view v = t;
+  if (v == "s") return Type::Shared;
+  if (v == "str") return Type::Str;
+  if (v == "inlineStr") return Type::InlineStr;
+  if (v == "b") return Type::Bool;
+  if (v == "e") return Type::Error;
+  if (v == "d") return Type::Date;
+  return Type::Number;
+}
+
 // Column A of a worksheet part.
 class SheetHandler : public XmlHandler {
  public:
@@ -172,10 +219,11 @@ class SheetHandler : public XmlHandler {
       const char* type = nullptr;
       const char* style = nullptr;
       for (const char** a = attrs; *a; a += 2) {
-        std::string_view an = a[0];
-        if (an == "r") ref = a[1];
-        else if (an == "t") type = a[1];
-        else if (an == "s") style = a[1];
+        const char* an = a[0];
+        if (an[0] == '\0' || an[1] != '\0') continue;
+        if (an[0] == 'r') ref = a[1];
+        else if (an[0] == 't') type = a[1];
+        else if (an[0] == 's') style = a[1];
       }
       int64_t col = col_ + 1;
       if (ref && *ref) {
@@ -194,7 +242,7 @@ class SheetHandler : public XmlHandler {
       if (col != 1) return;
       inA_ = true;
       hasV_ = hasF_ = hasIs_ = false;
-      type_ = type ? type : "";
+      type_ = TypeOf(type);
       style_ = UnsignedOr(style, 0);
     } else if (local == "row") {
       const char* r = Attribute(attrs, "r");
@@ -245,33 +293,33 @@ class SheetHandler : public XmlHandler {
   }
 
   Cell MakeCell() {
-    const std::string_view t = type_;
-    if (t == "inlineStr" || (hasIs_ && !hasV_)) {
+    const Type t = type_;
+    if (t == Type::InlineStr || (hasIs_ && !hasV_)) {
       if (!hasIs_) return hasF_ ? Cell::MakeNoResult() : Cell();
       return TextCell(isStart_);
     }
     if (hasIs_) text_.resize(isStart_);  // an inline string beside a value: the value wins
     const bool blankValue = !hasV_ || value_.find_first_not_of(" \t\r\n") == std::string::npos;
     // A formula whose value was never saved (only text results may be empty).
-    if (hasF_ && blankValue && t != "str") return Cell::MakeNoResult();
+    if (hasF_ && blankValue && t != Type::Str) return Cell::MakeNoResult();
     if (!hasV_) return hasF_ ? Cell::MakeNoResult() : Cell();
-    if (t == "s") {
+    if (t == Type::Shared) {
       uint64_t index;
       if (value_.find_first_not_of(" \t\r\n") == std::string::npos) return Cell();  // <v/>: nothing
       if (!ParseUnsigned(value_, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
       return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
     }
-    if (t == "str") return ValueText();
-    if (t == "b") {
+    if (t == Type::Str) return ValueText();
+    if (t == Type::Bool) {
       std::string_view v = value_;
       return Cell::MakeBool(v == "1" || v == "true");
     }
-    if (t == "e") {
+    if (t == Type::Error) {
       const size_t at = text_.size();
       text_ += value_;
       return Cell::MakeErrorName(at, static_cast<uint32_t>(value_.size()));
     }
-    if (t == "d") {
+    if (t == Type::Date) {
       double serial;
       if (IsoDateToSerial(value_, date1904_, serial)) return Cell::MakeNumber(serial, true);
       return ValueText();
@@ -292,7 +340,7 @@ class SheetHandler : public XmlHandler {
   int64_t row_ = 0, col_ = 0;
   bool inA_ = false, inV_ = false, inIs_ = false;
   bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
-  std::string type_;
+  Type type_ = Type::Number;
   uint32_t style_ = 0;
   std::string value_;
   size_t isStart_ = 0;

@@ -19,9 +19,12 @@ inline std::string_view LocalName(const char* name) {
 
 // The value of the attribute whose local name is `local`, or nullptr (the
 // parsers hand over attribute names without their prefixes).
+inline bool NameIs(const char* name, std::string_view local) {
+  return std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0';
+}
 inline const char* Attribute(const char** attrs, std::string_view local) {
   for (; *attrs; attrs += 2)
-    if (local == attrs[0]) return attrs[1];
+    if (NameIs(attrs[0], local)) return attrs[1];
   return nullptr;
 }
 

@@ -76,7 +76,12 @@ void ZipPackage::Stream(std::string_view part, const std::function<bool(const ch
       (st.size > kPartCap || inflated_ + st.size > kTotalCap))
     throw WorkbookError(Problem::TooLarge);
   zip_file_t* file = zip_fopen_index(zip_, found->second, 0);
-  if (!file) Corrupt("cannot open part " + std::string(part));
+  if (!file) {
+    const int code = zip_error_code_zip(zip_get_error(zip_));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
+      throw WorkbookError(Problem::Password);
+    Corrupt("cannot open part " + std::string(part));
+  }
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
   std::vector<char> buffer(size_t{256} << 10);
   uint64_t done = 0;

@@ -26,7 +26,7 @@ if(TARGET tabulon_run)
   target_link_libraries(tabulon_window_run PUBLIC tabulon_window tabulon_run)
 
   add_executable(tabulon main.cpp)
-  target_link_libraries(tabulon PRIVATE tabulon_window_run tabulon_file_dialog_qt)
+  target_link_libraries(tabulon PRIVATE tabulon_window_run tabulon_file_dialog_qt tabulon_print_dialog_qt)
   target_compile_definitions(tabulon PRIVATE
     TABULON_MAKER_URL="${TABULON_MAKER_URL}"
     TABULON_MAKER_CAPTION="${TABULON_MAKER_CAPTION}")

@@ -22,6 +22,8 @@
 
 #include <cstdint>
 #include <functional>
+#include "dialogs/picture_box.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -104,6 +106,8 @@ class MainForm final : public QWidget,
   void Text_font_Change();
 
   const ProgramValues& Values() const { return values_; }
+  // The hidden drawing surface that printing draws each page on.
+  PictureBox& Picture_Print() { return picture_print_; }
   HelpForm* Help() const { return help_; }
   StartAction& Run() { return *run_; }
 
@@ -166,6 +170,7 @@ class MainForm final : public QWidget,
   QLabel* label_url_;
   QLabel* label_cells_;
   QLabel* label_percent_;
+  PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
   std::vector<std::unique_ptr<SettingsControl>> controls_;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tabulon {
 namespace {
@@ -28,7 +29,11 @@ using testing::ReadColumn;
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 const QLocale kPoint = QLocale::c();
 
-QString FixtureDir() { return QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/fixtures"); }
+// Each test process makes its own fixtures (ctest runs the cases in parallel).
+QString FixtureDir() {
+  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/fixtures-XXXXXX"));
+  return dir.path();
+}
 
 QString Python() {
   return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")

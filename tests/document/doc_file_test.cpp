@@ -72,6 +72,7 @@ void ExpectTableAsBuilt(const ReadDocument& doc, const DocumentModel& model, con
     EXPECT_EQ(row.edges, std::vector<int>(edges.begin(), edges.end()));
     EXPECT_TRUE(row.cantSplit);
     EXPECT_TRUE(row.borders);
+    EXPECT_TRUE(row.topBorder);
     EXPECT_EQ(row.paddingLeft, 0);
     EXPECT_EQ(row.paddingRight, 4);
     for (int c = 1; c <= plan.columns; ++c) {
@@ -185,6 +186,10 @@ TEST_F(LongTable, IsWrittenAsConsecutiveTablesJoinedByHiddenOnePointParagraphs) 
   int r = 1;
   for (const ReadTable& t : doc.tables) {
     for (const ReadRow& row : t.rows) {
+      // The first row of a continuing table leaves the top line to the row above.
+      ASSERT_TRUE(row.borders) << r;
+      ASSERT_EQ(row.topBorder, &t == &doc.tables[0] || &row != &t.rows[0]) << r;
+      ASSERT_TRUE(row.cantSplit) << r;
       ASSERT_EQ(row.cells.size(), 3u);
       for (int c = 1; c <= 3; ++c) {
         ASSERT_EQ(row.cells[size_t(c - 1)].text, ExpectedText(*plan_, r, c)) << r;

@@ -188,7 +188,8 @@ ReadDocument ReadDoc(const QByteArray& file) {
       cell.bold = r && r->bold;
       row.cells.push_back(cell);
     } else if (p.ttp) {
-      bool cantSplit = false, cantSplit90 = false, tableBorders = false, cellBorders = false;
+      bool cantSplit = false, cantSplit90 = false, tableTop = false, tableOthers = false;
+      uint32_t cellSides = 0;
       ForEachSprm(wd, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
         switch (op) {
           case 0xD608:
@@ -198,8 +199,16 @@ ReadDocument ReadDoc(const QByteArray& file) {
             break;
           case 0x3466: cantSplit = wd[qsizetype(o)] != 0; break;
           case 0x3403: cantSplit90 = wd[qsizetype(o)] != 0; break;
-          case 0xD605: tableBorders = uint8_t(wd[qsizetype(o - 1)]) == 24 && uint8_t(wd[qsizetype(o + 1)]) == 1; break;
-          case 0xD620: cellBorders = uint8_t(wd[qsizetype(o + 2)]) == 0x0F && uint8_t(wd[qsizetype(o + 4)]) == 1; break;
+          case 0xD605:  // top, left, bottom, right, inside horizontal, inside vertical
+            if (uint8_t(wd[qsizetype(o - 1)]) != 24) break;
+            tableTop = uint8_t(wd[qsizetype(o + 1)]) == 1;
+            tableOthers = true;
+            for (size_t i = 1; i < 6; ++i) tableOthers = tableOthers && uint8_t(wd[qsizetype(o + 4 * i + 1)]) == 1;
+            break;
+          case 0xD620:
+            if (uint8_t(wd[qsizetype(o + 4)]) == 1 && uint8_t(wd[qsizetype(o + 1)]) == row.cells.size())
+              cellSides = uint8_t(wd[qsizetype(o + 2)]);
+            break;
           case 0xD634: {
             const uint32_t sides = uint8_t(wd[qsizetype(o + 2)]);
             const int w = int(U16(wd, o + 4));
@@ -215,7 +224,8 @@ ReadDocument ReadDoc(const QByteArray& file) {
         }
       });
       row.cantSplit = cantSplit && cantSplit90;
-      row.borders = tableBorders && cellBorders;
+      row.borders = tableOthers && (cellSides & 0x0E) == 0x0E;
+      row.topBorder = tableTop && (cellSides & 0x01);
       if (!table) {
         doc.tables.emplace_back();
         table = &doc.tables.back();

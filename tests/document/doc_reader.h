@@ -22,7 +22,8 @@ struct ReadRow {
   int columns = 0;             // NumberOfColumns of the row definition
   std::vector<int> edges;      // rgdxaCenter
   bool cantSplit = false;      // sprmTFCantSplit and sprmTFCantSplit90
-  bool borders = false;        // table borders and cell borders
+  bool borders = false;        // single table and cell borders left, bottom, right, inside
+  bool topBorder = false;      // single table and cell borders on top
   int paddingLeft = -1;        // TCellPaddingDefault left / right, twips
   int paddingRight = -1;
   std::vector<int> preferredWidths;  // TCellWidth per cell (-1: none)

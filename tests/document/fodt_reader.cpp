@@ -122,6 +122,11 @@ Odt ReadFodt(const QString& path) {
         cell->padLeft = get("fo:padding-left").isEmpty() ? pad : get("fo:padding-left");
         cell->padRight = get("fo:padding-right").isEmpty() ? pad : get("fo:padding-right");
         cell->border = get("fo:border");
+        cell->borderTop = get("fo:border-top").isEmpty() ? cell->border : get("fo:border-top");
+        cell->borderOthers = cell->border;
+        if (!get("fo:border-left").isEmpty() && get("fo:border-left") == get("fo:border-right") &&
+            get("fo:border-left") == get("fo:border-bottom"))
+          cell->borderOthers = get("fo:border-left");
         if (cell->border.isEmpty() && get("fo:border-left") == get("fo:border-right") &&
             get("fo:border-top") == get("fo:border-bottom") && get("fo:border-left") == get("fo:border-top"))
           cell->border = get("fo:border-left");

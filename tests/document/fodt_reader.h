@@ -14,6 +14,8 @@ struct OdtCell {
   QString text;              // paragraphs joined by '\n'; line breaks as '\n'
   QString padLeft, padRight; // fo:padding-left/right (or fo:padding)
   QString border;            // fo:border, or the four sides when equal
+  QString borderTop;         // the top side
+  QString borderOthers;      // left, bottom and right when equal
   // Effective format of every text chunk (empty for an empty cell).
   QStringList fonts, sizes, weights, aligns;
 };

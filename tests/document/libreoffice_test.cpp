@@ -163,7 +163,10 @@ void LibreOffice::Check(Format format) {
     const int perTable = c.rowsPerTable && format != Format::Html ? c.rowsPerTable : c.plan.dataRows + 1;
     ASSERT_EQ(int(odt.tables.size()), (c.plan.dataRows + perTable) / perTable);
     OdtTable t = odt.tables[0];
+    std::vector<bool> continuation(t.rows.size(), false);
     for (size_t i = 1; i < odt.tables.size(); ++i) {
+      continuation.resize(continuation.size() + odt.tables[i].rows.size(), false);
+      continuation[t.rows.size()] = true;
       EXPECT_EQ(odt.tables[i].columnTwips.size(), t.columnTwips.size());
       t.rows.insert(t.rows.end(), odt.tables[i].rows.begin(), odt.tables[i].rows.end());
     }
@@ -195,7 +198,13 @@ void LibreOffice::Check(Format format) {
         if (format != Format::Html) {
           EXPECT_NEAR(LengthToTwips(cell.padLeft), 0, 0.5) << r << "," << col;
           EXPECT_NEAR(LengthToTwips(cell.padRight), 4, 0.5) << r << "," << col;
-          EXPECT_EQ(cell.border, QStringLiteral("0.5pt solid #000000")) << r << "," << col;
+          if (continuation[size_t(r - 1)]) {
+            // The first row of a continuing table: the row above draws the line.
+            EXPECT_TRUE(cell.borderTop.isEmpty() || cell.borderTop == QStringLiteral("none")) << cell.borderTop.toStdString();
+            EXPECT_EQ(cell.borderOthers, QStringLiteral("0.5pt solid #000000")) << r << "," << col;
+          } else {
+            EXPECT_EQ(cell.border, QStringLiteral("0.5pt solid #000000")) << r << "," << col;
+          }
         } else {
           EXPECT_TRUE(cell.border.contains(QStringLiteral("solid"))) << cell.border.toStdString();
         }

@@ -110,8 +110,10 @@ std::vector<uint8_t> CellParagraph(uint8_t jc) {
   return MakeOdd(s);
 }
 
-// The row-end mark carries the whole row definition.
-std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc) {
+// The row-end mark carries the whole row definition. The first row of a
+// table that continues a split one has no top border, so that the join
+// shows the one line of the row above.
+std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, bool continuation) {
   const int32_t columns = model.columns();
   const std::vector<int32_t> edges = model.cellEdgesTwips();
   Sprms s;
@@ -146,8 +148,15 @@ std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc) {
   if (model.rowsCantSplit()) s.op8(sprmTFCantSplit, 1).op8(sprmTFCantSplit90, 1);
   if (model.borders()) {
     s.code16(sprmTTableBorders80).val8(24);
-    for (int i = 0; i < 6; ++i) Brc80Single(s);
-    s.code16(sprmTSetBrc80).val8(7).val8(0).val8(static_cast<uint32_t>(columns)).val8(0x0F);
+    for (int i = 0; i < 6; ++i) {
+      if (i == 0 && continuation) {
+        s.val8(0).val8(0).val8(0).val8(0);  // no top border
+      } else {
+        Brc80Single(s);
+      }
+    }
+    // Cell borders: top, left, bottom, right (without top on a continuation).
+    s.code16(sprmTSetBrc80).val8(7).val8(0).val8(static_cast<uint32_t>(columns)).val8(continuation ? 0x0E : 0x0F);
     Brc80Single(s);
   }
   return MakeOdd(s);
@@ -158,14 +167,14 @@ uint32_t CellLength(QStringView text) {
 }
 
 // The paragraph and run structure of the main text, in document order:
-// calls cell(row, column), rowEnd(), separator() and end().
+// calls cell(row, column), rowEnd(row), separator() and end().
 template <class Cell, class RowEnd, class Separator, class End>
 void WalkText(const DocumentModel& model, int32_t rowsPerTable, Cell&& cell, RowEnd&& rowEnd, Separator&& separator,
               End&& end) {
   for (int32_t row = 1; row <= model.rows(); ++row) {
     if (row > 1 && (row - 1) % rowsPerTable == 0) separator();
     for (int32_t column = 1; column <= model.columns(); ++column) cell(row, column);
-    rowEnd();
+    rowEnd(row);
   }
   end();
 }
@@ -193,9 +202,11 @@ Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   const int outside = papx.AddPropertySet(OutsideParagraph(jc));
   int inCell = -1;
   int rowEnd = -1;
+  int rowEndContinued = -1;
   if (model.hasTable()) {
     inCell = papx.AddPropertySet(CellParagraph(jc));
-    rowEnd = papx.AddPropertySet(RowEndParagraph(model, jc));
+    rowEnd = papx.AddPropertySet(RowEndParagraph(model, jc, false));
+    if (model.rows() > rowsPerTable) rowEndContinued = papx.AddPropertySet(RowEndParagraph(model, jc, true));
   }
   uint64_t chars = 0;
   auto take = [&](int charSet, int paraSet, uint64_t n) {
@@ -209,7 +220,8 @@ Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   WalkText(
       model, rowsPerTable,
       [&](int32_t r, int32_t c) { take(model.bold(r, c) ? bold : plain, inCell, uint64_t{CellLength(model.text(r, c))} + 1); },
-      [&] { take(plain, rowEnd, 1); }, [&] { take(hidden, outside, 1); }, [&] { take(plain, outside, 1); });
+      [&](int32_t row) { take(plain, row > 1 && (row - 1) % rowsPerTable == 0 ? rowEndContinued : rowEnd, 1); },
+      [&] { take(hidden, outside, 1); }, [&] { take(plain, outside, 1); });
 
   Layout l;
   l.chpx = chpx.Finish();
@@ -523,7 +535,7 @@ DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
           text.put(model.text(r, c));
           text.put(u'\a');
         },
-        [&] { text.put(u'\a'); }, [&] { text.put(u'\r'); }, [&] { text.put(u'\r'); });
+        [&](int32_t) { text.put(u'\a'); }, [&] { text.put(u'\r'); }, [&] { text.put(u'\r'); });
     text.flush();
   }
   if (layout.fcMac < layout.streamSize) {

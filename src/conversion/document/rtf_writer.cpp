@@ -40,8 +40,9 @@ void AppendCellText(QByteArray& out, QStringView text) {
   }
 }
 
-// The row definition, the same for every row.
-QByteArray RowDefinition(const DocumentModel& model) {
+// The row definition, the same for every row; the first row of a table that
+// continues a split one has no top border (the row above draws the line).
+QByteArray RowDefinition(const DocumentModel& model, bool continuation) {
   QByteArray d = "\\trowd\\trgaph0\\trleft0";
   if (model.rowsCantSplit()) d += "\\trkeep";
   d += "\\trpaddl";
@@ -52,6 +53,7 @@ QByteArray RowDefinition(const DocumentModel& model) {
   const char* single = "\\brdrs\\brdrw10";
   if (model.borders()) {
     for (const char* side : {"t", "l", "b", "r", "h", "v"}) {
+      if (continuation && *side == 't') continue;
       d += "\\trbrdr";
       d += side;
       d += single;
@@ -63,6 +65,7 @@ QByteArray RowDefinition(const DocumentModel& model) {
   for (size_t i = 1; i < edges.size(); ++i) {
     if (model.borders()) {
       for (const char* side : {"t", "l", "b", "r"}) {
+        if (continuation && *side == 't') continue;
         d += "\\clbrdr";
         d += side;
         d += single;
@@ -88,9 +91,11 @@ QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
   const QByteArray chars = CharacterFormat(model);
   const QByteArray align = model.justified() ? "\\qj" : "\\ql";
   QByteArray rowStart;
+  QByteArray continuedStart;
   if (model.hasTable()) {
-    rowStart = RowDefinition(model);
-    rowStart += "\\pard" + chars + "\\intbl" + align + ' ';
+    const QByteArray paragraph = "\\pard" + chars + "\\intbl" + align + ' ';
+    rowStart = RowDefinition(model, false) + paragraph;
+    continuedStart = RowDefinition(model, true) + paragraph;
     const int64_t cells = int64_t{model.rows()} * model.columns();
     out.reserve(static_cast<qsizetype>(model.rows() * (rowStart.size() + 8) + cells * 12 +
                                        model.totalTextLength() + 1024));
@@ -114,8 +119,10 @@ QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
     if (row > 1 && (row - 1) % rowsPerTable == 0) {
       // A hidden 1-pt paragraph ends one table and the next begins.
       out += "\\pard\\plain\\f0\\fs2\\v\\par\n";
+      out += continuedStart;
+    } else {
+      out += rowStart;
     }
-    out += rowStart;
     for (int32_t column = 1; column <= model.columns(); ++column) {
       const bool bold = model.bold(row, column);
       if (bold) out += "{\\b ";

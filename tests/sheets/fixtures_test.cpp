@@ -63,7 +63,10 @@ QString LibreOfficeTwins() {
              QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
              QStringLiteral("--outdir"), out, QStringLiteral("values.xlsx"), QStringLiteral("dates.xlsx"),
              QStringLiteral("long_tail.xlsx")});
-    if (!p.waitForFinished(180000) || !QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) return QString();
+    if (!p.waitForFinished(180000) || !QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) {
+      ADD_FAILURE() << "soffice is installed but did not convert the fixtures: " << p.readAllStandardError().toStdString();
+      return QString();
+    }
     return out;
   }();
   return dir;

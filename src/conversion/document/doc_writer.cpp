@@ -231,8 +231,8 @@ Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   l.firstChpxPage = kFibSize / kPageSize;
   if (l.firstChpxPage + fkpPages - 1 > kMaxFkpPage) {
     throw Fault(err::ValueOutOfRange,
-                QStringLiteral("Таблица слишком велика для документа Word 97–2003: ей нужно %1 страниц "
-                               "разметки, а читатели формата принимают не более %2")
+                QStringLiteral("Таблица слишком велика для документа Word 97–2003: ей нужно %1 блоков "
+                               "форматирования, а допустимо не более %2. Уменьшите число строк или столбцов")
                     .arg(fkpPages)
                     .arg(kMaxFkpPage + 1 - l.firstChpxPage));
   }

@@ -28,7 +28,9 @@ void MessageBoxSink::Show(const QString& text) {
 
 QMimeData* TableMimeData(const ClipboardPayload& payload) {
   auto* data = new QMimeData;
+  // LibreOffice looks for the RTF under both names.
   data->setData(QStringLiteral("text/rtf"), payload.rtf);
+  data->setData(QStringLiteral("text/richtext"), payload.rtf);
   data->setHtml(QString::fromUtf8(payload.html));
   data->setText(payload.text);
   return data;

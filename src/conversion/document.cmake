@@ -11,7 +11,3 @@ add_library(tabulon_document STATIC
   ${CMAKE_CURRENT_LIST_DIR}/document/text_writer.cpp
 )
 target_link_libraries(tabulon_document PUBLIC tabulon_common Qt6::Core PRIVATE PkgConfig::GSF)
-
-# The desktop clipboard behind the Clipboard interface (needs Qt GUI).
-add_library(tabulon_clipboard STATIC ${CMAKE_CURRENT_LIST_DIR}/document/system_clipboard.cpp)
-target_link_libraries(tabulon_clipboard PUBLIC tabulon_document Qt6::Gui)

@@ -57,9 +57,11 @@ TEST(Messages, EveryLineBreakShowsAsOne) {
 }
 
 TEST(Clipboard, TableOffersRtfHtmlAndText) {
-  ClipboardPayload payload{"{\\rtf1 x}", "<table><tr><td>1</td></tr></table>", "\t1\n0\t5"};
+  ClipboardPayload payload{"{\\rtf1 \\u1046?}", "<table><tr><td>Ж</td></tr></table>", "\t1\n0\t№"};
   std::unique_ptr<QMimeData> data(TableMimeData(payload));
   EXPECT_EQ(data->data("text/rtf"), payload.rtf);
+  EXPECT_EQ(data->data("text/richtext"), payload.rtf);
+  EXPECT_EQ(data->data("text/html"), payload.html);
   EXPECT_EQ(data->html(), QString::fromUtf8(payload.html));
   EXPECT_EQ(data->text(), payload.text);
 }

@@ -31,7 +31,9 @@ QMimeData* TableMimeData(const ClipboardPayload& payload) {
   // LibreOffice looks for the RTF under both names.
   data->setData(QStringLiteral("text/rtf"), payload.rtf);
   data->setData(QStringLiteral("text/richtext"), payload.rtf);
-  data->setHtml(QString::fromUtf8(payload.html));
+  // The bytes are shared with the payload, not converted: a full sheet's
+  // HTML is over a hundred megabytes.
+  data->setData(QStringLiteral("text/html"), payload.html);
   data->setText(payload.text);
   return data;
 }

@@ -277,7 +277,9 @@ XmlScanner::Status XmlScanner::Scan(bool last, size_t& pos) {
       }
     }
     if (q == end) return more(p);
-    if (!Tag(base + (p + 1 - base), base + (q - base))) return Status::Stopped;
+    // The tag's bytes are the scanner's own: Tag may write into them.
+    char* tag = base + (p - base);
+    if (!Tag(tag + 1, tag + (q - p))) return Status::Stopped;
     p = q + 1;
   }
   pos = static_cast<size_t>(p - base);

@@ -4,6 +4,7 @@
 // The XML scanner is checked against expat on every XML part found there.
 #include "sheets/column_reading.h"
 
+#include "conversion/readers/opened_sheet.h"
 #include "conversion/readers/workbook_error.h"
 #include "conversion/readers/xml_scanner.h"
 #include "conversion/readers/zip_package.h"
@@ -13,6 +14,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace tabulon {
 namespace {
@@ -128,6 +131,46 @@ TEST_P(CorpusTest, XmlScannerAgreesWithExpat) {
     }
   }
   EXPECT_GT(parts, 0) << "no XML part was compared";
+}
+
+// Plain rows taken whole give the same column as rows read event by event.
+TEST_P(CorpusTest, RowShortcutReadsAsEventByEvent) {
+  const QStringList files = Shard(GetParam());
+  if (files.isEmpty()) GTEST_SKIP() << "no shared corpus";
+  int compared = 0;
+  for (const QString& path : files) {
+    if (!path.endsWith(QLatin1String(".xlsx")) && !path.endsWith(QLatin1String(".xlsm"))) continue;
+    SCOPED_TRACE(path.toStdString());
+    const std::string local = QFile::encodeName(path).toStdString();
+    sheets::ColumnStore fast, slow;
+    auto open = [&](sheets::ColumnStore& store, bool shortcut) -> std::string {
+      try {
+        sheets::OpenedSheet opened = sheets::OpenZipWorkbook(local, store, shortcut);
+        if (!opened.reader) return "not a worksheet";
+        opened.reader->Fill(store, 1);
+        return "";
+      } catch (const sheets::WorkbookError& error) {
+        return "problem " + std::to_string(static_cast<int>(error.problem()));
+      }
+    };
+    const std::string a = open(fast, true), b = open(slow, false);
+    ASSERT_EQ(a, b);
+    if (!a.empty()) continue;
+    ++compared;
+    for (int32_t row = 1; row <= 70000 && (fast.Holds(row) || slow.Holds(row)); ++row) {
+      ASSERT_EQ(fast.Holds(row), slow.Holds(row)) << row;
+      const sheets::Cell& x = fast.At(row);
+      const sheets::Cell& y = slow.At(row);
+      ASSERT_EQ(x.kind, y.kind) << row;
+      EXPECT_EQ(x.code, y.code) << row;
+      if (x.kind == sheets::CellKind::Number || x.kind == sheets::CellKind::Date) {
+        EXPECT_EQ(std::memcmp(&x.number, &y.number, sizeof x.number), 0) << row;
+      } else if (x.kind == sheets::CellKind::Text || (x.kind == sheets::CellKind::Error && x.code == 0xFF)) {
+        EXPECT_EQ(fast.text().substr(x.offset, x.length), slow.text().substr(y.offset, y.length)) << row;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CorpusTest, ::testing::Range(0, kShards));

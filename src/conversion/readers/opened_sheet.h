@@ -22,7 +22,8 @@ struct OpenedSheet {
 // An encrypted workbook is opened with `password` (Excel's built-in one).
 OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store,
                              std::u16string_view password = u"VelvetSweatshop");
-// .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package).
-OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store);
+// .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package). `xmlRowShortcut` off
+// reads XML sheets event by event only (to check the shortcut against).
+OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut = true);
 
 }  // namespace tabulon::sheets

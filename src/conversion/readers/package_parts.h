@@ -25,8 +25,11 @@ using StringTable = std::vector<uint32_t>;
 WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part);
 void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles);
 StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text);
+// `rowShortcut`: plain rows are taken whole (see SheetHandler::Raw); off
+// only to check that both ways read alike.
 std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
-                                                StringTable strings, DateStyles styles, bool date1904);
+                                                StringTable strings, DateStyles styles, bool date1904,
+                                                bool rowShortcut = true);
 
 WorkbookInfo ReadBinWorkbook(ZipPackage& zip, const std::string& part);
 void ReadBinStyles(ZipPackage& zip, const std::string& part, DateStyles& styles);

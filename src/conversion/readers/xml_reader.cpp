@@ -4,8 +4,11 @@
 #include "conversion/readers/workbook_error.h"
 #include "conversion/readers/xml_stream.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace tabulon::sheets {
 
@@ -27,6 +30,17 @@ uint32_t UnsignedOr(const char* v, uint32_t fallback) {
   uint64_t out;
   if (!v || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
   return static_cast<uint32_t>(out);
+}
+
+uint32_t UnsignedOr(const std::string_view* v, uint32_t fallback) {
+  uint64_t out;
+  if (!v || !ParseUnsigned(*v, out) || out > UINT32_MAX) return fallback;
+  return static_cast<uint32_t>(out);
+}
+
+std::optional<std::string_view> View(const char* v) {
+  if (!v) return std::nullopt;
+  return std::string_view(v);
 }
 
 bool ParseDouble(std::string_view s, double& out) {
@@ -177,9 +191,9 @@ class SharedStringsHandler : public XmlHandler {
 // The cell types of <c t="…">.
 enum class Type { Number, Shared, Str, InlineStr, Bool, Error, Date };
 
-Type TypeOf(const char* t) {
+Type TypeOf(const std::optional<std::string_view>& t) {
   if (!t) return Type::Number;
-  std::string_view v = t;
+  std::string_view v = *t;
   if (v == "s") return Type::Shared;
   if (v == "str") return Type::Str;
   if (v == "inlineStr") return Type::InlineStr;
@@ -189,11 +203,26 @@ Type TypeOf(const char* t) {
   return Type::Number;
 }
 
+// Characters that end an attribute name or a plain attribute value.
+constexpr std::array<bool, 256> Stops(std::string_view chars) {
+  std::array<bool, 256> table{};
+  for (char c : chars) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kNameStop = Stops("= >/\"");
+constexpr std::array<bool, 256> kValueStop = Stops("\"&<\t\n\r");
+
 // Column A of a worksheet part.
 class SheetHandler : public XmlHandler {
  public:
-  SheetHandler(ColumnStore& store, const StringTable& strings, const DateStyles& styles, bool date1904)
-      : store_(store), text_(store.text()), strings_(strings), styles_(styles), date1904_(date1904) {}
+  SheetHandler(ColumnStore& store, const StringTable& strings, const DateStyles& styles, bool date1904,
+               bool rowShortcut)
+      : store_(store),
+        text_(store.text()),
+        strings_(strings),
+        styles_(styles),
+        date1904_(date1904),
+        rowShortcut_(rowShortcut) {}
 
   void Start(std::string_view local, const char** attrs) override {
     if (inA_) {
@@ -215,9 +244,7 @@ class SheetHandler : public XmlHandler {
       return;
     }
     if (local == "c") {
-      const char* ref = nullptr;
-      const char* type = nullptr;
-      const char* style = nullptr;
+      std::optional<std::string_view> ref, type, style;
       for (const char** a = attrs; *a; a += 2) {
         const char* an = a[0];
         if (an[0] == '\0' || an[1] != '\0') continue;
@@ -225,33 +252,82 @@ class SheetHandler : public XmlHandler {
         else if (an[0] == 't') type = a[1];
         else if (an[0] == 's') style = a[1];
       }
-      int64_t col = col_ + 1;
-      if (ref && *ref) {
-        int64_t letters = 0;
-        const char* p = ref;
-        for (; *p; ++p) {
-          char c = *p;
-          if (c >= 'A' && c <= 'Z') letters = letters * 26 + (c - 'A' + 1);
-          else if (c >= 'a' && c <= 'z') letters = letters * 26 + (c - 'a' + 1);
-          else break;
-          if (letters > 1 << 20) break;
-        }
-        if (letters > 0) col = letters;
-      }
-      col_ = col;
-      if (col != 1) return;
-      inA_ = true;
-      hasV_ = hasF_ = hasIs_ = false;
-      type_ = TypeOf(type);
-      style_ = UnsignedOr(style, 0);
+      if (StartCell(ref)) BeginA(type, style);
     } else if (local == "row") {
-      const char* r = Attribute(attrs, "r");
-      uint64_t n;
-      row_ = (r && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
-      if (row_ > INT32_MAX) row_ = INT32_MAX;
-      col_ = 0;
-      if (!store_.Reach(static_cast<int32_t>(row_))) stop = true;
+      if (!StartRow(View(Attribute(attrs, "r")))) stop = true;
     }
+  }
+
+  // A whole <row> of plain cells (<c …/>, <c …></c>, <c …><v>…</v></c>, no
+  // white space, entities or prefixes between them) is taken in one go;
+  // anything else goes event by event. Nothing changes before the row is
+  // known to be whole and plain.
+  size_t Raw(const char* p, const char* end) override {
+    if (!rowShortcut_ || inA_ || end - p < 5 || p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
+    const char* q = p + 4;
+    std::optional<std::string_view> rowRef;
+    bool emptyRow = false;
+    if (!RawAttributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
+          if (name == "r") rowRef = value;
+        }))
+      return 0;
+    struct Plain {
+      std::optional<std::string_view> type, style;
+      std::optional<std::string_view> value;
+    };
+    std::optional<Plain> a;
+    int64_t col = 0;
+    while (!emptyRow) {
+      if (end - q < 6 || q[0] != '<') return 0;
+      if (std::memcmp(q, "</row>", 6) == 0) {
+        q += 6;
+        break;
+      }
+      if (q[1] != 'c' || !(q[2] == ' ' || q[2] == '>' || q[2] == '/')) return 0;
+      q += 2;
+      std::optional<std::string_view> ref, type, style, value;
+      bool emptyCell = false;
+      if (!RawAttributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
+            if (name == "r") ref = v;
+            else if (name == "t") type = v;
+            else if (name == "s") style = v;
+          }))
+        return 0;
+      if (!emptyCell) {
+        if (end - q >= 4 && std::memcmp(q, "</c>", 4) == 0) {
+          q += 4;
+        } else {
+          if (end - q < 3 || std::memcmp(q, "<v>", 3) != 0) return 0;
+          q += 3;
+          const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
+          if (!lt) return 0;
+          for (const char* c = q; c < lt; ++c)
+            if (*c == '&' || *c == '\r') return 0;
+          value = std::string_view(q, static_cast<size_t>(lt - q));
+          q = lt;
+          if (end - q < 8 || std::memcmp(q, "</v></c>", 8) != 0) return 0;
+          q += 8;
+        }
+      }
+      col = ColumnOf(ref, col);
+      if (col == 1) a = Plain{type, style, value};
+    }
+    const size_t taken = static_cast<size_t>(q - p);
+    if (!StartRow(rowRef)) {
+      stop = true;
+      return taken;
+    }
+    if (a) {
+      StartCell(std::string_view("A"));
+      BeginA(a->type, a->style);
+      if (a->value) {
+        hasV_ = true;
+        value_.assign(a->value->data(), a->value->size());
+      }
+      inA_ = false;
+      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell())) stop = true;
+    }
+    return taken;
   }
 
   void End(std::string_view local) override {
@@ -290,6 +366,77 @@ class SheetHandler : public XmlHandler {
     text_ += value_;
     DecodeEscapes(text_, at);
     return TextCell(at);
+  }
+
+  // Attributes up to '>' or "/>" in their plainest form (double quotes,
+  // nothing to decode); false for anything else or when the tag is cut off.
+  template <class Each>
+  static bool RawAttributes(const char*& q, const char* end, bool& empty, Each each) {
+    while (q < end) {
+      const char c = *q;
+      if (c == '>') {
+        ++q;
+        return true;
+      }
+      if (c == '/') {
+        if (end - q < 2 || q[1] != '>') return false;
+        q += 2;
+        empty = true;
+        return true;
+      }
+      if (c != ' ') return false;
+      ++q;
+      const char* name = q;
+      while (q < end && !kNameStop[static_cast<unsigned char>(*q)]) ++q;
+      if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return false;
+      std::string_view full(name, static_cast<size_t>(q - name));
+      const size_t colon = full.rfind(':');
+      if (colon != std::string_view::npos) full.remove_prefix(colon + 1);
+      q += 2;
+      const char* value = q;
+      while (q < end && !kValueStop[static_cast<unsigned char>(*q)]) ++q;
+      if (q == end || *q != '"') return false;  // cut off, or something to decode
+      each(full, std::string_view(value, static_cast<size_t>(q - value)));
+      ++q;
+    }
+    return false;
+  }
+
+  // The column of a cell: its reference's letters, or the one after the last.
+  static int64_t ColumnOf(const std::optional<std::string_view>& ref, int64_t last) {
+    int64_t letters = 0;
+    if (ref) {
+      for (char c : *ref) {
+        if (c >= 'A' && c <= 'Z') letters = letters * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z') letters = letters * 26 + (c - 'a' + 1);
+        else break;
+        if (letters > 1 << 20) break;
+      }
+    }
+    return letters > 0 ? letters : last + 1;
+  }
+
+  // A row begins; false when it lies past what is kept.
+  bool StartRow(const std::optional<std::string_view>& r) {
+    uint64_t n;
+    row_ = (r && ParseUnsigned(*r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
+    if (row_ > INT32_MAX) row_ = INT32_MAX;
+    col_ = 0;
+    return store_.Reach(static_cast<int32_t>(row_));
+  }
+
+  // A cell begins; true when it is in column A.
+  bool StartCell(const std::optional<std::string_view>& ref) {
+    col_ = ColumnOf(ref, col_);
+    return col_ == 1;
+  }
+
+  void BeginA(const std::optional<std::string_view>& type, const std::optional<std::string_view>& style) {
+    inA_ = true;
+    hasV_ = hasF_ = hasIs_ = false;
+    value_.clear();
+    type_ = TypeOf(type);
+    style_ = style ? UnsignedOr(&*style, 0) : 0;
   }
 
   Cell MakeCell() {
@@ -337,6 +484,7 @@ class SheetHandler : public XmlHandler {
   const StringTable& strings_;
   const DateStyles& styles_;
   bool date1904_;
+  bool rowShortcut_;
   int64_t row_ = 0, col_ = 0;
   bool inA_ = false, inV_ = false, inIs_ = false;
   bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
@@ -350,16 +498,17 @@ class SheetHandler : public XmlHandler {
 class XmlSheetReader final : public SheetReader {
  public:
   XmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part, StringTable strings, DateStyles styles,
-                 bool date1904)
+                 bool date1904, bool rowShortcut)
       : zip_(std::move(zip)),
         part_(std::move(part)),
         strings_(std::move(strings)),
         styles_(std::move(styles)),
-        date1904_(date1904) {}
+        date1904_(date1904),
+        rowShortcut_(rowShortcut) {}
 
   void Fill(ColumnStore& store, int32_t fromRow) override {
     store.BeginFill(fromRow);
-    SheetHandler handler(store, strings_, styles_, date1904_);
+    SheetHandler handler(store, strings_, styles_, date1904_, rowShortcut_);
     ParseXmlPart(*zip_, part_, handler);
     if (handler.finished() || !handler.stop) store.FinishAll();
   }
@@ -370,6 +519,7 @@ class XmlSheetReader final : public SheetReader {
   StringTable strings_;
   DateStyles styles_;
   bool date1904_;
+  bool rowShortcut_;
 };
 
 }  // namespace
@@ -394,9 +544,10 @@ StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::
 }
 
 std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
-                                                StringTable strings, DateStyles styles, bool date1904) {
+                                                StringTable strings, DateStyles styles, bool date1904,
+                                                bool rowShortcut) {
   return std::make_unique<XmlSheetReader>(std::move(zip), std::move(part), std::move(strings), std::move(styles),
-                                          date1904);
+                                          date1904, rowShortcut);
 }
 
 }  // namespace tabulon::sheets

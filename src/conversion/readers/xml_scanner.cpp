@@ -261,6 +261,13 @@ XmlScanner::Status XmlScanner::Scan(bool last, size_t& pos) {
       if (!started_) return Status::Defer;  // a document type declaration: expat's business
       Corrupt("xml markup");
     }
+    if (depth_ > 0) {
+      if (const size_t taken = handler_.Raw(p, end)) {
+        p += taken;
+        if (handler_.stop) return Status::Stopped;
+        continue;
+      }
+    }
     // A tag: find its '>' outside quoted values.
     const char* q = p + 1;
     char quote = 0;

@@ -35,6 +35,10 @@ class XmlHandler {
   virtual void Start(std::string_view local, const char** attrs) = 0;
   virtual void End(std::string_view local) = 0;
   virtual void Text(const char* /*data*/, int /*length*/) {}
+  // Offered the bytes at a '<' inside the document (up to what has arrived):
+  // a handler may take a whole element it knows in its plainest form and
+  // return the bytes it took, or 0 to have it parsed event by event.
+  virtual size_t Raw(const char* /*at*/, const char* /*end*/) { return 0; }
   // Set to end the parse early.
   bool stop = false;
 };

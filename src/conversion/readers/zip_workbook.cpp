@@ -14,7 +14,7 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 
 }  // namespace
 
-OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store) {
+OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut) {
   auto zip = std::make_shared<ZipPackage>(path);
 
   std::string workbook;
@@ -68,7 +68,8 @@ OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store) {
                    : ReadXmlSharedStrings(*zip, strings, store.text());
   store.MarkSharedTextEnd();
   opened.reader = binary ? MakeBinSheetReader(zip, sheet->target, std::move(table), std::move(dates))
-                         : MakeXmlSheetReader(zip, sheet->target, std::move(table), std::move(dates), info.date1904);
+                         : MakeXmlSheetReader(zip, sheet->target, std::move(table), std::move(dates), info.date1904,
+                                            xmlRowShortcut);
   return opened;
 }
 

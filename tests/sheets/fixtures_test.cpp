@@ -212,6 +212,7 @@ TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
       {"xml2003.xls", 30, err::Workbook, "XML"},
       {"entity.xlsx", 30, err::Workbook, "повреждена"},
       {"cut_xml.xlsx", 30, err::Workbook, "повреждена"},
+      {"huge_part.xlsx", 30, err::Workbook, "допустимый размер"},
       {"chart_active.xlsx", 31, err::Workbook, "диаграмма"},
   };
   for (const OpenFailure& c : cases) {

@@ -182,6 +182,26 @@ package("cut_xml.xlsx", [
     ("xl/worksheets/sheet1.xml", odd_sheet[:300]),
 ])
 
+# A sheet part that declares 4 GiB when inflated: refused before inflating.
+package("huge_part.xlsx", [
+    ("[Content_Types].xml", CT),
+    ("_rels/.rels", ROOT_RELS),
+    ("xl/workbook.xml", workbook(0, 1)),
+    ("xl/_rels/workbook.xml.rels", workbook_rels(1)),
+    ("xl/sharedStrings.xml", SST),
+    ("xl/worksheets/sheet1.xml", other_sheet),
+])
+with open(path("huge_part.xlsx"), "r+b") as f:
+    data = bytearray(f.read())
+    name = b"xl/worksheets/sheet1.xml"
+    at = data.find(b"PK\x01\x02")  # the central directory entries
+    while at >= 0:
+        if data[at + 46:at + 46 + len(name)] == name:
+            data[at + 24:at + 28] = struct.pack("<I", 0xFFFFFFF0)
+        at = data.find(b"PK\x01\x02", at + 4)
+    f.seek(0)
+    f.write(data)
+
 # A zip that holds no workbook.
 package("not_a_workbook.xlsx", [("word/document.xml", "<w/>")])
 

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 namespace tabulon::sheets {
 
@@ -32,16 +31,14 @@ uint32_t UnsignedOr(const char* v, uint32_t fallback) {
   return static_cast<uint32_t>(out);
 }
 
-uint32_t UnsignedOr(const std::string_view* v, uint32_t fallback) {
+// Attribute values as views; a missing attribute is a view without data.
+uint32_t UnsignedOr(std::string_view v, uint32_t fallback) {
   uint64_t out;
-  if (!v || !ParseUnsigned(*v, out) || out > UINT32_MAX) return fallback;
+  if (!v.data() || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
   return static_cast<uint32_t>(out);
 }
 
-std::optional<std::string_view> View(const char* v) {
-  if (!v) return std::nullopt;
-  return std::string_view(v);
-}
+std::string_view View(const char* v) { return v ? std::string_view(v) : std::string_view(); }
 
 bool ParseDouble(std::string_view s, double& out) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
@@ -191,9 +188,8 @@ class SharedStringsHandler : public XmlHandler {
 // The cell types of <c t="…">.
 enum class Type { Number, Shared, Str, InlineStr, Bool, Error, Date };
 
-Type TypeOf(const std::optional<std::string_view>& t) {
-  if (!t) return Type::Number;
-  std::string_view v = *t;
+Type TypeOf(std::string_view v) {
+  if (!v.data()) return Type::Number;
   if (v == "s") return Type::Shared;
   if (v == "str") return Type::Str;
   if (v == "inlineStr") return Type::InlineStr;
@@ -244,7 +240,7 @@ class SheetHandler : public XmlHandler {
       return;
     }
     if (local == "c") {
-      std::optional<std::string_view> ref, type, style;
+      std::string_view ref, type, style;
       for (const char** a = attrs; *a; a += 2) {
         const char* an = a[0];
         if (an[0] == '\0' || an[1] != '\0') continue;
@@ -265,17 +261,15 @@ class SheetHandler : public XmlHandler {
   size_t Raw(const char* p, const char* end) override {
     if (!rowShortcut_ || inA_ || end - p < 5 || p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
     const char* q = p + 4;
-    std::optional<std::string_view> rowRef;
+    std::string_view rowRef;
     bool emptyRow = false;
     if (!RawAttributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
           if (name == "r") rowRef = value;
         }))
       return 0;
-    struct Plain {
-      std::optional<std::string_view> type, style;
-      std::optional<std::string_view> value;
-    };
-    std::optional<Plain> a;
+    // Column A's cell, if the row has one.
+    bool hasA = false;
+    std::string_view aType, aStyle, aValue;
     int64_t col = 0;
     while (!emptyRow) {
       if (end - q < 6 || q[0] != '<') return 0;
@@ -285,7 +279,7 @@ class SheetHandler : public XmlHandler {
       }
       if (q[1] != 'c' || !(q[2] == ' ' || q[2] == '>' || q[2] == '/')) return 0;
       q += 2;
-      std::optional<std::string_view> ref, type, style, value;
+      std::string_view ref, type, style, value;
       bool emptyCell = false;
       if (!RawAttributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
             if (name == "r") ref = v;
@@ -310,19 +304,22 @@ class SheetHandler : public XmlHandler {
         }
       }
       col = ColumnOf(ref, col);
-      if (col == 1) a = Plain{type, style, value};
+      if (col == 1) {
+        hasA = true;
+        aType = type, aStyle = style, aValue = value;
+      }
     }
     const size_t taken = static_cast<size_t>(q - p);
     if (!StartRow(rowRef)) {
       stop = true;
       return taken;
     }
-    if (a) {
+    if (hasA) {
       StartCell(std::string_view("A"));
-      BeginA(a->type, a->style);
-      if (a->value) {
+      BeginA(aType, aStyle);
+      if (aValue.data()) {
         hasV_ = true;
-        value_.assign(a->value->data(), a->value->size());
+        value_.assign(aValue.data(), aValue.size());
       }
       inA_ = false;
       if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell())) stop = true;
@@ -403,10 +400,10 @@ class SheetHandler : public XmlHandler {
   }
 
   // The column of a cell: its reference's letters, or the one after the last.
-  static int64_t ColumnOf(const std::optional<std::string_view>& ref, int64_t last) {
+  static int64_t ColumnOf(std::string_view ref, int64_t last) {
     int64_t letters = 0;
-    if (ref) {
-      for (char c : *ref) {
+    {
+      for (char c : ref) {
         if (c >= 'A' && c <= 'Z') letters = letters * 26 + (c - 'A' + 1);
         else if (c >= 'a' && c <= 'z') letters = letters * 26 + (c - 'a' + 1);
         else break;
@@ -417,26 +414,26 @@ class SheetHandler : public XmlHandler {
   }
 
   // A row begins; false when it lies past what is kept.
-  bool StartRow(const std::optional<std::string_view>& r) {
+  bool StartRow(std::string_view r) {
     uint64_t n;
-    row_ = (r && ParseUnsigned(*r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
+    row_ = (r.data() && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
     if (row_ > INT32_MAX) row_ = INT32_MAX;
     col_ = 0;
     return store_.Reach(static_cast<int32_t>(row_));
   }
 
   // A cell begins; true when it is in column A.
-  bool StartCell(const std::optional<std::string_view>& ref) {
+  bool StartCell(std::string_view ref) {
     col_ = ColumnOf(ref, col_);
     return col_ == 1;
   }
 
-  void BeginA(const std::optional<std::string_view>& type, const std::optional<std::string_view>& style) {
+  void BeginA(std::string_view type, std::string_view style) {
     inA_ = true;
     hasV_ = hasF_ = hasIs_ = false;
     value_.clear();
     type_ = TypeOf(type);
-    style_ = style ? UnsignedOr(&*style, 0) : 0;
+    style_ = UnsignedOr(style, 0);
   }
 
   Cell MakeCell() {

@@ -183,6 +183,30 @@ TEST(SheetFixtures, PackageQuirksAndXmlForms) {
   }
 }
 
+TEST(SheetFixtures, RowsTakenWholeReadAsRowsReadEventByEvent) {
+  NEED_FIXTURES();
+  ExpectColumn(Fixture("inline_rows.xlsx"), kPoint,
+               {"plain", "tab\there", "cr\r\nlf", "amp & <lt>", " ", "x_x0041_y", "12.75", "\x01" "ctl"});
+  for (const char* name : {"inline_rows.xlsx", "values.xlsx", "dates.xlsx", "long_tail.xlsx", "odd_names.xlsx"}) {
+    SCOPED_TRACE(name);
+    const std::string local = QFile::encodeName(Fixture(name)).toStdString();
+    sheets::ColumnStore fast, slow;
+    sheets::OpenZipWorkbook(local, fast, true).reader->Fill(fast, 1);
+    sheets::OpenZipWorkbook(local, slow, false).reader->Fill(slow, 1);
+    for (int32_t row = 1; row <= 7000; ++row) {
+      ASSERT_EQ(fast.Holds(row), slow.Holds(row)) << row;
+      const sheets::Cell& x = fast.At(row);
+      const sheets::Cell& y = slow.At(row);
+      ASSERT_EQ(x.kind, y.kind) << row;
+      if (x.kind == sheets::CellKind::Text) {
+        EXPECT_EQ(fast.text().substr(x.offset, x.length), slow.text().substr(y.offset, y.length)) << row;
+      } else if (x.kind == sheets::CellKind::Number || x.kind == sheets::CellKind::Date) {
+        EXPECT_EQ(x.number, y.number) << row;
+      }
+    }
+  }
+}
+
 TEST(SheetFixtures, BinaryShortCellForms) {
   NEED_FIXTURES();
   // The second sheet is active; cells without a column field follow the one before.

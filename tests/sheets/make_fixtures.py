@@ -91,6 +91,18 @@ for row in range(4, 6000):
 book.close()
 
 
+# Rows written as they go (inline strings, as xlsxwriter's constant-memory
+# mode and other streaming writers do), with characters XML cannot carry.
+book = xlsxwriter.Workbook(path("inline_rows.xlsx"), {"constant_memory": True})
+sheet = book.add_worksheet()
+for row, v in enumerate(["plain", "tab\there", "cr\r\nlf", "amp & <lt>", " ", "x_x0041_y", 12.75, "\x01ctl"]):
+    if isinstance(v, str):
+        sheet.write_string(row, 0, v)
+    else:
+        sheet.write_number(row, 0, v)
+book.close()
+
+
 def package(name, parts):
     with zipfile.ZipFile(path(name), "w", zipfile.ZIP_DEFLATED) as z:
         for part, data in parts:

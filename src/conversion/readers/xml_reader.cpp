@@ -254,8 +254,9 @@ class SheetHandler : public XmlHandler {
     }
   }
 
-  // A whole <row> of plain cells (<c …/>, <c …></c>, <c …><v>…</v></c>, no
-  // white space, entities or prefixes between them) is taken in one go;
+  // A whole <row> of plain cells (<c …/>, <c …></c>, <c …><v>…</v></c>,
+  // <c …><is><t>…</t></is></c>, no white space, entities or prefixes between
+  // them) is taken in one go;
   // anything else goes event by event. Nothing changes before the row is
   // known to be whole and plain.
   size_t Raw(const char* p, const char* end) override {
@@ -269,7 +270,7 @@ class SheetHandler : public XmlHandler {
       return 0;
     // Column A's cell, if the row has one.
     bool hasA = false;
-    std::string_view aType, aStyle, aValue;
+    std::string_view aType, aStyle, aValue, aInline;
     int64_t col = 0;
     while (!emptyRow) {
       if (end - q < 6 || q[0] != '<') return 0;
@@ -279,7 +280,7 @@ class SheetHandler : public XmlHandler {
       }
       if (q[1] != 'c' || !(q[2] == ' ' || q[2] == '>' || q[2] == '/')) return 0;
       q += 2;
-      std::string_view ref, type, style, value;
+      std::string_view ref, type, style, value, inline_;
       bool emptyCell = false;
       if (!RawAttributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
             if (name == "r") ref = v;
@@ -288,8 +289,22 @@ class SheetHandler : public XmlHandler {
           }))
         return 0;
       if (!emptyCell) {
-        if (end - q >= 4 && std::memcmp(q, "</c>", 4) == 0) {
+        static constexpr std::string_view kIs = "<is><t>", kIsKept = "<is><t xml:space=\"preserve\">";
+        auto at = [&](std::string_view what) {
+          return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
+        };
+        if (at("</c>")) {
           q += 4;
+        } else if (at(kIs) || at(kIsKept)) {
+          q += at(kIs) ? kIs.size() : kIsKept.size();
+          const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
+          if (!lt) return 0;
+          for (const char* c = q; c < lt; ++c)
+            if (*c == '&' || *c == '\r') return 0;
+          inline_ = std::string_view(q, static_cast<size_t>(lt - q));
+          q = lt;
+          if (!at("</t></is></c>")) return 0;
+          q += 13;
         } else {
           if (end - q < 3 || std::memcmp(q, "<v>", 3) != 0) return 0;
           q += 3;
@@ -306,7 +321,7 @@ class SheetHandler : public XmlHandler {
       col = ColumnOf(ref, col);
       if (col == 1) {
         hasA = true;
-        aType = type, aStyle = style, aValue = value;
+        aType = type, aStyle = style, aValue = value, aInline = inline_;
       }
     }
     const size_t taken = static_cast<size_t>(q - p);
@@ -320,6 +335,11 @@ class SheetHandler : public XmlHandler {
       if (aValue.data()) {
         hasV_ = true;
         value_.assign(aValue.data(), aValue.size());
+      } else if (aInline.data()) {
+        hasIs_ = true;
+        isStart_ = text_.size();
+        text_.append(aInline.data(), aInline.size());
+        DecodeEscapes(text_, isStart_);
       }
       inA_ = false;
       if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell())) stop = true;

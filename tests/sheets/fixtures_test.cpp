@@ -5,6 +5,7 @@
 #include "sheets/column_reading.h"
 
 #include "conversion/readers/column_store.h"
+#include "conversion/readers/date_format.h"
 #include "conversion/readers/opened_sheet.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,35 @@ TEST(SheetFixtures, TheWorkbookFileIsOnlyRead) {
     EXPECT_EQ(QFileInfo(copy).lastModified(), modified);
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
+}
+
+// Which custom number formats make a number a date (a date-formatted number
+// becomes the locale's date, any other stays a number).
+TEST(SheetFormats, FormatCodesThatShowDatesOrTimes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"General", false},
+      {"0.00", false},
+      {"#,##0.00_);[Red](#,##0.00)", false},
+      {"0.00E+00", false},
+      {"@", false},
+      {"\"day\"0", false},
+      {"[Red]0.0", false},
+      {"#,##0 \"руб.\"", false},
+      {"[$€-407] #,##0.00", false},
+      {"_(* #,##0_);_(* (#,##0);_(* \"-\"_)", false},
+      {"0;\"dd\";yyyy", false},  // only the first section counts
+      {"dd/mm/yyyy", true},
+      {"DD.MM.YYYY", true},
+      {"[$-409]mmmm d, yyyy;@", true},
+      {"[h]:mm:ss", true},
+      {"mm:ss.0", true},
+      {"yyyy\\-mm", true},
+      {"h:mm AM/PM", true},
+  };
+  for (const auto& [code, date] : cases) EXPECT_EQ(sheets::IsDateFormatCode(code), date) << code;
+  for (uint32_t id : {14u, 15u, 22u, 45u, 46u, 47u, 27u, 36u, 50u, 58u}) EXPECT_TRUE(sheets::IsBuiltinDateFormat(id)) << id;
+  for (uint32_t id : {0u, 1u, 2u, 10u, 11u, 12u, 13u, 23u, 37u, 44u, 48u, 49u, 59u})
+    EXPECT_FALSE(sheets::IsBuiltinDateFormat(id)) << id;
 }
 
 // ---- hand-built .xls ----

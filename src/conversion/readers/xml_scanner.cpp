@@ -10,7 +10,10 @@ namespace tabulon::sheets {
 
 namespace {
 
-constexpr size_t kMaxToken = size_t{64} << 20;  // one tag, comment or text piece
+// One tag, comment, CDATA section or processing instruction (text is handed
+// on as it comes). Its end is searched for anew as data arrives, so the cap
+// also bounds that work.
+constexpr size_t kMaxToken = size_t{16} << 20;
 
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace tabulon {
 
@@ -17,19 +18,74 @@ namespace {
 // Significant digits and decimal exponent of |value| rounded to `digits`
 // significant digits; trailing zeros removed. value must be finite, non-zero.
 struct Decimal {
-  std::array<char, 24> digits{};
+  std::array<char, 24> digits;
   int count = 0;     // significant digits kept
   int exponent = 0;  // power of ten of the first digit
 };
 
+// Parses the "d.ddde±x" form of to_chars.
+Decimal ParseScientific(const char* begin, const char* end);
+
+// The 15 significant digits of a double in [1e-5, 1e15), found without a
+// general conversion when they read back as the same double. A 15-digit
+// decimal that reads back as the double lies within half a unit in the last
+// place of it, and a double's spacing is far finer than the 15-digit grid, so
+// that decimal is exactly the double rounded to 15 digits. Returns false when
+// the check fails (the value needs more digits to be told apart); the caller
+// then rounds the exact binary value itself.
+bool FifteenDigitsFast(double magnitude, Decimal& d) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  // Thresholds 10^-4 … 10^14: the first digit's power is the count passed.
+  static constexpr double kThresholds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                                           1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14};
+  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return false;
+  int e = -5;  // power of ten of the first digit
+  while (e < 14 && magnitude >= kThresholds[e + 5]) ++e;
+  const int scale = 14 - e;  // 0 … 19
+  // Any rounding will do here: only a decimal that reads back as the double
+  // is taken, and no other 15-digit decimal does.
+  double r = static_cast<double>(static_cast<long long>(magnitude * kPowers[scale] + 0.5));
+  if (r >= 1e15) {  // rounded up to the next power of ten
+    r /= 10;
+    ++e;
+    if (14 - e < 0) return false;
+  }
+  if (r / kPowers[14 - e] != magnitude) return false;
+  // Two independent halves of 7 and 8 digits, so that the divisions overlap.
+  const auto whole = static_cast<long long>(r);
+  auto high = static_cast<uint32_t>(whole / 100000000);
+  auto low = static_cast<uint32_t>(whole % 100000000);
+  for (int k = 14; k >= 8; --k) {
+    d.digits[static_cast<size_t>(k)] = static_cast<char>('0' + low % 10);
+    low /= 10;
+    d.digits[static_cast<size_t>(k - 8)] = static_cast<char>('0' + high % 10);
+    high /= 10;
+  }
+  d.digits[7] = static_cast<char>('0' + low);
+  d.count = 15;
+  while (d.count > 1 && d.digits[static_cast<size_t>(d.count - 1)] == '0') --d.count;
+  d.exponent = e;
+  return true;
+}
+
 template <class Real>
 Decimal ToDecimal(Real magnitude, int digits) {
-  std::array<char, 48> buf{};
+  std::array<char, 48> buf;
+  if constexpr (std::is_same_v<Real, double>) {
+    if (digits == 15) {
+      Decimal d;
+      if (FifteenDigitsFast(magnitude, d)) return d;
+    }
+  }
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific,
                                  digits - 1);
+  return ParseScientific(buf.data(), res.ptr);
+}
+
+Decimal ParseScientific(const char* begin, const char* end) {
   Decimal d;
-  const char* p = buf.data();
-  const char* end = res.ptr;
+  const char* p = begin;
   for (; p < end && *p != 'e'; ++p) {
     if (*p != '.') d.digits[static_cast<size_t>(d.count++)] = *p;
   }
@@ -82,6 +138,24 @@ void WriteGeneral(Out& out, Real value, QChar sep, int digits, int plainMax) {
     out.push_back(u'0');
     return;
   }
+  if constexpr (std::is_same_v<Real, double>) {
+    // Whole numbers below 10^15 are their own 15-digit form.
+    if (digits == 15 && std::fabs(value) < 1e15 && value == static_cast<double>(static_cast<long long>(value))) {
+      long long whole = static_cast<long long>(value);
+      if (whole < 0) {
+        out.push_back(u'-');
+        whole = -whole;
+      }
+      char digitsBuf[16];
+      int n = 0;
+      do {
+        digitsBuf[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+      } while (whole > 0);
+      while (n > 0) out.push_back(QChar(digitsBuf[--n]));
+      return;
+    }
+  }
   if (std::isnan(value) || std::isinf(value)) {
     // The forms the platform has always shown for these.
     if (std::isnan(value) || value < 0) out.push_back(u'-');
@@ -95,9 +169,9 @@ void WriteGeneral(Out& out, Real value, QChar sep, int digits, int plainMax) {
 
 // A fixed buffer of UTF-16 units with push_back, for building one number.
 struct UnitBuffer {
-  std::array<QChar, 48> units{};
+  std::array<char16_t, 48> units;
   qsizetype size = 0;
-  void push_back(QChar c) { units[static_cast<size_t>(size++)] = c; }
+  void push_back(QChar c) { units[static_cast<size_t>(size++)] = c.unicode(); }
 };
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -244,13 +318,13 @@ QString NumberToText(double value, QChar decimalSeparator) {
 void AppendNumberText(QString& out, double value, QChar decimalSeparator) {
   UnitBuffer buf;
   WriteGeneral(buf, value, decimalSeparator, 15, 14);
-  out.append(buf.units.data(), buf.size);
+  out.append(reinterpret_cast<const QChar*>(buf.units.data()), buf.size);
 }
 
 QString SingleToText(float value, QChar decimalSeparator) {
   UnitBuffer buf;
   WriteGeneral(buf, value, decimalSeparator, 7, 6);
-  return QString(buf.units.data(), buf.size);
+  return QString(reinterpret_cast<const QChar*>(buf.units.data()), buf.size);
 }
 
 double TextToDouble(QStringView text, QChar decimalSeparator) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace tabulon {
 namespace {
@@ -120,6 +123,38 @@ TEST(NumberTextTest, NumberToTextUsesFifteenDigitsAndTheGeneralLayout) {
     QString point = comma;
     point.replace(u',', u'.');
     EXPECT_EQ(NumberToText(c.value, kPoint), point) << c.comma;
+  }
+}
+
+// The C library's "%.15G" rounds the exact binary value to 15 digits (an
+// exact tie to the even digit) and uses the same plain range and exponent
+// form; it serves as an independent check on many values.
+TEST(NumberTextTest, AgreesWithTheCLibrarysFifteenDigitFormOnManyValues) {
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::uniform_int_distribution<int> exponent(-12, 20);
+  auto reference = [](double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", v);
+    QString text = QString::fromLatin1(buf);
+    text.replace(u'.', u',');
+    return text == u"-0" ? QStringLiteral("0") : text;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    double v = 0;
+    switch (k % 4) {
+      case 0: v = unit(random); break;                                                  // 17-digit doubles
+      case 1: v = static_cast<double>(random() % 10000000) / 1e6; break;                // a few decimals
+      case 2: v = unit(random) * std::pow(10.0, exponent(random)); break;               // any magnitude
+      default: v = std::bit_cast<double>(random() & ~(uint64_t{0x7FF} << 52 & (random() | 1))); break;
+    }
+    if (!std::isfinite(v)) continue;
+    if (k % 3 == 0) v = -v;
+    ASSERT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
+  }
+  for (double v : {0.1, 0.09999999999999999, 0.3, 0.1 + 0.2, 1e-5, 9.999999999999999e-6, 999999999999999.4,
+                   999999999999999.5, 0.00009999999999999999, 1e14, 99999999999999.99}) {
+    EXPECT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
   }
 }
 

@@ -8,10 +8,6 @@ namespace tabulon::doc {
 
 namespace {
 
-constexpr size_t kMaxRuns = 0x65;        // CHPX entries per page
-constexpr size_t kMaxParagraphs = 0x1D;  // PAPX entries per page
-constexpr size_t kPapxEntry = 13;        // bOffset + PHE
-
 void Put32(uint8_t* page, size_t at, uint32_t v) {
   page[at] = static_cast<uint8_t>(v);
   page[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -48,81 +44,18 @@ void FkpPages::AppendBinTable(ByteBuffer& out, uint32_t firstPage) const {
   for (size_t p = 0; p < pageCount(); ++p) out.u32(firstPage + static_cast<uint32_t>(p));
 }
 
-// ---- CHPX ----
-
-int ChpxPageBuilder::AddPropertySet(std::vector<uint8_t> grpprl) {
-  sets_.push_back(std::move(grpprl));
+int FkpPageBuilder::AddPropertySet(std::vector<uint8_t> blob) {
+  sets_.push_back(std::move(blob));
   return static_cast<int>(sets_.size() - 1);
 }
 
-bool ChpxPageBuilder::Fits(size_t runs, int newSet) const {
-  if (runs > kMaxRuns) return false;
+bool FkpPageBuilder::Fits(size_t entries, int newSet) const {
+  if (entries > layout_.maxEntries) return false;
   const size_t top = Contains(used_, newSet) ? top_ : Below(top_, 1 + sets_[static_cast<size_t>(newSet)].size());
-  return 4 * (runs + 1) + runs <= top;
+  return 4 * (entries + 1) + layout_.entryBytes * entries <= top;
 }
 
-void ChpxPageBuilder::Add(int set, uint32_t bytes) {
-  if (bytes == 0) return;
-  if (!runSet_.empty() && runSet_.back() == set) {
-    fc_ += bytes;
-    return;
-  }
-  if (!Fits(runSet_.size() + 1, set)) EmitPage(fc_);
-  if (!Contains(used_, set)) {
-    used_.push_back(set);
-    top_ = Below(top_, 1 + sets_[static_cast<size_t>(set)].size());
-  }
-  runStart_.push_back(fc_);
-  runSet_.push_back(set);
-  fc_ += bytes;
-}
-
-void ChpxPageBuilder::EmitPage(uint32_t endFc) {
-  if (runSet_.empty()) return;
-  const size_t n = runSet_.size();
-  const size_t at = pages_.bytes.size();
-  pages_.bytes.resize(at + kPageSize, 0);
-  uint8_t* page = pages_.bytes.data() + at;
-  for (size_t i = 0; i < n; ++i) Put32(page, i * 4, runStart_[i]);
-  Put32(page, n * 4, endFc);
-  std::array<uint8_t, 16> wordOffset{};
-  size_t top = kPageSize - 1;
-  for (int s : used_) {
-    const std::vector<uint8_t>& grpprl = sets_[static_cast<size_t>(s)];
-    top = Below(top, 1 + grpprl.size());
-    page[top] = static_cast<uint8_t>(grpprl.size());
-    std::memcpy(page + top + 1, grpprl.data(), grpprl.size());
-    wordOffset[static_cast<size_t>(s)] = static_cast<uint8_t>(top / 2);
-  }
-  for (size_t i = 0; i < n; ++i) page[4 * (n + 1) + i] = wordOffset[static_cast<size_t>(runSet_[i])];
-  page[kPageSize - 1] = static_cast<uint8_t>(n);
-  pages_.firstFc.push_back(runStart_[0]);
-  pages_.endFc = endFc;
-  runStart_.clear();
-  runSet_.clear();
-  used_.clear();
-  top_ = kPageSize - 1;
-}
-
-FkpPages ChpxPageBuilder::Finish() {
-  EmitPage(fc_);
-  return std::move(pages_);
-}
-
-// ---- PAPX ----
-
-int PapxPageBuilder::AddPropertySet(std::vector<uint8_t> grpprlAndIstd) {
-  sets_.push_back(std::move(grpprlAndIstd));
-  return static_cast<int>(sets_.size() - 1);
-}
-
-bool PapxPageBuilder::Fits(size_t paragraphs, int newSet) const {
-  if (paragraphs > kMaxParagraphs) return false;
-  const size_t top = Contains(used_, newSet) ? top_ : Below(top_, 1 + sets_[static_cast<size_t>(newSet)].size());
-  return 4 * (paragraphs + 1) + kPapxEntry * paragraphs <= top;
-}
-
-void PapxPageBuilder::Add(int set, uint32_t bytes) {
+void FkpPageBuilder::Start(int set, uint32_t bytes) {
   if (!Fits(set_.size() + 1, set)) EmitPage(fc_);
   if (!Contains(used_, set)) {
     used_.push_back(set);
@@ -133,7 +66,7 @@ void PapxPageBuilder::Add(int set, uint32_t bytes) {
   fc_ += bytes;
 }
 
-void PapxPageBuilder::EmitPage(uint32_t endFc) {
+void FkpPageBuilder::EmitPage(uint32_t endFc) {
   if (set_.empty()) return;
   const size_t n = set_.size();
   const size_t at = pages_.bytes.size();
@@ -144,13 +77,16 @@ void PapxPageBuilder::EmitPage(uint32_t endFc) {
   std::array<uint8_t, 16> wordOffset{};
   size_t top = kPageSize - 1;
   for (int s : used_) {
-    const std::vector<uint8_t>& grpprl = sets_[static_cast<size_t>(s)];
-    top = Below(top, 1 + grpprl.size());
-    page[top] = static_cast<uint8_t>((grpprl.size() + 1) / 2);  // 2·cb − 1 bytes follow
-    std::memcpy(page + top + 1, grpprl.data(), grpprl.size());
+    const std::vector<uint8_t>& blob = sets_[static_cast<size_t>(s)];
+    top = Below(top, 1 + blob.size());
+    // In words, 2·cb − 1 bytes follow (the blob has an odd length).
+    page[top] = static_cast<uint8_t>(layout_.sizeInWords ? (blob.size() + 1) / 2 : blob.size());
+    std::memcpy(page + top + 1, blob.data(), blob.size());
     wordOffset[static_cast<size_t>(s)] = static_cast<uint8_t>(top / 2);
   }
-  for (size_t i = 0; i < n; ++i) page[4 * (n + 1) + kPapxEntry * i] = wordOffset[static_cast<size_t>(set_[i])];
+  for (size_t i = 0; i < n; ++i) {
+    page[4 * (n + 1) + layout_.entryBytes * i] = wordOffset[static_cast<size_t>(set_[i])];
+  }
   page[kPageSize - 1] = static_cast<uint8_t>(n);
   pages_.firstFc.push_back(start_[0]);
   pages_.endFc = endFc;
@@ -160,9 +96,18 @@ void PapxPageBuilder::EmitPage(uint32_t endFc) {
   top_ = kPageSize - 1;
 }
 
-FkpPages PapxPageBuilder::Finish() {
+FkpPages FkpPageBuilder::Finish() {
   EmitPage(fc_);
   return std::move(pages_);
+}
+
+void ChpxPageBuilder::Add(int set, uint32_t bytes) {
+  if (bytes == 0) return;
+  if (pages_.LastIs(set)) {
+    pages_.Extend(bytes);
+    return;
+  }
+  pages_.Start(set, bytes);
 }
 
 }  // namespace tabulon::doc

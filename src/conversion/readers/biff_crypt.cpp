@@ -1,5 +1,6 @@
 #include "conversion/readers/biff_crypt.h"
 
+#include "conversion/readers/record_bytes.h"
 #include "conversion/readers/workbook_error.h"
 
 #include <nettle/arcfour.h>
@@ -26,9 +27,6 @@ std::vector<uint8_t> PasswordBytes(std::u16string_view password) {
   }
   return out;
 }
-
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

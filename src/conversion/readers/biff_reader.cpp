@@ -3,11 +3,11 @@
 #include "conversion/readers/date_format.h"
 #include "conversion/readers/ole2_container.h"
 #include "conversion/readers/opened_sheet.h"
+#include "conversion/readers/record_bytes.h"
 #include "conversion/readers/text_codec.h"
 #include "conversion/readers/workbook_error.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace tabulon::sheets {
@@ -22,25 +22,6 @@ constexpr uint16_t Formula = 0x0006, Eof = 0x000A, DateMode = 0x0022, FilePass =
                    Sst = 0x00FC, LabelSst = 0x00FD, RString = 0x00D6, Xf = 0x00E0, Number = 0x0203,
                    Label = 0x0204, BoolErr = 0x0205, String = 0x0207, Rk = 0x027E, Formula4 = 0x0406,
                    Format = 0x041E, Bof = 0x0809, Bof2 = 0x0009, Bof3 = 0x0209, Bof4 = 0x0409;
-}
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-double F64(const uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-double RkValue(uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    uint64_t bits = uint64_t{rk & 0xFFFFFFFCu} << 32;
-    std::memcpy(&v, &bits, 8);
-  }
-  return (rk & 1) ? v / 100 : v;
 }
 
 struct Record {

@@ -1,34 +1,15 @@
 // BIFF12 parts of .xlsb: records of a 1–2 byte type and a 1–4 byte size
 // (7 bits a byte), read as the part inflates.
 #include "conversion/readers/package_parts.h"
+#include "conversion/readers/record_bytes.h"
 #include "conversion/readers/text_codec.h"
 #include "conversion/readers/workbook_error.h"
-
-#include <cstring>
 
 namespace tabulon::sheets {
 
 namespace {
 
 constexpr uint32_t kMaxRecord = uint32_t{16} << 20;  // larger records are skipped unread
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-double F64(const uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-double RkValue(uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    uint64_t bits = uint64_t{rk & 0xFFFFFFFCu} << 32;
-    std::memcpy(&v, &bits, 8);
-  }
-  return (rk & 1) ? v / 100 : v;
-}
 
 // Appends the XLWideString at `at` (u32 count + UTF-16LE); false when it
 // does not fit in the record or is null.

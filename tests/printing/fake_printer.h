@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/fault.h"
+#include "dialogs/common_dialog.h"
 #include "dialogs/picture_box.h"
 #include "dialogs/printer_dialog.h"
 
@@ -124,6 +125,11 @@ class FakePrinterBackend final : public PrinterBackend {
   }
   bool open_ = false;
   int paints_ = 0;
+};
+
+// The file dialog a CommonDialog needs beside the printer; printing never opens it.
+struct NoFiles final : FileDialogBackend {
+  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
 };
 
 // A dialog answer: the user picks `name` (as the dialog reports it, at most

@@ -20,10 +20,6 @@
 namespace tabulon {
 namespace {
 
-struct NoFiles final : FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
-};
-
 struct Confirm final : PrintDialogRunner {
   bool Run(QPrinter& printer) override {
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -45,7 +41,7 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
   QFile::remove(pdf);
 
   testing::RecordingSink sink;
-  NoFiles files;
+  testing::NoFiles files;
   Confirm runner;
   QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);

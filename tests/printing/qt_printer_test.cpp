@@ -130,9 +130,7 @@ TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
     p.setPaperSource(QPrinter::Manual);
   };
   RecordingSink sink;
-  struct NoFiles final : FileDialogBackend {
-    std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
-  } files;
+  testing::NoFiles files;
   CommonDialog dialog(sink, files, &printers);
 
   EXPECT_FALSE(dialog.ShowPrinter());

@@ -15,13 +15,10 @@ namespace {
 using testing::Choose;
 using testing::FakePrinter;
 using testing::FakePrinterBackend;
+using testing::NoFiles;
 using testing::RecordingSink;
 
 constexpr QStringView kLabel = u"ShowPrinter класса CommonDialog";
-
-struct NoFiles final : FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
-};
 
 FakePrinter Named(const QString& name) {
   FakePrinter p;

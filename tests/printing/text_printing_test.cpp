@@ -24,14 +24,11 @@ namespace {
 
 using testing::Choose;
 using testing::FakePrinterBackend;
+using testing::NoFiles;
 using testing::PdfPages;
 using testing::PdfText;
 using testing::RecordingSink;
 using testing::Words;
-
-struct NoFiles final : FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
-};
 
 // A Russian text of `length` characters with distinct words (three
 // syllables each), lines of `wordsPerLine` words ended by CR LF and a blank

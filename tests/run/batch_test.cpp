@@ -22,7 +22,7 @@ namespace {
 
 using batch::Parsed;
 using testing::Error;
-using testing::MakeWorkbooks;
+using testing::Halves;
 
 TEST(BatchArguments, OptionsAndTheirDefaults) {
   Parsed p = batch::ParseArguments({"a.xlsx"});
@@ -97,26 +97,7 @@ QByteArray Reported(const QString& path) {
   return ("Преобразование завершено.\nФайл сохранен в " + path + ".\n").toUtf8();
 }
 
-QJsonArray Halves(int count) {
-  QJsonArray cells;
-  for (int v = 1; v <= count; ++v) cells.append(v * 1.5);
-  return cells;
-}
-
-class BatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = QDir(dir_.path());
-  }
-  void Books(const QJsonObject& books) {
-    if (!MakeWorkbooks(folder_, books)) GTEST_SKIP() << "python3-openpyxl is not available";
-  }
-  QString Path(const QString& name) const { return folder_.filePath(name); }
-
-  QTemporaryDir dir_;
-  QDir folder_;
-};
+class BatchTest : public testing::WorkbookFolderTest {};
 
 TEST_F(BatchTest, HelpIsRussianAndExitsZero) {
   const Result r = Convert(folder_, {"--help"});

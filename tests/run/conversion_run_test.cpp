@@ -21,9 +21,9 @@ namespace tabulon {
 namespace {
 
 using testing::Error;
+using testing::Halves;
 using testing::Harness;
 using testing::Log;
-using testing::MakeWorkbooks;
 using testing::Numbers;
 
 const QString kCompleted =
@@ -39,13 +39,6 @@ QString CompletedAndSaved(const QString& path) {
                         "документом или закрытия программы.");
 }
 
-// 45 values 1.5, 3, 4.5, … 67.5: under a decimal comma the sheet gives
-// "1,5", the table "1.5".
-QJsonArray Halves(int count) {
-  QJsonArray cells;
-  for (int v = 1; v <= count; ++v) cells.append(v * 1.5);
-  return cells;
-}
 QString HalfText(int v) { return QString::number(v * 1.5, 'g', 15); }
 
 QByteArray FileHash(const QString& path) {
@@ -64,21 +57,9 @@ bool IsWordDocument(const QString& path) {
 const QStringList kFieldsOff = {"font off", "cells off", "save off"};
 const QStringList kFieldsOn = {"font on", "cells on", "save on"};
 
-class RunTest : public ::testing::Test {
+class RunTest : public testing::WorkbookFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = QDir(dir_.path());
-  }
-  // Writes the workbooks or skips the test when the writer is missing.
-  void Books(const QJsonObject& books) {
-    if (!MakeWorkbooks(folder_, books)) GTEST_SKIP() << "python3-openpyxl is not available";
-  }
-  QString Path(const QString& name) const { return folder_.filePath(name); }
   QStringList Entries() const { return folder_.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
-
-  QTemporaryDir dir_;
-  QDir folder_;
 };
 
 TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {

@@ -9,6 +9,8 @@
 #include "conversion/conversion_run.h"
 #include "dialogs/common_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -202,5 +204,30 @@ inline bool MakeWorkbooks(const QDir& folder, const QJsonObject& books) {
   QFile::remove(request);
   return made;
 }
+
+// Values 1.5, 3, 4.5, … (`count` of them): under a decimal comma the sheet
+// gives "1,5", the table "1.5".
+inline QJsonArray Halves(int count) {
+  QJsonArray cells;
+  for (int v = 1; v <= count; ++v) cells.append(v * 1.5);
+  return cells;
+}
+
+// A test with a scratch folder of its own for generated workbooks.
+class WorkbookFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = QDir(dir_.path());
+  }
+  // Writes the workbooks or skips the test when the writer is missing.
+  void Books(const QJsonObject& books) {
+    if (!MakeWorkbooks(folder_, books)) GTEST_SKIP() << "python3-openpyxl is not available";
+  }
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+
+  QTemporaryDir dir_;
+  QDir folder_;
+};
 
 }  // namespace tabulon::testing

@@ -27,20 +27,31 @@ bool EnsureWorkbook() {
   return ready == 1;
 }
 
+// False, with the benchmark skipped, when the workbook cannot be made.
+bool HaveWorkbook(benchmark::State& state) {
+  if (EnsureWorkbook()) return true;
+  state.SkipWithError("python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook");
+  return false;
+}
+
+// Opens the workbook (which reads the column) and counts its values with
+// CellIsEmpty, as the run does.
+int32_t OpenAndCountValues(tabulon::SpreadsheetSource& source, const QString& path, tabulon::Steps& at) {
+  source.OpenWorkbook(path, at);
+  int32_t count = 0;
+  while (!source.CellIsEmpty(count + 1)) ++count;
+  return count;
+}
+
 void ReadWholeColumn(benchmark::State& state) {
-  if (!EnsureWorkbook()) {
-    state.SkipWithError("python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook");
-    return;
-  }
+  if (!HaveWorkbook(state)) return;
   const QString path = QString::fromStdString(kWorkbook);
   int64_t rows = 0;
   size_t chars = 0;
   for (auto _ : state) {
     tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
     tabulon::Steps at;
-    source.OpenWorkbook(path, at);
-    int32_t count = 0;
-    while (!source.CellIsEmpty(count + 1)) ++count;
+    const int32_t count = OpenAndCountValues(source, path, at);
     for (int32_t row = 1; row <= count; ++row) chars += static_cast<size_t>(source.CellText(row).size());
     source.CloseWorkbook(at);
     source.ShutDown();
@@ -54,18 +65,13 @@ BENCHMARK(ReadWholeColumn)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The readers alone: open (which reads the column) and count, no cell text.
 void OpenAndCount(benchmark::State& state) {
-  if (!EnsureWorkbook()) {
-    state.SkipWithError("python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook");
-    return;
-  }
+  if (!HaveWorkbook(state)) return;
   const QString path = QString::fromStdString(kWorkbook);
   int64_t rows = 0;
   for (auto _ : state) {
     tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
     tabulon::Steps at;
-    source.OpenWorkbook(path, at);
-    int32_t count = 0;
-    while (!source.CellIsEmpty(count + 1)) ++count;
+    const int32_t count = OpenAndCountValues(source, path, at);
     source.ShutDown();
     rows += count;
   }

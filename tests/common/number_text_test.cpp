@@ -1,6 +1,7 @@
 #include "common/number_text.h"
 
 #include "common/fault.h"
+#include "support/fault_of.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,15 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <random>
 
 namespace tabulon {
 namespace {
 
+using testing::FaultOf;
+
 constexpr QChar kComma = u',';
 constexpr QChar kPoint = u'.';
-
-// The error number a call raised, or nothing.
-template <class F>
-std::optional<int> FaultOf(F&& f) {
-  try {
-    f();
-  } catch (const Fault& fault) {
-    return fault.number();
-  }
-  return std::nullopt;
-}
 
 TEST(NumberTextTest, DecimalSeparatorComesFromTheLocale) {
   EXPECT_EQ(DecimalSeparator(QLocale(QLocale::Russian, QLocale::Russia)), kComma);

@@ -1,24 +1,16 @@
 #include "conversion/table_geometry.h"
 
 #include "common/fault.h"
+#include "support/fault_of.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 namespace tabulon::geometry {
 namespace {
 
-template <class F>
-std::optional<int> FaultOf(F&& f) {
-  try {
-    f();
-  } catch (const Fault& fault) {
-    return fault.number();
-  }
-  return std::nullopt;
-}
+using testing::FaultOf;
 
 TEST(TableGeometryTest, CountValuesStopsAtTheFirstEmptyRowAndLooksNoFurther) {
   const std::vector<QString> column = {"0", " ", "x", "", "after the gap"};

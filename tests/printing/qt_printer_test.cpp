@@ -5,6 +5,7 @@
 
 #include "printing/fake_printer.h"
 #include "printing/qstring_print.h"
+#include "support/fault_of.h"
 #include "support/recording_sink.h"
 
 #include <QTemporaryDir>
@@ -108,14 +109,7 @@ TEST_F(QtPrinterTest, RefusesCodesItHasNoValueFor) {
       {"colour 3", [&] { printers.SetColorMode(3); }},
       {"bin 12", [&] { printers.SetPaperBin(12); }},
   };
-  for (const Case& c : cases) {
-    try {
-      c.set();
-      ADD_FAILURE() << c.what << " was accepted";
-    } catch (const Fault& fault) {
-      EXPECT_EQ(fault.number(), err::InvalidPropertyValue) << c.what;
-    }
-  }
+  for (const Case& c : cases) EXPECT_EQ(testing::FaultOf(c.set), err::InvalidPropertyValue) << c.what;
 }
 
 TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {

@@ -2,6 +2,7 @@
 
 #include "app/numeric_field.h"
 #include "app/recording_sink.h"
+#include "support/fault_of.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 namespace tabulon {
 namespace {
 
+using testing::FaultOf;
 using testing::RecordingSink;
 
 QStringList Lines(const QString& path) {
@@ -291,20 +293,12 @@ TEST(CheckBoxState, TextToState) {
   EXPECT_EQ(CheckBoxStateFromText(u"1", u','), 1);
   EXPECT_EQ(CheckBoxStateFromText(u" 2 ", u','), 2);
   for (const char16_t* refused : {u"7", u"3", u"-1"}) {
-    try {
-      CheckBoxStateFromText(refused, u',');
-      ADD_FAILURE() << "accepted";
-    } catch (const Fault& f) {
-      EXPECT_EQ(f.number(), err::InvalidPropertyValue);
-    }
+    EXPECT_EQ(FaultOf([&] { CheckBoxStateFromText(refused, u','); }), err::InvalidPropertyValue)
+        << QString::fromUtf16(refused).toStdString();
   }
   for (const char16_t* mismatch : {u"", u"abc", u"True"}) {
-    try {
-      CheckBoxStateFromText(mismatch, u',');
-      ADD_FAILURE() << "accepted";
-    } catch (const Fault& f) {
-      EXPECT_EQ(f.number(), err::TypeMismatch);
-    }
+    EXPECT_EQ(FaultOf([&] { CheckBoxStateFromText(mismatch, u','); }), err::TypeMismatch)
+        << QString::fromUtf16(mismatch).toStdString();
   }
 }
 

@@ -54,6 +54,27 @@ void ForEachSprm(const QByteArray& b, size_t from, size_t to, F&& f) {
   }
 }
 
+// Walks the FKP pages that the bin table at tb[at, at + lcb) lists and calls
+// f(start, end, blob) for every entry of every page, `blob` being the offset
+// in `wd` of the entry's property blob, or 0 when it has none. Each entry
+// takes `entryBytes` bytes after the page's offsets. The highest page number
+// met is kept in `maxPage`.
+template <class F>
+void ForEachFkpEntry(const QByteArray& wd, const QByteArray& tb, uint32_t at, uint32_t lcb, size_t entryBytes,
+                     uint32_t& maxPage, F&& f) {
+  const uint32_t n = (lcb - 4) / 8;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t pn = U32(tb, at + 4 * (n + 1) + 4 * k) & 0x3FFFFF;
+    maxPage = std::max(maxPage, pn);
+    const size_t page = size_t(pn) * 512;
+    const uint32_t count = uint8_t(wd[qsizetype(page + 511)]);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t b = uint8_t(wd[qsizetype(page + 4 * (count + 1) + entryBytes * i)]);
+      f(U32(wd, page + 4 * i), U32(wd, page + 4 * (i + 1)), b ? page + 2 * b : 0);
+    }
+  }
+}
+
 struct Run {
   uint32_t start, end;
   bool bold, hidden;
@@ -106,28 +127,17 @@ ReadDocument ReadDoc(const QByteArray& file) {
 
   // Character runs.
   std::vector<Run> runs;
-  {
-    const uint32_t at = fc(12), n = (lcb(12) - 4) / 8;
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint32_t pn = U32(tb, at + 4 * (n + 1) + 4 * k) & 0x3FFFFF;
-      doc.maxFkpPage = std::max(doc.maxFkpPage, pn);
-      const size_t page = size_t(pn) * 512;
-      const uint32_t crun = uint8_t(wd[qsizetype(page + 511)]);
-      for (uint32_t i = 0; i < crun; ++i) {
-        Run r{U32(wd, page + 4 * i), U32(wd, page + 4 * (i + 1)), false, false, 0};
-        const uint32_t b = uint8_t(wd[qsizetype(page + 4 * (crun + 1) + i)]);
-        if (b) {
-          const size_t chpx = page + 2 * b;
-          ForEachSprm(wd, chpx + 1, chpx + 1 + uint8_t(wd[qsizetype(chpx)]), [&](uint32_t op, size_t o, size_t) {
-            if (op == 0x0835) r.bold = wd[qsizetype(o)] != 0;
-            if (op == 0x083C) r.hidden = wd[qsizetype(o)] != 0;
-            if (op == 0x4A43) r.hps = int(U16(wd, o));
-          });
-        }
-        runs.push_back(r);
-      }
+  ForEachFkpEntry(wd, tb, fc(12), lcb(12), 1, doc.maxFkpPage, [&](uint32_t start, uint32_t end, size_t chpx) {
+    Run r{start, end, false, false, 0};
+    if (chpx) {
+      ForEachSprm(wd, chpx + 1, chpx + 1 + uint8_t(wd[qsizetype(chpx)]), [&](uint32_t op, size_t o, size_t) {
+        if (op == 0x0835) r.bold = wd[qsizetype(o)] != 0;
+        if (op == 0x083C) r.hidden = wd[qsizetype(o)] != 0;
+        if (op == 0x4A43) r.hps = int(U16(wd, o));
+      });
     }
-  }
+    runs.push_back(r);
+  });
   auto runAt = [&](uint32_t at) -> const Run* {
     auto it = std::upper_bound(runs.begin(), runs.end(), at, [](uint32_t v, const Run& r) { return v < r.start; });
     if (it == runs.begin()) return nullptr;
@@ -137,39 +147,28 @@ ReadDocument ReadDoc(const QByteArray& file) {
 
   // Paragraphs.
   std::vector<Para> paras;
-  {
-    const uint32_t at = fc(13), n = (lcb(13) - 4) / 8;
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint32_t pn = U32(tb, at + 4 * (n + 1) + 4 * k) & 0x3FFFFF;
-      doc.maxFkpPage = std::max(doc.maxFkpPage, pn);
-      const size_t page = size_t(pn) * 512;
-      const uint32_t cpara = uint8_t(wd[qsizetype(page + 511)]);
-      for (uint32_t i = 0; i < cpara; ++i) {
-        Para p;
-        p.start = U32(wd, page + 4 * i);
-        p.end = U32(wd, page + 4 * (i + 1));
-        const uint32_t b = uint8_t(wd[qsizetype(page + 4 * (cpara + 1) + 13 * i)]);
-        if (b) {
-          const size_t off = page + 2 * b;
-          uint32_t cb = uint8_t(wd[qsizetype(off)]);
-          if (cb) {
-            p.grpprl = off + 1 + 2;  // after istd
-            p.grpprlEnd = off + 1 + 2 * cb - 1;
-          } else {
-            cb = uint8_t(wd[qsizetype(off + 1)]);
-            p.grpprl = off + 2 + 2;
-            p.grpprlEnd = off + 2 + 2 * cb;
-          }
-          ForEachSprm(wd, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
-            if (op == 0x2416) p.inTable = wd[qsizetype(o)] != 0;
-            if (op == 0x2417) p.ttp = wd[qsizetype(o)] != 0;
-            if (op == 0x2461 && doc.jc < 0) doc.jc = uint8_t(wd[qsizetype(o)]);
-          });
-        }
-        paras.push_back(p);
+  ForEachFkpEntry(wd, tb, fc(13), lcb(13), 13, doc.maxFkpPage, [&](uint32_t start, uint32_t end, size_t off) {
+    Para p;
+    p.start = start;
+    p.end = end;
+    if (off) {
+      uint32_t cb = uint8_t(wd[qsizetype(off)]);
+      if (cb) {
+        p.grpprl = off + 1 + 2;  // after istd
+        p.grpprlEnd = off + 1 + 2 * cb - 1;
+      } else {
+        cb = uint8_t(wd[qsizetype(off + 1)]);
+        p.grpprl = off + 2 + 2;
+        p.grpprlEnd = off + 2 + 2 * cb;
       }
+      ForEachSprm(wd, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
+        if (op == 0x2416) p.inTable = wd[qsizetype(o)] != 0;
+        if (op == 0x2417) p.ttp = wd[qsizetype(o)] != 0;
+        if (op == 0x2461 && doc.jc < 0) doc.jc = uint8_t(wd[qsizetype(o)]);
+      });
     }
-  }
+    paras.push_back(p);
+  });
   if (paras.empty() || paras.front().start != fcText || paras.back().end != fcText + 2 * ccp) {
     doc.error = QStringLiteral("paragraphs do not cover the text");
     return doc;

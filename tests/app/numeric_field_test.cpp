@@ -1,6 +1,7 @@
 #include "app/numeric_field.h"
 
-#include "recording_sink.h"
+#include "support/qstring_print.h"
+#include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 

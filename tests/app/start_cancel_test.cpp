@@ -3,7 +3,8 @@
 #include "app/conversion_start.h"
 #include "app/main_form.h"
 
-#include "recording_sink.h"
+#include "support/qstring_print.h"
+#include "support/recording_sink.h"
 
 #include <QApplication>
 #include <QCheckBox>

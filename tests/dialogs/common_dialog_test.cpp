@@ -1,6 +1,7 @@
 #include "dialogs/common_dialog.h"
 
-#include "app/recording_sink.h"
+#include "support/qstring_print.h"
+#include "support/recording_sink.h"
 
 #include <QDir>
 #include <QFile>

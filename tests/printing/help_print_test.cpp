@@ -9,7 +9,7 @@
 
 #include "printing/fake_printer.h"
 #include "printing/pdf_tools.h"
-#include "printing/qstring_print.h"
+#include "support/qstring_print.h"
 #include "support/recording_sink.h"
 
 #include <QDir>

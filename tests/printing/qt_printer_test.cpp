@@ -4,8 +4,8 @@
 #include "dialogs/qt_printer.h"
 
 #include "printing/fake_printer.h"
-#include "printing/qstring_print.h"
 #include "support/fault_of.h"
+#include "support/qstring_print.h"
 #include "support/recording_sink.h"
 
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "dialogs/printer_dialog.h"
 
 #include "printing/fake_printer.h"
-#include "printing/qstring_print.h"
+#include "support/qstring_print.h"
 #include "support/recording_sink.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "dialogs/text_printing.h"
 
 #include "printing/fake_printer.h"
-#include "printing/qstring_print.h"
 #include "printing/pdf_tools.h"
+#include "support/qstring_print.h"
 #include "support/recording_sink.h"
 
 #include <QFile>

@@ -1,8 +1,9 @@
 #include "settings/settings_file.h"
 
 #include "app/numeric_field.h"
-#include "app/recording_sink.h"
 #include "support/fault_of.h"
+#include "support/qstring_print.h"
+#include "support/recording_sink.h"
 
 #include <QDir>
 #include <QFile>

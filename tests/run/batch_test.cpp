@@ -93,6 +93,20 @@ Result Convert(const QDir& scratch, const QStringList& args, const QByteArray& l
   return r;
 }
 
+// LibreOffice, in a profile of its own, opens each document and writes it
+// out as text into `into` (its base name + ".txt"). True when it ran and
+// reported success.
+bool ConvertToText(const QStringList& documents, const QDir& into) {
+  QTemporaryDir profile;
+  if (!profile.isValid()) return false;
+  QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
+                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):76' --outdir " +
+                       Quoted(into.path());
+  for (const QString& d : documents) command += ' ' + Quoted(d);
+  command += " >/dev/null 2>&1";
+  return std::system(command.constData()) == 0;
+}
+
 QByteArray Reported(const QString& path) {
   return ("Преобразование завершено.\nФайл сохранен в " + path + ".\n").toUtf8();
 }
@@ -154,16 +168,11 @@ TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
 
   if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
   // LibreOffice opens each document and writes it out as plain text.
-  QTemporaryDir profile;
-  ASSERT_TRUE(profile.isValid());
   const QDir converted(folder_.filePath("txt"));
-  QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
-                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):76' --outdir " +
-                       Quoted(converted.path());
   const QStringList documents = {"Опыт 1.doc", "Книга1.docx", "Серия.rtf", "таблица.html"};
-  for (const QString& d : documents) command += ' ' + Quoted(Path(d));
-  command += " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.constData()), 0);
+  QStringList paths;
+  for (const QString& d : documents) paths << Path(d);
+  ASSERT_TRUE(ConvertToText(paths, converted));
   for (const QString& d : documents) {
     SCOPED_TRACE(d.toStdString());
     QFile text(converted.filePath(QFileInfo(d).completeBaseName() + ".txt"));
@@ -296,17 +305,12 @@ TEST_F(BatchTest, RealWorkbooks) {
 
   // LibreOffice opens every document written: each has its header row.
   if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
-  QTemporaryDir profile;
-  ASSERT_TRUE(profile.isValid());
   const QDir converted_(folder_.filePath("txt"));
-  QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
-                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):76' --outdir " +
-                       Quoted(converted_.path());
   const QStringList documents = folder_.entryList({"*.doc"}, QDir::Files);
   ASSERT_EQ(documents.size(), converted);
-  for (const QString& d : documents) command += ' ' + Quoted(folder_.filePath(d));
-  command += " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.constData()), 0);
+  QStringList paths;
+  for (const QString& d : documents) paths << folder_.filePath(d);
+  ASSERT_TRUE(ConvertToText(paths, converted_));
   for (const QString& d : documents) {
     QFile text(converted_.filePath(QFileInfo(d).completeBaseName() + ".txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << d.toStdString();

@@ -42,6 +42,20 @@ class RecordHandler {
   virtual bool Record(uint32_t type, const uint8_t* data, uint32_t length) = 0;
 };
 
+// Reads the record type (at most 2 bytes) or size (at most 4) at `p`: 7 bits
+// a byte, lowest first, the top bit set on every byte but the last. False
+// when the buffer ends first; a number running past `most` bytes is corrupt.
+bool ReadHeaderNumber(const std::vector<uint8_t>& buffer, size_t& p, int most, const char* what, uint32_t& value) {
+  int used = 0;
+  for (; used < most && p < buffer.size(); ++used) {
+    const uint8_t b = buffer[p++];
+    value |= uint32_t{b & 0x7Fu} << (7 * used);
+    if (!(b & 0x80)) return true;
+  }
+  if (used >= most) Corrupt(what);
+  return false;
+}
+
 void ReadRecords(ZipPackage& zip, const std::string& part, RecordHandler& handler) {
   std::vector<uint8_t> buffer;
   size_t skip = 0;
@@ -57,34 +71,9 @@ void ReadRecords(ZipPackage& zip, const std::string& part, RecordHandler& handle
     while (going) {
       size_t p = pos;
       uint32_t type = 0, length = 0;
-      bool complete = false;
-      int used = 0;
-      for (; used < 2 && p < buffer.size(); ++used) {
-        uint8_t b = buffer[p++];
-        type |= uint32_t{b & 0x7Fu} << (7 * used);
-        if (!(b & 0x80)) {
-          complete = true;
-          break;
-        }
-      }
-      if (!complete) {
-        if (used >= 2) Corrupt("record type");
+      if (!ReadHeaderNumber(buffer, p, 2, "record type", type) ||
+          !ReadHeaderNumber(buffer, p, 4, "record size", length))
         break;
-      }
-      complete = false;
-      used = 0;
-      for (; used < 4 && p < buffer.size(); ++used) {
-        uint8_t b = buffer[p++];
-        length |= uint32_t{b & 0x7Fu} << (7 * used);
-        if (!(b & 0x80)) {
-          complete = true;
-          break;
-        }
-      }
-      if (!complete) {
-        if (used >= 4) Corrupt("record size");
-        break;
-      }
       if (length > kMaxRecord) {
         const size_t have = buffer.size() - p;
         if (have >= length) {

@@ -293,28 +293,27 @@ class SheetHandler : public XmlHandler {
         auto at = [&](std::string_view what) {
           return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
         };
+        // The text from q up to the next '<', taken only when it has no
+        // entity and no CR (those need the event-by-event reading).
+        auto plainText = [&](std::string_view& text) {
+          const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
+          if (!lt) return false;
+          for (const char* c = q; c < lt; ++c)
+            if (*c == '&' || *c == '\r') return false;
+          text = std::string_view(q, static_cast<size_t>(lt - q));
+          q = lt;
+          return true;
+        };
         if (at("</c>")) {
           q += 4;
         } else if (at(kIs) || at(kIsKept)) {
           q += at(kIs) ? kIs.size() : kIsKept.size();
-          const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
-          if (!lt) return 0;
-          for (const char* c = q; c < lt; ++c)
-            if (*c == '&' || *c == '\r') return 0;
-          inline_ = std::string_view(q, static_cast<size_t>(lt - q));
-          q = lt;
-          if (!at("</t></is></c>")) return 0;
+          if (!plainText(inline_) || !at("</t></is></c>")) return 0;
           q += 13;
         } else {
-          if (end - q < 3 || std::memcmp(q, "<v>", 3) != 0) return 0;
+          if (!at("<v>")) return 0;
           q += 3;
-          const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
-          if (!lt) return 0;
-          for (const char* c = q; c < lt; ++c)
-            if (*c == '&' || *c == '\r') return 0;
-          value = std::string_view(q, static_cast<size_t>(lt - q));
-          q = lt;
-          if (end - q < 8 || std::memcmp(q, "</v></c>", 8) != 0) return 0;
+          if (!plainText(value) || !at("</v></c>")) return 0;
           q += 8;
         }
       }

@@ -1,3 +1,4 @@
+#include "common/utf8.h"
 #include "conversion/document/ascii_out.h"
 #include "conversion/document/cell_text.h"
 #include "conversion/document/format_writers.h"
@@ -44,21 +45,7 @@ class HtmlText {
   }
 
  private:
-  void Utf8(char32_t u) {
-    if (u < 0x800) {
-      out_.append(static_cast<char>(0xC0 | (u >> 6)));
-      out_.append(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u < 0x10000) {
-      out_.append(static_cast<char>(0xE0 | (u >> 12)));
-      out_.append(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out_.append(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out_.append(static_cast<char>(0xF0 | (u >> 18)));
-      out_.append(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-      out_.append(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out_.append(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
+  void Utf8(char32_t u) { AppendUtf8(out_, u); }
 
   QByteArray& out_;
   char16_t pendingHigh_ = 0;

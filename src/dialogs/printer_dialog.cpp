@@ -51,12 +51,17 @@ QString NameBeforeNul(const DeviceNameField& field) {
   return QString(reinterpret_cast<const QChar*>(field.data()), nul - field.begin());
 }
 
-DeviceNames DeviceNames::Build(const QString& driver, const QString& device, const QString& port) {
+DeviceNames DeviceNames::Build(const QString& driver, const QString& device, const QString& port, Steps& at) {
   DeviceNames names;
+  at(23);
   names.wDriverOffset = kDriverOffset;
+  at(24);
   names.wDeviceOffset = NameOffset(names.wDriverOffset, driver);
+  at(25);
   names.wOutputOffset = NameOffset(names.wDeviceOffset, device);
+  at(26);
   names.wDefault = 0;
+  at(27);
   names.text = driver + QChar(u'\0') + device + QChar(u'\0') + port + QChar(u'\0');
   if (names.text.size() < kNameAreaLength)
     names.text += QString(kNameAreaLength - names.text.size(), u' ');
@@ -110,7 +115,7 @@ bool CommonDialog::ShowPrinter() {
     // record, which the dialog is pre-set from (the device-mode field holds
     // at most 32 characters of the name).
     at(23);
-    request.devNames = DeviceNames::Build(printer.DriverName(), printer.DeviceName(), printer.Port());
+    request.devNames = DeviceNames::Build(printer.DriverName(), printer.DeviceName(), printer.Port(), at);
 
     at(34);
     if (!printer.ShowPrintDialog(request)) {

@@ -7,6 +7,8 @@
 // (qt_printer.h) translates them, in one place, to and from Qt's enums.
 #pragma once
 
+#include "common/fault.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -100,7 +102,9 @@ struct DeviceNames {
   uint16_t wDefault = 0;
   QString text;  // the text area; offset 8 is its first character
 
-  static DeviceNames Build(const QString& driver, const QString& device, const QString& port);
+  // Steps 23 to 27 of ShowPrinter, `at` advanced as each begins: a 16-bit
+  // offset that overflows fails at its own step.
+  static DeviceNames Build(const QString& driver, const QString& device, const QString& port, Steps& at);
   QString Driver() const { return At(wDriverOffset); }
   QString Device() const { return At(wDeviceOffset); }
   QString Output() const { return At(wOutputOffset); }

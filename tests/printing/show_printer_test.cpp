@@ -148,6 +148,27 @@ TEST_F(ShowPrinterTest, PageWiderThan32767TwipsFailsAtStep12WithoutDialog) {
   }
 }
 
+// The device-names offsets are 16-bit: a name that pushes one past 32767
+// fails at the step of that offset, before the dialog.
+TEST_F(ShowPrinterTest, AnOffsetBeyond16BitsFailsAtItsOwnStep) {
+  struct Case {
+    qsizetype driver;
+    qsizetype device;
+    int step;
+  };
+  // 8 + 1 + 32758 = 32767 still fits; one more character does not.
+  for (const Case c : {Case{32759, 1, 24}, Case{32758, 1, 25}, Case{3, 32756, 25}}) {
+    SCOPED_TRACE(c.step);
+    sink.messages.clear();
+    printers.log.clear();
+    printers.current = Named(QString(c.device, u'P'));
+    printers.current.driverName = QString(c.driver, u'd');
+    EXPECT_FALSE(dialog.ShowPrinter());
+    EXPECT_EQ(sink.messages, QStringList{FaultMessage(kLabel, Fault(err::Overflow), c.step)});
+    EXPECT_TRUE(printers.log.isEmpty());
+  }
+}
+
 TEST_F(ShowPrinterTest, ConfirmingAppliesTheSevenSettingsInOrderEvenWhenEqual) {
   printers.installed = {Named(QStringLiteral("LASER"))};
   printers.current = Named(QStringLiteral("LASER"));

@@ -13,8 +13,6 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <string>
-
 namespace tabulon {
 
 namespace {
@@ -24,18 +22,90 @@ constexpr qsizetype kValueLimit = 254;
 
 enum class Loaded { Missing, Ok, Unreadable };
 
-// Loads `file` into `ini`. A missing file is an empty one.
-Loaded Load(const QString& file, CSimpleIniA& ini) {
-  ini.SetUnicode(true);
-  ini.SetSpaces(false);
+// Reads the bytes of `file`. A missing file is an empty one.
+Loaded ReadBytes(const QString& file, QByteArray& bytes) {
   QFile in(file);
   if (!in.exists()) return Loaded::Missing;
   if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly)) return Loaded::Unreadable;
-  const QByteArray bytes = in.readAll();
-  if (in.error() != QFileDevice::NoError) return Loaded::Unreadable;
-  if (bytes.isEmpty()) return Loaded::Ok;
+  bytes = in.readAll();
+  return in.error() == QFileDevice::NoError ? Loaded::Ok : Loaded::Unreadable;
+}
+
+// Loads `file` into `ini`. Of a key written twice in a section the first
+// entry counts.
+Loaded Load(const QString& file, CSimpleIniA& ini) {
+  ini.SetUnicode(true);
+  ini.SetMultiKey(true);
+  QByteArray bytes;
+  const Loaded loaded = ReadBytes(file, bytes);
+  if (loaded != Loaded::Ok || bytes.isEmpty()) return loaded;
   return ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size())) < 0 ? Loaded::Unreadable
                                                                                  : Loaded::Ok;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArrayView Trimmed(QByteArrayView text) {
+  while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
+  while (!text.isEmpty() && IsBlank(text.back())) text.chop(1);
+  return text;
+}
+
+bool SameName(QByteArrayView a, QByteArrayView b) {
+  return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+
+// `bytes` with one entry set, the way the reader above finds it: the first
+// entry of the key in a section of that name has its line replaced; a new
+// key goes after the last entry of the first such section; a new section is
+// added at the end. Every other line stays as it stands, byte for byte, so
+// the parts of other programs and windows are neither merged nor tidied.
+QByteArray WithEntry(const QByteArray& bytes, QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+  const QByteArray newline = bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+  const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
+  qsizetype insertAt = -1;  // after the last line of the first section's entries
+  bool inSection = false, firstSectionSeen = false, firstSectionOpen = false;
+  const qsizetype n = bytes.size();
+  qsizetype begin = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+  while (begin < n) {
+    qsizetype end = begin;
+    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    qsizetype next = end;
+    if (next < n) next += (bytes[next] == '\r' && next + 1 < n && bytes[next + 1] == '\n') ? 2 : 1;
+    const QByteArrayView line = Trimmed(QByteArrayView(bytes).sliced(begin, end - begin));
+    if (line.startsWith('[')) {
+      const qsizetype close = line.indexOf(']');
+      if (close > 0) {
+        inSection = SameName(Trimmed(line.sliced(1, close - 1)), section);
+        firstSectionOpen = inSection && !firstSectionSeen;
+        if (inSection && !firstSectionSeen) {
+          firstSectionSeen = true;
+          insertAt = next;
+          if (next == end) insertAt = -2;  // the header ends the file without a line end
+        }
+      }
+    } else if (!line.isEmpty() && line.front() != ';' && line.front() != '#') {
+      const qsizetype equals = line.indexOf('=');
+      if (equals > 0 && inSection && SameName(Trimmed(line.first(equals)), key)) {
+        QByteArray out = bytes;
+        out.replace(begin, end - begin, entry);
+        return out;
+      }
+      if (equals > 0 && firstSectionOpen) insertAt = next == end ? -2 : next;
+    }
+    begin = next;
+  }
+  QByteArray out = bytes;
+  if (insertAt == -2 || (insertAt < 0 && !out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))) {
+    out += newline;
+    if (insertAt == -2) insertAt = out.size();
+  }
+  if (insertAt >= 0) {
+    out.insert(insertAt, entry + newline);
+  } else {
+    out += '[' + section.toByteArray() + ']' + newline + entry + newline;
+  }
+  return out;
 }
 
 bool IsTextKind(const QString& kind) {
@@ -70,17 +140,15 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
               MessageSink& sink) {
   Trap(sink, u"WriteIni", [&](Steps& at) {
     at(2);
-    CSimpleIniA ini;
+    QByteArray bytes;
     // A file that is there but cannot be read is left alone rather than
     // replaced by one that holds this entry only.
-    if (Load(file, ini) == Loaded::Unreadable) return;
-    ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData());
-    std::string text;
-    if (ini.Save(text) < 0) return;
+    if (ReadBytes(file, bytes) == Loaded::Unreadable) return;
+    const QByteArray text = WithEntry(bytes, section.toUtf8(), key.toUtf8(), value.toUtf8());
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(text.data(), static_cast<qint64>(text.size()));
+    out.write(text);
     out.commit();
   });
 }

@@ -4,8 +4,10 @@
 // ReadIni and WriteIni read and write one entry; every call opens, reads or
 // changes and closes the file, nothing is held in memory. Entries stay in the
 // order they were first written, a later write replaces the value in place,
-// names compare without regard to letter case, other sections are left as
-// they are. The file is UTF-8 and is replaced atomically on every write.
+// names compare without regard to letter case, every other line of the file
+// (other sections, comments, whatever a hand or another program put there)
+// stays as it stands. The file is UTF-8 and is replaced atomically on every
+// write.
 #pragma once
 
 #include "common/fault.h"

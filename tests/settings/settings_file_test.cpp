@@ -161,6 +161,27 @@ TEST_F(SettingsTest, LaterSavesReplaceInPlace) {
   EXPECT_EQ(ReadIni(path, "Other_Program", "Width", window.sink), "7");
 }
 
+TEST_F(SettingsTest, OtherProgramsLinesStandAsTheyWere) {
+  // Another program's part of a shared file, with what a strict reader would
+  // drop or merge: a key written twice, a line without "=", a section that
+  // comes back later and a comment at the very end.
+  const QByteArray other =
+      "; head comment\r\n[Other]\r\nA = 1 \r\nA=2\r\nno value line\r\n[Second]\r\nX=1\r\n[Other]\r\nC=3\r\n"
+      "; last comment\r\n";
+  WriteFile(path, other);
+  Save();
+  Save();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith(other));
+  EXPECT_EQ(Lines(path).mid(10), (QStringList{"[Main_Form]", "Main_Form_Check_save=0", "Main_Form_Text_font=3",
+                                               "Main_Form_Text_cells=20", "[Program_Settings]", "Form_Left=3840",
+                                               "Form_Top=2640"}));
+  // The first of two entries is the one that counts.
+  EXPECT_EQ(ReadIni(path, "Other", "A", window.sink), "1");
+  EXPECT_TRUE(window.sink.messages.isEmpty());
+}
+
 TEST_F(SettingsTest, NegativeColumnsAreTurnedPositive) {
   WriteFile(path, "[Main_Form]\nMain_Form_Check_save=1\nMain_Form_Text_cells=-5\n"
                   "[Program_Settings]\nForm_Left=300\nForm_Top=600\n");
@@ -277,6 +298,37 @@ TEST(ReadIni, MissingFileSectionOrKeyIsEmpty) {
   EXPECT_EQ(ReadIni(path, "A", "x", sink), QString());
   EXPECT_EQ(ReadIni(path, "Z", "b", sink), QString());
   EXPECT_EQ(ReadIni(path, "a", "B", sink), "c");
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST(WriteIni, ChangesOnlyTheLineOfItsEntry) {
+  struct Case {
+    QByteArray before, after;  // the file before and after writing [S] k=v
+  };
+  const Case cases[] = {
+      {"", "[S]\nk=v\n"},
+      {"[S]\nk=old\n[T]\nk=1\n", "[S]\nk=v\n[T]\nk=1\n"},
+      {"[s]\r\n K = old \r\n", "[s]\r\nk=v\r\n"},
+      // A new key goes after the last entry of its section, not at the end.
+      {"[S]\na=1\n\n; about T\n[T]\nb=2\n", "[S]\na=1\nk=v\n\n; about T\n[T]\nb=2\n"},
+      // No line end after the last line.
+      {"[S]", "[S]\nk=v\n"},
+      {"[S]\na=1", "[S]\na=1\nk=v\n"},
+      {"[T]\nb=2", "[T]\nb=2\n[S]\nk=v\n"},
+      // Of two entries the first is the one that is read and written.
+      {"[S]\nk=1\nk=2\n", "[S]\nk=v\nk=2\n"},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  RecordingSink sink;
+  for (const Case& c : cases) {
+    WriteFile(path, c.before);
+    WriteIni(path, "S", "k", "v", sink);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.after) << c.before.toStdString();
+    EXPECT_EQ(ReadIni(path, "S", "k", sink), "v") << c.before.toStdString();
+  }
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 

@@ -108,6 +108,14 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns, Steps& at) {
     throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Таблица должна содержать хотя бы одну строку (запрошено %1)").arg(rows));
   }
+  // Far beyond any sheet (a full one at one value a row is 2 million cells),
+  // and a table this size could be neither saved nor pasted; refused before
+  // its cells take the memory.
+  constexpr int64_t kMaxCells = int64_t{1} << 24;
+  if (int64_t{rows} * columns > kMaxCells) {
+    throw Fault(err::ValueOutOfRange,
+                QStringLiteral("Таблица слишком велика: %1 строк × %2 столбцов").arg(rows).arg(columns));
+  }
   model.CreateTable(rows, columns);
   state_ = State::Building;
   // Left, bottom, inside horizontal, right, top, inside vertical: single.

@@ -135,7 +135,11 @@ TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
                         {5, 1000, u"не более 63 столбцов (запрошено 1000)"},
                         {5, 0, u"хотя бы один столбец"},
                         {0, 5, u"хотя бы одну строку"},
-                        {-1, 5, u"хотя бы одну строку"}};
+                        {-1, 5, u"хотя бы одну строку"},
+                        // A sheet's million values at one value a row still fit.
+                        {1048577, 2, nullptr},
+                        // A column setting like 0.001 asks for a thousand rows a value.
+                        {8388609, 2, u"Таблица слишком велика: 8388609 строк × 2 столбцов"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
     DocumentBuilder b;

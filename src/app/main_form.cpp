@@ -270,6 +270,12 @@ void MainForm::changeEvent(QEvent* event) {
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
+  // While the help is open the window is disabled and takes no input; the
+  // window system still offers its close button, which must not reach it.
+  if (event->spontaneous() && !isEnabled() && help_) {
+    event->ignore();
+    return;
+  }
   event->accept();
   if (unloaded_) return;
   unloaded_ = true;

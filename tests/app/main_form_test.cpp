@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,29 @@ TEST_F(MainFormTest, HelpButtonDisablesTheWindowUntilTheHelpCloses) {
   EXPECT_TRUE(form->isEnabled());
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_EQ(runLog, QStringList{"start"});
+}
+
+TEST_F(MainFormTest, WhileTheHelpIsOpenTheMainWindowCannotBeClosed) {
+  WriteSettings();
+  auto form = Start();
+  form->Command_help_Click();
+  ASSERT_TRUE(form->Help());
+  // The close button of the disabled window, as the window system sends it
+  // (delivered straight to the window: sendEvent would clear the mark).
+  QCloseEvent byUser;
+  QSpontaneKeyEvent::setSpontaneous(&byUser);
+  static_cast<QObject*>(form.get())->event(&byUser);
+  EXPECT_FALSE(byUser.isAccepted());
+  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Help()->isVisible());
+  // Once the help is closed the window closes as ever.
+  CloseHelp(*form);
+  QCloseEvent again;
+  QSpontaneKeyEvent::setSpontaneous(&again);
+  static_cast<QObject*>(form.get())->event(&again);
+  EXPECT_TRUE(again.isAccepted());
+  EXPECT_EQ(runLog, (QStringList{"kill 1 1"}));
 }
 
 TEST_F(MainFormTest, TabOrderStartsOnHelp) {

@@ -310,9 +310,9 @@ double LeadingNumber(QStringView input) {
 }
 
 QString NumberToText(double value, QChar decimalSeparator) {
-  QString out;
-  AppendNumberText(out, value, decimalSeparator);
-  return out;
+  UnitBuffer buf;
+  WriteGeneral(buf, value, decimalSeparator, 15, 14);
+  return QString(reinterpret_cast<const QChar*>(buf.units.data()), buf.size);
 }
 
 void AppendNumberText(QString& out, double value, QChar decimalSeparator) {

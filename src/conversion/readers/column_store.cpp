@@ -7,7 +7,8 @@ namespace tabulon::sheets {
 
 void ColumnStore::BeginFill(int32_t first) {
   text_.resize(sharedEnd_);
-  cells_.clear();
+  blocks_.clear();
+  size_ = 0;
   first_ = std::max<int32_t>(first, 1);
   end_ = first_;
   trackGap_ = first_ == 1;
@@ -28,16 +29,12 @@ bool ColumnStore::Put(int32_t row, const Cell& cell) {
     end_ = row;
     return false;
   }
-  size_t index = static_cast<size_t>(row - first_);
-  if (index == cells_.size()) {
-    cells_.push_back(cell);
-  } else {
-    if (index > cells_.size()) cells_.resize(index + 1);
-    cells_[index] = cell;
-  }
+  const size_t index = static_cast<size_t>(row - first_);
+  if (index >= size_) Grow(index + 1);
+  Slot(index) = cell;
   if (trackGap_ && row == gap_ && !cell.empty()) {
     ++gap_;
-    while (static_cast<size_t>(gap_ - first_) < cells_.size() && !cells_[gap_ - first_].empty()) ++gap_;
+    while (static_cast<size_t>(gap_ - first_) < size_ && !Slot(static_cast<size_t>(gap_ - first_)).empty()) ++gap_;
     stopAfter_ = gap_ + kRowsPastGap;
   }
   return true;
@@ -46,7 +43,13 @@ bool ColumnStore::Put(int32_t row, const Cell& cell) {
 const Cell& ColumnStore::At(int32_t row) const {
   if (row < first_) return blank_;
   size_t index = static_cast<size_t>(row - first_);
-  return index < cells_.size() ? cells_[index] : blank_;
+  return index < size_ ? Slot(index) : blank_;
+}
+
+void ColumnStore::Grow(size_t count) {
+  // New blocks are blank, and nothing past size_ is ever written.
+  while (blocks_.size() << kBlockBits < count) blocks_.push_back(std::make_unique<Cell[]>(kBlock));
+  size_ = count;
 }
 
 }  // namespace tabulon::sheets

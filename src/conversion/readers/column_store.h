@@ -108,9 +108,18 @@ class ColumnStore {
   void MarkSharedTextEnd() { sharedEnd_ = text_.size(); }
 
  private:
+  // Cells in blocks of a fixed size: a growing column is never copied or
+  // touched twice.
+  static constexpr size_t kBlockBits = 13;
+  static constexpr size_t kBlock = size_t{1} << kBlockBits;
+  Cell& Slot(size_t index) { return blocks_[index >> kBlockBits][index & (kBlock - 1)]; }
+  const Cell& Slot(size_t index) const { return blocks_[index >> kBlockBits][index & (kBlock - 1)]; }
+  void Grow(size_t count);  // to `count` cells, the new ones blank
+
   std::string text_;
   size_t sharedEnd_ = 0;
-  std::vector<Cell> cells_;
+  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  size_t size_ = 0;
   int32_t first_ = 1;
   int64_t end_ = 1;
   int64_t stopAfter_ = 0;

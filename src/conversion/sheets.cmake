@@ -1,5 +1,6 @@
 # Spreadsheet source and its readers: column A of the active sheet of .xls
-# (OLE2 via libgsf), .xlsx/.xlsm/.xltx/.xltm (libzip + expat) and .xlsb.
+# (OLE2 via libgsf), .xlsx/.xlsm/.xltx/.xltm (libzip, ISA-L inflate, expat)
+# and .xlsb.
 add_library(tabulon_sheets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readers/biff_crypt.cpp
@@ -18,4 +19,5 @@ add_library(tabulon_sheets STATIC
 )
 target_link_libraries(tabulon_sheets
   PUBLIC tabulon_common
-  PRIVATE PkgConfig::GSF PkgConfig::LIBZIP PkgConfig::EXPAT PkgConfig::NETTLE)
+  PRIVATE PkgConfig::GSF PkgConfig::LIBZIP PkgConfig::EXPAT PkgConfig::NETTLE
+          PkgConfig::ISAL)

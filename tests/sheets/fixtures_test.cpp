@@ -238,6 +238,11 @@ TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
       {"entity.xlsx", 30, err::Workbook, "повреждена"},
       {"cut_xml.xlsx", 30, err::Workbook, "повреждена"},
       {"huge_part.xlsx", 30, err::Workbook, "допустимый размер"},
+      {"bad_crc.xlsx", 30, err::Workbook, "повреждена"},
+      {"cut_deflate.xlsx", 30, err::Workbook, "повреждена"},
+      {"garbage_deflate.xlsx", 30, err::Workbook, "повреждена"},
+      {"size_too_small.xlsx", 30, err::Workbook, "повреждена"},
+      {"size_too_large.xlsx", 30, err::Workbook, "повреждена"},
       {"chart_active.xlsx", 31, err::Workbook, "диаграмма"},
   };
   for (const OpenFailure& c : cases) {
@@ -256,6 +261,21 @@ TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
     EXPECT_EQ(source.state(), SpreadsheetSource::State::PartlyOpen);
     source.ShutDown();
     EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  }
+}
+
+// A sheet part of many inflated buffers, deflated and stored: every row.
+TEST(SheetFixtures, DeflatedAndStoredPartsReadAlike) {
+  NEED_FIXTURES();
+  for (const char* name : {"many_rows.xlsx", "stored_rows.xlsx"}) {
+    SCOPED_TRACE(name);
+    SpreadsheetSource source(kRussian);
+    Steps at;
+    source.OpenWorkbook(Fixture(name), at);
+    int32_t count = 0;
+    while (!source.CellIsEmpty(count + 1)) ++count;
+    EXPECT_EQ(count, 20000);
+    for (int32_t row : {1, 2, 9999, 19999, 20000}) EXPECT_EQ(source.CellText(row), QString::number(row));
   }
 }
 

@@ -7,6 +7,7 @@ import os
 import struct
 import sys
 import zipfile
+import zlib
 
 import openpyxl
 import xlsxwriter
@@ -216,6 +217,49 @@ with open(path("huge_part.xlsx"), "r+b") as f:
 
 # A zip that holds no workbook.
 package("not_a_workbook.xlsx", [("word/document.xml", "<w/>")])
+
+
+# Zips written byte by byte, so that a part's compressed data, stated size and
+# CRC can each be wrong on purpose. Each part: (name, method, data, crc, size).
+def raw_zip(name, parts):
+    local, central = b"", b""
+    for part, method, data, crc, size in parts:
+        fixed = struct.pack("<HHHHHIII", 20, 0, method, 0, 0x21, crc, len(data), size)
+        central += (b"PK\x01\x02" + struct.pack("<H", 20) + fixed +
+                    struct.pack("<HHHHHII", len(part), 0, 0, 0, 0, 0, len(local)) + part.encode())
+        local += b"PK\x03\x04" + fixed + struct.pack("<HH", len(part), 0) + part.encode() + data
+    end = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, len(parts), len(parts), len(central), len(local), 0)
+    with open(path(name), "wb") as f:
+        f.write(local + central + end)
+
+
+def deflate(data):
+    z = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return z.compress(data) + z.flush()
+
+
+# 20,000 rows, well over one inflated buffer.
+many_rows = ('<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, "".join(
+    '<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(1, 20001)))).encode()
+many_crc = zlib.crc32(many_rows)
+many_deflated = deflate(many_rows)
+frame = [(part, 8, deflate(text.encode()), zlib.crc32(text.encode()), len(text.encode())) for part, text in [
+    ("[Content_Types].xml", CT), ("_rels/.rels", ROOT_RELS), ("xl/workbook.xml", workbook(0, 1)),
+    ("xl/_rels/workbook.xml.rels", workbook_rels(1)), ("xl/sharedStrings.xml", SST)]]
+sheet_part = "xl/worksheets/sheet1.xml"
+for name, method, data, crc, size in [
+        ("many_rows.xlsx", 8, many_deflated, many_crc, len(many_rows)),
+        ("stored_rows.xlsx", 0, many_rows, many_crc, len(many_rows)),
+        ("cut_deflate.xlsx", 8, many_deflated[:len(many_deflated) // 2], many_crc, len(many_rows)),
+        ("garbage_deflate.xlsx", 8, bytes((i * 167 + 13) % 251 for i in range(4000)), many_crc, len(many_rows)),
+        ("size_too_small.xlsx", 8, many_deflated, many_crc, len(many_rows) - 100)]:
+    raw_zip(name, frame + [(sheet_part, method, data, crc, size)])
+# A wrong CRC or a stated size past the end shows only when a part is read to
+# its end, as the workbook part is (a sheet's reading stops at </sheetData>).
+for name, crc_change, size_change in [("bad_crc.xlsx", 1, 0), ("size_too_large.xlsx", 0, 100)]:
+    damaged = [(p, m, d, c ^ crc_change, n + size_change) if p == "xl/workbook.xml" else (p, m, d, c, n)
+               for p, m, d, c, n in frame]
+    raw_zip(name, damaged + [(sheet_part, 8, many_deflated, many_crc, len(many_rows))])
 
 
 # .xlsb: BIFF12 records with the short cell forms no Excel-written file has.

@@ -3,6 +3,7 @@
 #include "conversion/readers/workbook_error.h"
 #include "conversion/readers/xml_stream.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #include <memory>
@@ -67,15 +68,62 @@ ZipPackage::~ZipPackage() {
   if (zip_) zip_discard(zip_);
 }
 
+namespace {
+
+// Inflates a deflated part from its raw bytes with ISA-L, which also keeps
+// the CRC as it goes: together a good deal faster than libzip's own zlib
+// inflate and CRC (a full sheet part is 60 MB). The size and the CRC of the
+// central directory are checked at the end, as libzip checks them.
+void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view part, uint64_t& inflated,
+                     const std::function<bool(const char*, size_t)>& sink) {
+  auto state = std::make_unique<inflate_state>();
+  isal_inflate_init(state.get());
+  state->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the CRC-32 of what comes out
+  std::vector<uint8_t> in(size_t{64} << 10), out(size_t{256} << 10);
+  uint64_t done = 0;
+  bool inputEnded = false;
+  while (state->block_state != ISAL_BLOCK_FINISH) {
+    if (state->avail_in == 0 && !inputEnded) {
+      const zip_int64_t n = zip_fread(file, in.data(), in.size());
+      if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
+      inputEnded = n == 0;
+      state->next_in = in.data();
+      state->avail_in = static_cast<uint32_t>(n);
+    }
+    const uint32_t before = state->avail_in;
+    state->next_out = out.data();
+    state->avail_out = static_cast<uint32_t>(out.size());
+    if (isal_inflate(state.get()) < 0) Corrupt(std::string(part) + ": bad deflate data");
+    const size_t n = out.size() - state->avail_out;
+    if (n == 0 && state->avail_in == before && state->block_state != ISAL_BLOCK_FINISH)
+      Corrupt(std::string(part) + (inputEnded ? ": cut off" : ": bad deflate data"));
+    done += n;
+    inflated += n;
+    if (done > ZipPackage::kPartCap || inflated > ZipPackage::kTotalCap) throw WorkbookError(Problem::TooLarge);
+    if (done > st.size) Corrupt(std::string(part) + ": longer than its stated size");
+    if (n > 0 && !sink(reinterpret_cast<const char*>(out.data()), n)) return;
+  }
+  if (done != st.size) Corrupt(std::string(part) + ": shorter than its stated size");
+  if (state->crc != st.crc) Corrupt(std::string(part) + ": CRC error");
+}
+
+}  // namespace
+
 void ZipPackage::Stream(std::string_view part, const std::function<bool(const char*, size_t)>& sink) {
   auto found = names_.find(NormalizePart(part));
   if (found == names_.end()) Corrupt("missing part " + std::string(part));
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(zip_, found->second, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-      (st.size > kPartCap || inflated_ + st.size > kTotalCap))
+  const bool stated = zip_stat_index(zip_, found->second, 0, &st) == 0;
+  if (stated && (st.valid & ZIP_STAT_SIZE) && (st.size > kPartCap || inflated_ + st.size > kTotalCap))
     throw WorkbookError(Problem::TooLarge);
-  zip_file_t* file = zip_fopen_index(zip_, found->second, 0);
+  constexpr zip_uint64_t kAll = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                ZIP_STAT_ENCRYPTION_METHOD;
+  // Plain deflated parts (nearly all of them) are inflated here; stored,
+  // encrypted or otherwise compressed ones are left to libzip.
+  const bool deflated = stated && (st.valid & kAll) == kAll && st.comp_method == ZIP_CM_DEFLATE &&
+                        st.encryption_method == ZIP_EM_NONE;
+  zip_file_t* file = zip_fopen_index(zip_, found->second, deflated ? ZIP_FL_COMPRESSED : 0);
   if (!file) {
     const int code = zip_error_code_zip(zip_get_error(zip_));
     if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
@@ -83,6 +131,10 @@ void ZipPackage::Stream(std::string_view part, const std::function<bool(const ch
     Corrupt("cannot open part " + std::string(part));
   }
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
+  if (deflated) {
+    InflateDeflated(file, st, part, inflated_, sink);
+    return;
+  }
   std::vector<char> buffer(size_t{256} << 10);
   uint64_t done = 0;
   while (true) {

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tabulon::sheets {
 
 namespace {
@@ -16,6 +20,16 @@ namespace {
 bool IsTrue(const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
 
 bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  // Plain digits, as nearly every number is written.
+  if (!s.empty() && s.size() <= 19) {
+    uint64_t v = 0;
+    size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (i == s.size()) {
+      out = v;
+      return true;
+    }
+  }
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
     s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
@@ -199,14 +213,22 @@ Type TypeOf(std::string_view v) {
   return Type::Number;
 }
 
-// Characters that end an attribute name or a plain attribute value.
-constexpr std::array<bool, 256> Stops(std::string_view chars) {
-  std::array<bool, 256> table{};
-  for (char c : chars) table[static_cast<unsigned char>(c)] = true;
-  return table;
+// The first byte of [p, end) that is one of `Stops`, or end; sixteen bytes
+// at a time where SSE2 is there (every x86-64).
+template <char... Stops>
+[[gnu::always_inline]] inline const char* FindAny(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && ((*p != Stops) && ...)) ++p;
+  return p;
 }
-constexpr std::array<bool, 256> kNameStop = Stops("= >/\"");
-constexpr std::array<bool, 256> kValueStop = Stops("\"&<\t\n\r");
 
 // Column A of a worksheet part.
 class SheetHandler : public XmlHandler {
@@ -296,10 +318,8 @@ class SheetHandler : public XmlHandler {
         // The text from q up to the next '<', taken only when it has no
         // entity and no CR (those need the event-by-event reading).
         auto plainText = [&](std::string_view& text) {
-          const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
-          if (!lt) return false;
-          for (const char* c = q; c < lt; ++c)
-            if (*c == '&' || *c == '\r') return false;
+          const char* lt = FindAny<'<', '&', '\r'>(q, end);
+          if (lt == end || *lt != '<') return false;
           text = std::string_view(q, static_cast<size_t>(lt - q));
           q = lt;
           return true;
@@ -329,19 +349,18 @@ class SheetHandler : public XmlHandler {
       return taken;
     }
     if (hasA) {
-      StartCell(std::string_view("A"));
-      BeginA(aType, aStyle);
-      if (aValue.data()) {
-        hasV_ = true;
-        value_.assign(aValue.data(), aValue.size());
-      } else if (aInline.data()) {
-        hasIs_ = true;
+      col_ = 1;
+      type_ = TypeOf(aType);
+      style_ = UnsignedOr(aStyle, 0);
+      hasV_ = aValue.data() != nullptr;
+      hasF_ = false;
+      hasIs_ = !hasV_ && aInline.data() != nullptr;
+      if (hasIs_) {
         isStart_ = text_.size();
         text_.append(aInline.data(), aInline.size());
         DecodeEscapes(text_, isStart_);
       }
-      inA_ = false;
-      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell())) stop = true;
+      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(aValue))) stop = true;
     }
     return taken;
   }
@@ -360,7 +379,7 @@ class SheetHandler : public XmlHandler {
       inIs_ = false;
     } else if (local == "c") {
       inA_ = false;
-      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell())) stop = true;
+      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(value_))) stop = true;
     } else if (inIs_) {
       rich_.End(local, text_);
     }
@@ -377,9 +396,9 @@ class SheetHandler : public XmlHandler {
   Cell TextCell(size_t from) {
     return Cell::MakeText(from, static_cast<uint32_t>(text_.size() - from));
   }
-  Cell ValueText() {
+  Cell ValueText(std::string_view value) {
     const size_t at = text_.size();
-    text_ += value_;
+    text_ += value;
     DecodeEscapes(text_, at);
     return TextCell(at);
   }
@@ -403,14 +422,14 @@ class SheetHandler : public XmlHandler {
       if (c != ' ') return false;
       ++q;
       const char* name = q;
-      while (q < end && !kNameStop[static_cast<unsigned char>(*q)]) ++q;
+      q = FindAny<'=', ' ', '>', '/', '"'>(q, end);
       if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return false;
       std::string_view full(name, static_cast<size_t>(q - name));
       const size_t colon = full.rfind(':');
       if (colon != std::string_view::npos) full.remove_prefix(colon + 1);
       q += 2;
       const char* value = q;
-      while (q < end && !kValueStop[static_cast<unsigned char>(*q)]) ++q;
+      q = FindAny<'"', '&', '<', '\t', '\n', '\r'>(q, end);
       if (q == end || *q != '"') return false;  // cut off, or something to decode
       each(full, std::string_view(value, static_cast<size_t>(q - value)));
       ++q;
@@ -455,41 +474,42 @@ class SheetHandler : public XmlHandler {
     style_ = UnsignedOr(style, 0);
   }
 
-  Cell MakeCell() {
+  // The cell as read; `value` is the text of its <v>, when it has one.
+  Cell MakeCell(std::string_view value) {
     const Type t = type_;
     if (t == Type::InlineStr || (hasIs_ && !hasV_)) {
       if (!hasIs_) return hasF_ ? Cell::MakeNoResult() : Cell();
       return TextCell(isStart_);
     }
     if (hasIs_) text_.resize(isStart_);  // an inline string beside a value: the value wins
-    const bool blankValue = !hasV_ || value_.find_first_not_of(" \t\r\n") == std::string::npos;
+    const bool blankValue = !hasV_ || value.find_first_not_of(" \t\r\n") == std::string_view::npos;
     // A formula whose value was never saved (only text results may be empty).
     if (hasF_ && blankValue && t != Type::Str) return Cell::MakeNoResult();
     if (!hasV_) return hasF_ ? Cell::MakeNoResult() : Cell();
     if (t == Type::Shared) {
       uint64_t index;
-      if (value_.find_first_not_of(" \t\r\n") == std::string::npos) return Cell();  // <v/>: nothing
-      if (!ParseUnsigned(value_, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
+      if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();  // <v/>: nothing
+      if (!ParseUnsigned(value, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
       return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
     }
-    if (t == Type::Str) return ValueText();
+    if (t == Type::Str) return ValueText(value);
     if (t == Type::Bool) {
-      std::string_view v = value_;
+      std::string_view v = value;
       return Cell::MakeBool(v == "1" || v == "true");
     }
     if (t == Type::Error) {
       const size_t at = text_.size();
-      text_ += value_;
-      return Cell::MakeErrorName(at, static_cast<uint32_t>(value_.size()));
+      text_ += value;
+      return Cell::MakeErrorName(at, static_cast<uint32_t>(value.size()));
     }
     if (t == Type::Date) {
       double serial;
-      if (IsoDateToSerial(value_, date1904_, serial)) return Cell::MakeNumber(serial, true);
-      return ValueText();
+      if (IsoDateToSerial(value, date1904_, serial)) return Cell::MakeNumber(serial, true);
+      return ValueText(value);
     }
     double v;
-    if (!ParseDouble(value_, v)) {
-      if (value_.find_first_not_of(" \t\r\n") == std::string::npos) return Cell();
+    if (!ParseDouble(value, v)) {
+      if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
       Corrupt("number");
     }
     return Cell::MakeNumber(v, styles_.IsDate(style_));

@@ -79,6 +79,23 @@ void OpenAndCount(benchmark::State& state) {
 }
 BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// CellText alone, of every row of a workbook opened once.
+void TextOfEveryRow(benchmark::State& state) {
+  if (!HaveWorkbook(state)) return;
+  tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+  tabulon::Steps at;
+  const int32_t count = OpenAndCountValues(source, QString::fromStdString(kWorkbook), at);
+  size_t chars = 0;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    for (int32_t row = 1; row <= count; ++row) chars += static_cast<size_t>(source.CellText(row).size());
+    rows += count;
+  }
+  benchmark::DoNotOptimize(chars);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(TextOfEveryRow)->Unit(benchmark::kMillisecond)->MinTime(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

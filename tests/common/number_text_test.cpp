@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace tabulon {
 namespace {
@@ -146,6 +147,20 @@ TEST(NumberTextTest, AgreesWithTheCLibrarysFifteenDigitFormOnManyValues) {
   for (double v : {0.1, 0.09999999999999999, 0.3, 0.1 + 0.2, 1e-5, 9.999999999999999e-6, 999999999999999.4,
                    999999999999999.5, 0.00009999999999999999, 1e14, 99999999999999.99}) {
     EXPECT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
+  }
+  // Each power of ten and powers of two around it, with their neighbours:
+  // where the number of digits and the place of the first one change.
+  std::vector<double> edges;
+  for (int k = -7; k <= 16; ++k) {
+    const double ten = std::pow(10.0, k);
+    for (double v : {ten, std::ldexp(1.0, std::ilogb(ten)), std::ldexp(1.0, std::ilogb(ten) + 1), ten * 9.99999999999999,
+                     ten * 9.999999999999995, ten * 1.00000000000001})
+      edges.insert(edges.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+  }
+  for (uint64_t whole = 1; whole < uint64_t{1} << 53; whole = whole * 3 + 1) edges.push_back(static_cast<double>(whole));
+  for (double v : edges) {
+    ASSERT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
+    ASSERT_EQ(NumberToText(-v, kPoint).toStdString(), reference(-v).replace(u',', u'.').toStdString());
   }
 }
 

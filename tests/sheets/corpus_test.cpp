@@ -3,6 +3,7 @@
 // hanging or running out of memory (the suite also runs under ASan/UBSan).
 // The XML scanner is checked against expat on every XML part found there.
 #include "sheets/column_reading.h"
+#include "sheets/xml_recorder.h"
 
 #include "conversion/readers/opened_sheet.h"
 #include "conversion/readers/workbook_error.h"
@@ -64,31 +65,6 @@ TEST_P(CorpusTest, EachFileReadsOrFailsClearly) {
   }
 }
 
-// Every event, with text runs joined, in one string.
-class Recorder : public sheets::XmlHandler {
- public:
-  void Start(std::string_view local, const char** attrs) override {
-    Flush();
-    out += "<";
-    out += local;
-    for (; *attrs; attrs += 2) out += std::string(" ") + attrs[0] + "=\"" + attrs[1] + "\"";
-    out += ">";
-  }
-  void End(std::string_view local) override {
-    Flush();
-    out += "</";
-    out += local;
-    out += ">";
-  }
-  void Text(const char* data, int length) override { text.append(data, static_cast<size_t>(length)); }
-  void Flush() {
-    if (text.empty()) return;
-    out += "[" + text + "]";
-    text.clear();
-  }
-  std::string out, text;
-};
-
 TEST_P(CorpusTest, XmlScannerAgreesWithExpat) {
   const QStringList files = Shard(GetParam());
   if (files.isEmpty()) GTEST_SKIP() << "no shared corpus";
@@ -106,7 +82,7 @@ TEST_P(CorpusTest, XmlScannerAgreesWithExpat) {
     for (const std::string& part : zip->Parts()) {
       if (!part.ends_with(".xml") && !part.ends_with(".rels")) continue;
       SCOPED_TRACE(path.toStdString() + " : " + part);
-      Recorder expat, scanner;
+      testing::XmlRecorder expat, scanner;
       bool expatOk = true, scannerOk = true, deferred = false;
       try {
         sheets::ParseXmlPartExpat(*zip, part, expat);

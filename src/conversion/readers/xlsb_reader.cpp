@@ -60,7 +60,7 @@ void ReadRecords(ZipPackage& zip, const std::string& part, RecordHandler& handle
   std::vector<uint8_t> buffer;
   size_t skip = 0;
   bool going = true;
-  zip.Stream(part, [&](const char* chunk, size_t size) {
+  zip.Stream(part, [&](char* chunk, size_t size) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(chunk);
     if (skip > 0) {
       size_t n = std::min(skip, size);

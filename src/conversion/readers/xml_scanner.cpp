@@ -4,6 +4,7 @@
 #include "conversion/readers/workbook_error.h"
 #include "conversion/readers/zip_package.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tabulon::sheets {
@@ -166,9 +167,8 @@ bool XmlScanner::Tag(char* p, char* end) {
   return true;
 }
 
-XmlScanner::Status XmlScanner::Scan(bool last, size_t& pos) {
-  char* base = buffer_.data();
-  const char* end = base + buffer_.size();
+XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& pos) {
+  const char* end = base + size;
   const char* p = base + pos;
   auto more = [&](const char* at) {
     pos = static_cast<size_t>(at - base);
@@ -296,35 +296,68 @@ XmlScanner::Status XmlScanner::Scan(bool last, size_t& pos) {
   return Status::Going;
 }
 
-XmlScanner::Status XmlScanner::Feed(const char* data, size_t size, bool last) {
+void XmlScanner::CheckEnd() const {
+  if (!rootSeen_ || depth_ != 0) Corrupt("xml cut off");
+}
+
+XmlScanner::Status XmlScanner::Feed(char* data, size_t size, bool last) {
   if (!started_ && buffer_.empty() && size >= 2) {
     const unsigned char a = static_cast<unsigned char>(data[0]), b = static_cast<unsigned char>(data[1]);
     if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || a == 0 || b == 0) return Status::Defer;
   }
-  buffer_.append(data, size);
-  if (!bomChecked_) {
-    if (buffer_.size() < 3 && !last) return Status::Going;
-    bomChecked_ = true;
-    if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) buffer_.erase(0, 3);
+  if (!bomChecked_ || !buffer_.empty()) {
+    // What is held over is scanned together with the start of this chunk
+    // (all of it before the byte-order mark is settled).
+    const size_t held = buffer_.size();
+    const size_t joined = bomChecked_ ? std::min(size, kJoin) : size;
+    buffer_.append(data, joined);
+    if (!bomChecked_) {
+      if (buffer_.size() < 3 && !last) return Status::Going;
+      bomChecked_ = true;
+      if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) buffer_.erase(0, 3);
+    }
+    const bool whole = joined == size;
+    size_t pos = 0;
+    Status status = Scan(buffer_.data(), buffer_.size(), last && whole, pos);
+    if (status != Status::Going) return status;
+    if (!whole && pos <= held) {
+      // The held token goes on past the joined bytes: take the whole chunk.
+      buffer_.erase(0, pos);
+      buffer_.append(data + joined, size - joined);
+      pos = 0;
+      status = Scan(buffer_.data(), buffer_.size(), last, pos);
+      if (status != Status::Going) return status;
+      buffer_.erase(0, pos);
+      if (last) CheckEnd();
+      return Status::Going;
+    }
+    if (whole) {
+      buffer_.erase(0, pos);
+      if (last) CheckEnd();
+      return Status::Going;
+    }
+    // The scan went on into this chunk's own bytes: go on there.
+    const size_t into = pos - held;
+    buffer_.clear();
+    data += into;
+    size -= into;
   }
   size_t pos = 0;
-  Status status = Scan(last, pos);
+  const Status status = Scan(data, size, last, pos);
   if (status != Status::Going) return status;
-  buffer_.erase(0, pos);
-  if (last) {
-    if (!rootSeen_ || depth_ != 0) Corrupt("xml cut off");
-  }
+  buffer_.assign(data + pos, size - pos);
+  if (last) CheckEnd();
   return Status::Going;
 }
 
 bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
   XmlScanner scanner(handler);
   XmlScanner::Status status = XmlScanner::Status::Going;
-  zip.Stream(part, [&](const char* data, size_t size) {
+  zip.Stream(part, [&](char* data, size_t size) {
     status = scanner.Feed(data, size, false);
     return status == XmlScanner::Status::Going;
   });
-  if (status == XmlScanner::Status::Going) status = scanner.Feed("", 0, true);
+  if (status == XmlScanner::Status::Going) status = scanner.Feed(nullptr, 0, true);
   return status != XmlScanner::Status::Defer;
 }
 

@@ -18,18 +18,25 @@ class XmlScanner {
  public:
   enum class Status { Going, Stopped, Defer };
   explicit XmlScanner(XmlHandler& handler) : handler_(handler) {}
-  // Feeds the next bytes of the document; `last` marks its end. Broken XML
-  // throws WorkbookError(Corrupt).
-  Status Feed(const char* data, size_t size, bool last);
+  // Feeds the next bytes of the document, which the scanner may change in
+  // place; `last` marks its end. Broken XML throws WorkbookError(Corrupt).
+  Status Feed(char* data, size_t size, bool last);
 
  private:
-  // Scans what is complete in `buffer_` from `pos`; returns the new position.
-  Status Scan(bool last, size_t& pos);
+  // Bytes of a new chunk joined to a token held over from the last one
+  // before the scan goes on in the chunk itself.
+  static constexpr size_t kJoin = 4096;
+
+  // Scans what is complete in [base, base + size) from `pos`; sets `pos` to
+  // where an unfinished token begins.
+  Status Scan(char* base, size_t size, bool last, size_t& pos);
+  // The end of the document: everything must be closed.
+  void CheckEnd() const;
   bool Tag(char* begin, char* end);  // false: stop
   void DeliverText(const char* begin, const char* end);
 
   XmlHandler& handler_;
-  std::string buffer_;
+  std::string buffer_;  // the start of the document, or a token cut by a chunk's end
   std::string text_;
   std::vector<const char*> attrs_;
   int depth_ = 0;

@@ -96,7 +96,7 @@ void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handl
     }
     Corrupt(std::string(part) + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
   };
-  zip.Stream(part, [&](const char* data, size_t size) {
+  zip.Stream(part, [&](char* data, size_t size) {
     return check(XML_Parse(parser.get(), data, static_cast<int>(size), XML_FALSE));
   });
   if (!stopped) check(XML_Parse(parser.get(), nullptr, 0, XML_TRUE));

@@ -75,7 +75,7 @@ namespace {
 // inflate and CRC (a full sheet part is 60 MB). The size and the CRC of the
 // central directory are checked at the end, as libzip checks them.
 void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view part, uint64_t& inflated,
-                     const std::function<bool(const char*, size_t)>& sink) {
+                     const std::function<bool(char*, size_t)>& sink) {
   auto state = std::make_unique<inflate_state>();
   isal_inflate_init(state.get());
   state->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the CRC-32 of what comes out
@@ -101,7 +101,7 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
     inflated += n;
     if (done > ZipPackage::kPartCap || inflated > ZipPackage::kTotalCap) throw WorkbookError(Problem::TooLarge);
     if (done > st.size) Corrupt(std::string(part) + ": longer than its stated size");
-    if (n > 0 && !sink(reinterpret_cast<const char*>(out.data()), n)) return;
+    if (n > 0 && !sink(reinterpret_cast<char*>(out.data()), n)) return;
   }
   if (done != st.size) Corrupt(std::string(part) + ": shorter than its stated size");
   if (state->crc != st.crc) Corrupt(std::string(part) + ": CRC error");
@@ -109,7 +109,7 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
 
 }  // namespace
 
-void ZipPackage::Stream(std::string_view part, const std::function<bool(const char*, size_t)>& sink) {
+void ZipPackage::Stream(std::string_view part, const std::function<bool(char*, size_t)>& sink) {
   auto found = names_.find(NormalizePart(part));
   if (found == names_.end()) Corrupt("missing part " + std::string(part));
   zip_stat_t st;

@@ -43,9 +43,10 @@ class ZipPackage {
     for (const auto& entry : names_) out.push_back(entry.first);
     return out;
   }
-  // Feeds the inflated part to `sink` chunk by chunk until it returns false.
-  // A missing part is an error.
-  void Stream(std::string_view part, const std::function<bool(const char*, size_t)>& sink);
+  // Feeds the inflated part to `sink` chunk by chunk until it returns false;
+  // the sink may change the bytes of a chunk in place. A missing part is an
+  // error.
+  void Stream(std::string_view part, const std::function<bool(char*, size_t)>& sink);
 
   // The relationships of `source` ("" for the package's own).
   std::vector<Relationship> Relationships(std::string_view source);

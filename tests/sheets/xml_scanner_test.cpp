@@ -1,0 +1,96 @@
+// The XML scanner reads a document alike however its bytes are cut into
+// chunks: tokens, references and line ends cut at a chunk's end, tokens
+// longer than the bytes joined to a held-over piece, and whole elements a
+// handler takes in one go.
+#include "sheets/xml_recorder.h"
+
+#include "conversion/readers/workbook_error.h"
+#include "conversion/readers/xml_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace tabulon {
+namespace {
+
+// Takes "<e/>" whole when all of it has arrived, recording what the events
+// would have recorded.
+class WholeElements : public testing::XmlRecorder {
+ public:
+  size_t Raw(const char* at, const char* end) override {
+    if (end - at < 4 || std::memcmp(at, "<e/>", 4) != 0) return 0;
+    Start("e", kNoAttributes);
+    End("e");
+    ++taken;
+    return 4;
+  }
+  int taken = 0;
+
+ private:
+  static inline const char* kNoAttributes[] = {nullptr};
+};
+
+std::string Document() {
+  std::string d = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- made by hand -->";
+  d += "<x:root xmlns:x=\"urn:x\" a=\"1\" b='x&amp;y\r\nz'>";
+  for (int i = 0; i < 400; ++i) {
+    d += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 0.5) + "</v></c><e/>";
+    d += "text &lt;&#x41;&#66; &quot;\r\nline <![CDATA[<raw> &amp;\r\n]]></row>";
+  }
+  d += "<long v=\"" + std::string(10000, 'v') + "\"/><!--" + std::string(9000, '-') + " -->";
+  d += "<t>" + std::string(7000, 't') + "</t><e/></x:root>\r\n<!-- after -->\n";
+  return d;
+}
+
+// Feeds `doc` in chunks of `size` bytes, each a fresh copy (the scanner may
+// write into what it is given).
+template <class Handler>
+void FeedInChunks(const std::string& doc, size_t size, Handler& handler) {
+  sheets::XmlScanner scanner(handler);
+  for (size_t at = 0; at < doc.size(); at += size) {
+    std::string chunk = doc.substr(at, size);
+    ASSERT_EQ(scanner.Feed(chunk.data(), chunk.size(), false), sheets::XmlScanner::Status::Going) << at;
+  }
+  ASSERT_EQ(scanner.Feed(nullptr, 0, true), sheets::XmlScanner::Status::Going);
+  handler.Flush();
+}
+
+TEST(XmlScanner, ReadsAlikeHoweverTheBytesAreCut) {
+  const std::string doc = Document();
+  WholeElements whole;
+  FeedInChunks(doc, doc.size(), whole);
+  ASSERT_EQ(whole.taken, 401);
+  // Attribute white space made spaces (CR LF as one), prefixes dropped.
+  EXPECT_EQ(whole.out.substr(0, 32), "<root x=\"urn:x\" a=\"1\" b=\"x&y z\">");
+  EXPECT_NE(whole.out.find("[text <AB \"\nline <raw> &amp;\n]"), std::string::npos);
+  EXPECT_NE(whole.out.find("<long v=\"" + std::string(10000, 'v') + "\"></long>"), std::string::npos);
+  for (size_t size : {1, 2, 3, 5, 7, 13, 64, 1000, 4095, 4096, 4097, 5000, 9001, 16384}) {
+    SCOPED_TRACE(size);
+    WholeElements cut;
+    FeedInChunks(doc, size, cut);
+    EXPECT_EQ(cut.out, whole.out);
+    if (size >= 4096) {
+      EXPECT_GT(cut.taken, 300);  // most elements still arrive whole
+    }
+  }
+}
+
+TEST(XmlScanner, ADocumentCutShortFailsAtItsEnd) {
+  const std::string doc = Document();
+  for (size_t size : {7, 4096, 100000}) {
+    SCOPED_TRACE(size);
+    testing::XmlRecorder handler;
+    sheets::XmlScanner scanner(handler);
+    std::string head = doc.substr(0, doc.size() / 2);
+    for (size_t at = 0; at < head.size(); at += size) {
+      std::string chunk = head.substr(at, size);
+      ASSERT_EQ(scanner.Feed(chunk.data(), chunk.size(), false), sheets::XmlScanner::Status::Going);
+    }
+    EXPECT_THROW(scanner.Feed(nullptr, 0, true), sheets::WorkbookError);
+  }
+}
+
+}  // namespace
+}  // namespace tabulon

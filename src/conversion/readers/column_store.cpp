@@ -31,10 +31,10 @@ bool ColumnStore::Put(int32_t row, const Cell& cell) {
   }
   const size_t index = static_cast<size_t>(row - first_);
   if (index >= size_) Grow(index + 1);
-  Slot(index) = cell;
+  new (Slot(index)) Cell(cell);
   if (trackGap_ && row == gap_ && !cell.empty()) {
     ++gap_;
-    while (static_cast<size_t>(gap_ - first_) < size_ && !Slot(static_cast<size_t>(gap_ - first_)).empty()) ++gap_;
+    while (static_cast<size_t>(gap_ - first_) < size_ && !Slot(static_cast<size_t>(gap_ - first_))->empty()) ++gap_;
     stopAfter_ = gap_ + kRowsPastGap;
   }
   return true;
@@ -43,12 +43,16 @@ bool ColumnStore::Put(int32_t row, const Cell& cell) {
 const Cell& ColumnStore::At(int32_t row) const {
   if (row < first_) return blank_;
   size_t index = static_cast<size_t>(row - first_);
-  return index < size_ ? Slot(index) : blank_;
+  return index < size_ ? *Slot(index) : blank_;
 }
 
 void ColumnStore::Grow(size_t count) {
-  // New blocks are blank, and nothing past size_ is ever written.
-  while (blocks_.size() << kBlockBits < count) blocks_.push_back(std::make_unique<Cell[]>(kBlock));
+  while (blocks_.size() << kBlockBits < count) {
+    std::unique_ptr<Cell, FreeBlock> block(static_cast<Cell*>(::operator new(kBlock * sizeof(Cell))));
+    blocks_.push_back(std::move(block));
+  }
+  // Rows the reader skipped; the last one is the caller's to write.
+  for (size_t i = size_; i + 1 < count; ++i) new (Slot(i)) Cell();
   size_ = count;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,7 @@ struct Cell {
   bool empty() const { return kind == CellKind::Blank; }
 };
 static_assert(sizeof(Cell) == 16);
+static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
 
 // Rows the reader hands over are kept densely from `first`. The first fill
 // keeps going a fair way past the first empty row (the run reads the rows
@@ -109,16 +112,20 @@ class ColumnStore {
 
  private:
   // Cells in blocks of a fixed size: a growing column is never copied or
-  // touched twice.
+  // touched twice. A block's memory is left as it comes until its cells are
+  // written (Cell is trivially copyable and destructible).
   static constexpr size_t kBlockBits = 13;
   static constexpr size_t kBlock = size_t{1} << kBlockBits;
-  Cell& Slot(size_t index) { return blocks_[index >> kBlockBits][index & (kBlock - 1)]; }
-  const Cell& Slot(size_t index) const { return blocks_[index >> kBlockBits][index & (kBlock - 1)]; }
-  void Grow(size_t count);  // to `count` cells, the new ones blank
+  struct FreeBlock {
+    void operator()(Cell* block) const { ::operator delete(block); }
+  };
+  Cell* Slot(size_t index) const { return blocks_[index >> kBlockBits].get() + (index & (kBlock - 1)); }
+  // Makes room for `count` cells; the new ones before the last are blank.
+  void Grow(size_t count);
 
   std::string text_;
   size_t sharedEnd_ = 0;
-  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  std::vector<std::unique_ptr<Cell, FreeBlock>> blocks_;
   size_t size_ = 0;
   int32_t first_ = 1;
   int64_t end_ = 1;

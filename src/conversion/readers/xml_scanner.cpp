@@ -320,18 +320,15 @@ XmlScanner::Status XmlScanner::Feed(char* data, size_t size, bool last) {
     size_t pos = 0;
     Status status = Scan(buffer_.data(), buffer_.size(), last && whole, pos);
     if (status != Status::Going) return status;
-    if (!whole && pos <= held) {
-      // The held token goes on past the joined bytes: take the whole chunk.
-      buffer_.erase(0, pos);
-      buffer_.append(data + joined, size - joined);
-      pos = 0;
-      status = Scan(buffer_.data(), buffer_.size(), last, pos);
-      if (status != Status::Going) return status;
-      buffer_.erase(0, pos);
-      if (last) CheckEnd();
-      return Status::Going;
-    }
-    if (whole) {
+    if (whole || pos <= held) {
+      if (!whole) {
+        // The held token goes on past the joined bytes: take the whole chunk.
+        buffer_.erase(0, pos);
+        buffer_.append(data + joined, size - joined);
+        pos = 0;
+        status = Scan(buffer_.data(), buffer_.size(), last, pos);
+        if (status != Status::Going) return status;
+      }
       buffer_.erase(0, pos);
       if (last) CheckEnd();
       return Status::Going;

@@ -350,10 +350,9 @@ class SheetHandler : public XmlHandler {
     }
     if (hasA) {
       col_ = 1;
-      type_ = TypeOf(aType);
-      style_ = UnsignedOr(aStyle, 0);
+      BeginA(aType, aStyle);
+      inA_ = false;  // the cell is whole already
       hasV_ = aValue.data() != nullptr;
-      hasF_ = false;
       hasIs_ = !hasV_ && aInline.data() != nullptr;
       if (hasIs_) {
         isStart_ = text_.size();

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace tabulon {
 
@@ -28,13 +29,7 @@ struct Decimal {
 // Parses the "d.ddde±x" form of to_chars.
 Decimal ParseScientific(const char* begin, const char* end);
 
-// The 15 significant digits of a double in [1e-5, 1e15), found without a
-// general conversion when they read back as the same double. A 15-digit
-// decimal that reads back as the double lies within half a unit in the last
-// place of it, and a double's spacing is far finer than the 15-digit grid, so
-// that decimal is exactly the double rounded to 15 digits. Returns false when
-// the check fails (the value needs more digits to be told apart); the caller
-// then rounds the exact binary value itself.
+// A decimal of up to 15 significant digits held as a whole number.
 struct ShortDecimal {
   uint64_t digits = 0;  // the significant digits, without trailing zeros
   int count = 0;        // how many
@@ -43,34 +38,32 @@ struct ShortDecimal {
 
 constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
-constexpr uint64_t kWholePowers[] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000,
-                                     10000000000000,
-                                     100000000000000,
-                                     1000000000000000};
+// 10^0 … 10^15.
+constexpr std::array<uint64_t, 16> kWholePowers = [] {
+  std::array<uint64_t, 16> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) power = std::exchange(p, p * 10);
+  return powers;
+}();
 
 // Digits of 0 < x < 10^15.
 int DigitCount(uint64_t x) {
   const int guess = (std::bit_width(x) * 1233) >> 12;  // log10(2) ≈ 1233 / 4096
-  return guess + (x >= kWholePowers[guess] ? 1 : 0);
+  return guess + (x >= kWholePowers[static_cast<size_t>(guess)] ? 1 : 0);
 }
 
+// The 15 significant digits of a double in [1e-5, 1e15), found without a
+// general conversion when they read back as the same double. A 15-digit
+// decimal that reads back as the double lies within half a unit in the last
+// place of it, and a double's spacing is far finer than the 15-digit grid, so
+// that decimal is exactly the double rounded to 15 digits. Returns false when
+// the check fails (the value needs more digits to be told apart); the caller
+// then rounds the exact binary value itself.
 bool FifteenDigitsFast(double magnitude, ShortDecimal& d) {
-  // Thresholds 10^-4 … 10^15: the first digit's power is e when the value
+  // Thresholds 10^-4 … 10^14: the first digit's power is e when the value
   // lies below kThresholds[e + 5].
-  static constexpr double kThresholds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
-                                           1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kThresholds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                                           1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14};
   if (!(magnitude >= 1e-5 && magnitude < 1e15)) return false;
   // The binary exponent tells the decimal one to within one.
   const int binary = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;

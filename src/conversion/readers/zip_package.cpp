@@ -70,6 +70,14 @@ ZipPackage::~ZipPackage() {
 
 namespace {
 
+// Counts `n` more inflated bytes of a part (`done` so far) and of the whole
+// package; past either cap the workbook is too large.
+void CountInflated(size_t n, uint64_t& done, uint64_t& inflated) {
+  done += n;
+  inflated += n;
+  if (done > ZipPackage::kPartCap || inflated > ZipPackage::kTotalCap) throw WorkbookError(Problem::TooLarge);
+}
+
 // Inflates a deflated part from its raw bytes with ISA-L, which also keeps
 // the CRC as it goes: together a good deal faster than libzip's own zlib
 // inflate and CRC (a full sheet part is 60 MB). The size and the CRC of the
@@ -97,9 +105,7 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
     const size_t n = out.size() - state->avail_out;
     if (n == 0 && state->avail_in == before && state->block_state != ISAL_BLOCK_FINISH)
       Corrupt(std::string(part) + (inputEnded ? ": cut off" : ": bad deflate data"));
-    done += n;
-    inflated += n;
-    if (done > ZipPackage::kPartCap || inflated > ZipPackage::kTotalCap) throw WorkbookError(Problem::TooLarge);
+    CountInflated(n, done, inflated);
     if (done > st.size) Corrupt(std::string(part) + ": longer than its stated size");
     if (n > 0 && !sink(reinterpret_cast<char*>(out.data()), n)) return;
   }
@@ -141,9 +147,7 @@ void ZipPackage::Stream(std::string_view part, const std::function<bool(char*, s
     const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
     if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
     if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-    inflated_ += static_cast<uint64_t>(n);
-    if (done > kPartCap || inflated_ > kTotalCap) throw WorkbookError(Problem::TooLarge);
+    CountInflated(static_cast<size_t>(n), done, inflated_);
     if (!sink(buffer.data(), static_cast<size_t>(n))) break;
   }
 }

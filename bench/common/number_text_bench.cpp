@@ -30,7 +30,7 @@ void AppendNumberText(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     out.resize(0);  // keeps the capacity: the formatting alone is timed
-    tabulon::AppendNumberText(out, values[i++ & (values.size() - 1)], u',');
+    tabulon::common::AppendNumberText(out, values[i++ & (values.size() - 1)], u',');
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());

@@ -1,10 +1,10 @@
 // The largest table the run makes: 1,048,576 values in 20 value columns
 // (52,429 data rows + the header row, 21 columns), label column and header
 // row bold, written as .doc, RTF and HTML.
-#include "conversion/document/doc_writer.h"
-#include "conversion/document/document_model.h"
-#include "conversion/document/format_writers.h"
-#include "conversion/document_builder.h"
+#include "document/doc/doc_writer.h"
+#include "document/document_model.h"
+#include "document/format_writers.h"
+#include "document/document_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +18,8 @@ constexpr int kValues = 1048576;
 constexpr int kN = 20;
 constexpr int kDataRows = (kValues + kN - 1) / kN;  // 52,429
 
-void Build(DocumentBuilder& b) {
-  Steps at;
+void Build(document::DocumentBuilder& b) {
+  common::Steps at;
   b.StartDocument(at);
   b.PreparePage([] { return 3.0f; }, at);
   b.AddTable(kDataRows + 1, kN + 1, at);
@@ -41,8 +41,8 @@ void Build(DocumentBuilder& b) {
   b.SetColumnWidths(kN + 1, 0.8000000000000002, at);
 }
 
-DocumentBuilder& Table() {
-  static DocumentBuilder builder;
+document::DocumentBuilder& Table() {
+  static document::DocumentBuilder builder;
   static const bool built = (Build(builder), true);
   static_cast<void>(built);
   return builder;
@@ -50,7 +50,7 @@ DocumentBuilder& Table() {
 
 void BM_BuildModel(benchmark::State& state) {
   for (auto _ : state) {
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     Build(b);
     benchmark::DoNotOptimize(b.model());
   }
@@ -58,9 +58,9 @@ void BM_BuildModel(benchmark::State& state) {
 BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
 
 void BM_Doc(benchmark::State& state) {
-  const DocumentModel& m = *Table().model();
+  const document::DocumentModel& m = *Table().model();
   for (auto _ : state) {
-    const doc::DocBytes bytes = doc::EncodeDoc(m);
+    const document::DocBytes bytes = document::EncodeDoc(m);
     benchmark::DoNotOptimize(bytes.data());
     state.counters["MB"] = double(bytes.size()) / 1e6;
   }
@@ -68,9 +68,9 @@ void BM_Doc(benchmark::State& state) {
 BENCHMARK(BM_Doc)->Unit(benchmark::kMillisecond);
 
 void BM_Rtf(benchmark::State& state) {
-  const DocumentModel& m = *Table().model();
+  const document::DocumentModel& m = *Table().model();
   for (auto _ : state) {
-    const QByteArray rtf = doc::WriteRtf(m);
+    const QByteArray rtf = document::WriteRtf(m);
     benchmark::DoNotOptimize(rtf.data());
     state.counters["MB"] = double(rtf.size()) / 1e6;
   }
@@ -78,9 +78,9 @@ void BM_Rtf(benchmark::State& state) {
 BENCHMARK(BM_Rtf)->Unit(benchmark::kMillisecond);
 
 void BM_Html(benchmark::State& state) {
-  const DocumentModel& m = *Table().model();
+  const document::DocumentModel& m = *Table().model();
   for (auto _ : state) {
-    const QByteArray html = doc::WriteHtml(m);
+    const QByteArray html = document::WriteHtml(m);
     benchmark::DoNotOptimize(html.data());
     state.counters["MB"] = double(html.size()) / 1e6;
   }
@@ -88,9 +88,9 @@ void BM_Html(benchmark::State& state) {
 BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond);
 
 void BM_Text(benchmark::State& state) {
-  const DocumentModel& m = *Table().model();
+  const document::DocumentModel& m = *Table().model();
   for (auto _ : state) {
-    const QString text = doc::WriteText(m);
+    const QString text = document::WriteText(m);
     benchmark::DoNotOptimize(text.data());
   }
 }
@@ -98,18 +98,18 @@ BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
 
 // .doc, RTF and HTML one after the other, as a save after a copy makes them.
 void BM_DocRtfHtml(benchmark::State& state) {
-  const DocumentModel& m = *Table().model();
+  const document::DocumentModel& m = *Table().model();
   for (auto _ : state) {
     {
-      const doc::DocBytes bytes = doc::EncodeDoc(m);
+      const document::DocBytes bytes = document::EncodeDoc(m);
       benchmark::DoNotOptimize(bytes.data());
     }
     {
-      const QByteArray rtf = doc::WriteRtf(m);
+      const QByteArray rtf = document::WriteRtf(m);
       benchmark::DoNotOptimize(rtf.data());
     }
     {
-      const QByteArray html = doc::WriteHtml(m);
+      const QByteArray html = document::WriteHtml(m);
       benchmark::DoNotOptimize(html.data());
     }
   }
@@ -119,7 +119,7 @@ BENCHMARK(BM_DocRtfHtml)->Unit(benchmark::kMillisecond);
 // What CopyDocument hands to the clipboard: all three forms at once.
 void BM_Payload(benchmark::State& state) {
   for (auto _ : state) {
-    const ClipboardPayload p = Table().Payload();
+    const document::ClipboardPayload p = Table().Payload();
     benchmark::DoNotOptimize(p.rtf.data());
   }
 }

@@ -1,9 +1,9 @@
 // Print_To_Paper of a long Russian text into a PDF file: the cost per page
 // should stay flat as the text grows.
 #include "dialogs/common_dialog.h"
-#include "dialogs/picture_box.h"
-#include "dialogs/qt_printer.h"
-#include "dialogs/text_printing.h"
+#include "printing/picture_box.h"
+#include "printing/qt_printer.h"
+#include "printing/text_printing.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -16,13 +16,13 @@ namespace {
 
 using namespace tabulon;
 
-struct Silent final : MessageSink {
+struct Silent final : common::MessageSink {
   void Show(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
-struct NoFiles final : FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
+struct NoFiles final : dialogs::FileDialogBackend {
+  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override { return std::nullopt; }
 };
-struct Confirm final : PrintDialogRunner {
+struct Confirm final : printing::PrintDialogRunner {
   bool Run(QPrinter&) override { return true; }
 };
 
@@ -42,12 +42,12 @@ void PrintToPdf(benchmark::State& state, int wordsPerLine) {
   Silent sink;
   NoFiles files;
   Confirm runner;
-  QtPrinterBackend printers(runner);
+  printing::QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);
-  CommonDialog dialog(sink, files, &printers);
-  PictureBox surface;
-  for (auto _ : state) Print_To_Paper(dialog, text, surface, printers, sink);
-  state.counters["pages"] = benchmark::Counter(double((text.size() + kPageChars - 1) / kPageChars),
+  dialogs::CommonDialog dialog(sink, files, &printers);
+  printing::PictureBox surface;
+  for (auto _ : state) printing::Print_To_Paper(dialog, text, surface, printers, sink);
+  state.counters["pages"] = benchmark::Counter(double((text.size() + printing::kPageChars - 1) / printing::kPageChars),
                                                benchmark::Counter::kIsIterationInvariantRate);
   QFile::remove(pdf);
 }

@@ -1,6 +1,6 @@
 // One whole Start action in-process, on a generated workbook: count, table,
 // widths, copy and the .doc save, with stand-ins for the window.
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,16 +12,16 @@
 #include <map>
 #include <optional>
 
-namespace tabulon {
+namespace tabulon::run {
 namespace {
 
-class NullOwner final : public DialogOwner {
+class NullOwner final : public dialogs::DialogOwner {
  public:
   void SetEnabled(bool) override {}
   void SetFocus() override {}
 };
 
-class Window final : public RunWindow {
+class Window final : public run::RunWindow {
  public:
   QString StartCaption() override { return caption; }
   void SetStartCaption(const QString& c) override { caption = c; }
@@ -30,33 +30,33 @@ class Window final : public RunWindow {
   int SaveValue() override { return 1; }
   void SetFieldEnabled(Field, bool) override {}
   void SetPercent(const QString& text) override { percent = text; }
-  DialogOwner& Owner() override { return owner; }
+  dialogs::DialogOwner& Owner() override { return owner; }
   QString caption = QStringLiteral("Старт");
   QString percent;
   NullOwner owner;
 };
 
-class Sink final : public MessageSink {
+class Sink final : public common::MessageSink {
  public:
   void Show(const QString& text) override { last = text; }
   QString last;
 };
 
-class Files final : public FileDialogBackend {
+class Files final : public dialogs::FileDialogBackend {
  public:
-  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override { return path; }
+  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override { return path; }
   QString path;
 };
 
-class Events final : public EventPass {
+class Events final : public run::EventPass {
  public:
   void ProcessPendingEvents() override { ++passes; }
   int passes = 0;
 };
 
-class Board final : public Clipboard {
+class Board final : public document::Clipboard {
  public:
-  void SetTable(const ClipboardPayload& payload) override { bytes = payload.rtf.size() + payload.html.size(); }
+  void SetTable(const document::ClipboardPayload& payload) override { bytes = payload.rtf.size() + payload.html.size(); }
   qsizetype bytes = 0;
 };
 
@@ -83,13 +83,13 @@ void BM_StartToSavedDocument(benchmark::State& state) {
   Sink sink;
   Files files;
   files.path = path;
-  CommonDialog dialog(sink, files);
+  dialogs::CommonDialog dialog(sink, files);
   Events events;
   Board board;
-  ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));
+  run::ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));
   for (auto _ : state) {
     run.Command_start_Click();
-    if (run.LastEnd() != RunEnd::Completed) {
+    if (run.LastEnd() != run::RunEnd::Completed) {
       state.SkipWithError(sink.last.toStdString().c_str());
       return;
     }
@@ -101,6 +101,6 @@ void BM_StartToSavedDocument(benchmark::State& state) {
 BENCHMARK(BM_StartToSavedDocument)->Arg(65536)->Arg(1048576)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::run
 
 BENCHMARK_MAIN();

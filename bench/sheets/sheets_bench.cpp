@@ -1,7 +1,7 @@
 // Reading all of column A of a full-height .xlsx (1,048,576 rows) through
 // SpreadsheetSource the way the run does: open, count with CellIsEmpty, then
 // CellText for every value.
-#include "conversion/spreadsheet_source.h"
+#include "sheets/spreadsheet_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ bool HaveWorkbook(benchmark::State& state) {
 
 // Opens the workbook (which reads the column) and counts its values with
 // CellIsEmpty, as the run does.
-int32_t OpenAndCountValues(tabulon::SpreadsheetSource& source, const QString& path, tabulon::Steps& at) {
+int32_t OpenAndCountValues(tabulon::sheets::SpreadsheetSource& source, const QString& path, tabulon::common::Steps& at) {
   source.OpenWorkbook(path, at);
   int32_t count = 0;
   while (!source.CellIsEmpty(count + 1)) ++count;
@@ -49,8 +49,8 @@ void ReadWholeColumn(benchmark::State& state) {
   int64_t rows = 0;
   size_t chars = 0;
   for (auto _ : state) {
-    tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-    tabulon::Steps at;
+    tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+    tabulon::common::Steps at;
     const int32_t count = OpenAndCountValues(source, path, at);
     for (int32_t row = 1; row <= count; ++row) chars += static_cast<size_t>(source.CellText(row).size());
     source.CloseWorkbook(at);
@@ -69,8 +69,8 @@ void OpenAndCount(benchmark::State& state) {
   const QString path = QString::fromStdString(kWorkbook);
   int64_t rows = 0;
   for (auto _ : state) {
-    tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-    tabulon::Steps at;
+    tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+    tabulon::common::Steps at;
     const int32_t count = OpenAndCountValues(source, path, at);
     source.ShutDown();
     rows += count;
@@ -82,8 +82,8 @@ BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond)->MinTime(3);
 // CellText alone, of every row of a workbook opened once.
 void TextOfEveryRow(benchmark::State& state) {
   if (!HaveWorkbook(state)) return;
-  tabulon::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-  tabulon::Steps at;
+  tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+  tabulon::common::Steps at;
   const int32_t count = OpenAndCountValues(source, QString::fromStdString(kWorkbook), at);
   size_t chars = 0;
   int64_t rows = 0;

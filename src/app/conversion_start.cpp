@@ -1,13 +1,13 @@
 #include "app/conversion_start.h"
 
-namespace tabulon {
+namespace tabulon::app {
 
 namespace {
 
 class ConversionStart final : public StartAction {
  public:
-  ConversionStart(RunWindow& window, MessageSink& sink, CommonDialog& workbookDialog, EventPass& events,
-                  Clipboard& clipboard, const QLocale& locale)
+  ConversionStart(run::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog, run::EventPass& events,
+                  document::Clipboard& clipboard, const QLocale& locale)
       : run_(window, sink, workbookDialog, events, clipboard, locale) {}
   void Command_start_Click() override { run_.Command_start_Click(); }
   void Kill_Objects(bool enabledElements, bool allWords) override { run_.Kill_Objects(enabledElements, allWords); }
@@ -15,14 +15,14 @@ class ConversionStart final : public StartAction {
   bool Running() const override { return run_.Running(); }
 
  private:
-  ConversionRun run_;
+  run::ConversionRun run_;
 };
 
 }  // namespace
 
-std::unique_ptr<StartAction> MakeConversionStart(RunWindow& window, MessageSink& sink, CommonDialog& workbookDialog,
-                                                 EventPass& events, Clipboard& clipboard, const QLocale& locale) {
+std::unique_ptr<StartAction> MakeConversionStart(run::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+                                                 run::EventPass& events, document::Clipboard& clipboard, const QLocale& locale) {
   return std::make_unique<ConversionStart>(window, sink, workbookDialog, events, clipboard, locale);
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -2,15 +2,15 @@
 #pragma once
 
 #include "app/main_form.h"
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 
 #include <QLocale>
 
 #include <memory>
 
-namespace tabulon {
+namespace tabulon::app {
 
-std::unique_ptr<StartAction> MakeConversionStart(RunWindow& window, MessageSink& sink, CommonDialog& workbookDialog,
-                                                 EventPass& events, Clipboard& clipboard, const QLocale& locale);
+std::unique_ptr<StartAction> MakeConversionStart(run::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+                                                 run::EventPass& events, document::Clipboard& clipboard, const QLocale& locale);
 
-}  // namespace tabulon
+}  // namespace tabulon::app

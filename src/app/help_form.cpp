@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace tabulon {
+namespace tabulon::app {
 
-HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, DialogOwner& mainWindow,
+HelpForm::HelpForm(const ProgramValues& values, common::MessageSink& sink, dialogs::DialogOwner& mainWindow,
                    std::function<void()> print)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
@@ -41,7 +41,7 @@ HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, DialogOwner& 
 }
 
 void HelpForm::Form_Load() {
-  Trap(sink_, u"Form_Load", [&](Steps& at) {
+  common::Trap(sink_, u"Form_Load", [&](common::Steps& at) {
     at(2);
     textbox_->setPlainText(HelpTextForDisplay(values_.helpText));
     at(3);
@@ -50,14 +50,14 @@ void HelpForm::Form_Load() {
 }
 
 void HelpForm::Command_Print_Help_Click() {
-  Trap(sink_, u"Command_Print_Help_Click", [&](Steps& at) {
+  common::Trap(sink_, u"Command_Print_Help_Click", [&](common::Steps& at) {
     at(2);
     if (print_) print_();
   });
 }
 
 void HelpForm::Form_Unload() {
-  Trap(sink_, u"Form_Unload", [&](Steps& at) {
+  common::Trap(sink_, u"Form_Unload", [&](common::Steps& at) {
     at(2);
     if (isVisible()) {
       at(3);
@@ -73,4 +73,4 @@ void HelpForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -13,7 +13,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace tabulon {
+namespace tabulon::app {
 
 struct ProgramValues;
 
@@ -21,7 +21,7 @@ class HelpForm final : public QWidget {
  public:
   // `mainWindow` is enabled and focused again when this window closes;
   // `print` is what the print button does with the help text.
-  HelpForm(const ProgramValues& values, MessageSink& sink, DialogOwner& mainWindow,
+  HelpForm(const ProgramValues& values, common::MessageSink& sink, dialogs::DialogOwner& mainWindow,
            std::function<void()> print);
 
   // Load: the text box gets the help text (step 2), the caption is built
@@ -40,11 +40,11 @@ class HelpForm final : public QWidget {
 
  private:
   const ProgramValues& values_;
-  MessageSink& sink_;
-  DialogOwner& main_window_;
+  common::MessageSink& sink_;
+  dialogs::DialogOwner& main_window_;
   std::function<void()> print_;
   QPlainTextEdit* textbox_;
   QPushButton* print_button_;
 };
 
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -9,7 +9,7 @@
 #define TABULON_INSTALL_DATADIR "share"
 #endif
 
-namespace tabulon {
+namespace tabulon::app {
 
 namespace {
 const QString kHelpFileName = QStringLiteral("Справка.txt");
@@ -70,4 +70,4 @@ QString HelpTextForDisplay(const QString& helpText) {
   return shown;
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -5,10 +5,10 @@
 #include "app/qt_platform.h"
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
-#include "dialogs/qt_file_dialog.h"
-#include "dialogs/qt_print_dialog.h"
-#include "dialogs/qt_printer.h"
-#include "dialogs/text_printing.h"
+#include "app/qt_file_dialog.h"
+#include "printing/qt_print_dialog.h"
+#include "printing/qt_printer.h"
+#include "printing/text_printing.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
@@ -45,34 +45,34 @@ int main(int argc, char* argv[]) {
   const QString programDir = QCoreApplication::applicationDirPath();
 
   // The program-wide objects: they live until the program ends.
-  tabulon::MessageBoxSink sink;
-  tabulon::QtFileDialogBackend files;
-  tabulon::CommonDialog workbookDialog(sink, files);
-  tabulon::SystemClipboard clipboard;
+  tabulon::app::MessageBoxSink sink;
+  tabulon::app::QtFileDialogBackend files;
+  tabulon::dialogs::CommonDialog workbookDialog(sink, files);
+  tabulon::app::SystemClipboard clipboard;
   // The current printer, for the whole run; PrintingDialog is made on the
   // first print.
-  tabulon::QtPrintDialogRunner printDialog;
-  tabulon::QtPrinterBackend printers(printDialog);
-  std::unique_ptr<tabulon::CommonDialog> printingDialog;
-  tabulon::MainForm* mainForm = nullptr;
+  tabulon::printing::QtPrintDialogRunner printDialog;
+  tabulon::printing::QtPrinterBackend printers(printDialog);
+  std::unique_ptr<tabulon::dialogs::CommonDialog> printingDialog;
+  tabulon::app::MainForm* mainForm = nullptr;
 
-  tabulon::MainFormServices services;
+  tabulon::app::MainFormServices services;
   services.sink = &sink;
-  services.makeRun = [&](tabulon::RunWindow& window, tabulon::EventPass& events) {
-    return tabulon::MakeConversionStart(window, sink, workbookDialog, events, clipboard, locale);
+  services.makeRun = [&](tabulon::run::RunWindow& window, tabulon::run::EventPass& events) {
+    return tabulon::app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, locale);
   };
-  services.openUrl = tabulon::OpenInBrowser;
+  services.openUrl = tabulon::app::OpenInBrowser;
   services.printHelp = [&] {
-    if (!printingDialog) printingDialog = std::make_unique<tabulon::CommonDialog>(sink, files, &printers);
-    tabulon::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
+    if (!printingDialog) printingDialog = std::make_unique<tabulon::dialogs::CommonDialog>(sink, files, &printers);
+    tabulon::printing::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
   };
-  services.settingsPath = tabulon::SettingsFileLocation(programDir);
-  services.helpPath = tabulon::HelpFileLocation(programDir);
-  services.decimalSeparator = tabulon::DecimalSeparator(locale);
+  services.settingsPath = tabulon::settings::SettingsFileLocation(programDir);
+  services.helpPath = tabulon::app::HelpFileLocation(programDir);
+  services.decimalSeparator = tabulon::common::DecimalSeparator(locale);
   services.makerUrl = QStringLiteral(TABULON_MAKER_URL);
   services.makerCaption = QStringLiteral(TABULON_MAKER_CAPTION);
 
-  tabulon::MainForm form(std::move(services));
+  tabulon::app::MainForm form(std::move(services));
   mainForm = &form;
   form.Form_Load();
   form.show();

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace tabulon {
+namespace tabulon::app {
 
 // ---------------------------------------------------------------------------
 // The text fields.
@@ -35,7 +35,7 @@ void LineEditField::SetCursorToStart() { edit_->setCursorPosition(0); }
 // ---------------------------------------------------------------------------
 // The controls as the settings file sees them, in control order.
 
-class MainForm::Control final : public SettingsControl {
+class MainForm::Control final : public settings::SettingsControl {
  public:
   Control(QString kind, QString name, std::function<QString()> get = {},
           std::function<void(const QString&)> set = {})
@@ -153,7 +153,7 @@ MainForm::MainForm(MainFormServices services)
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
       [this] { return QString::number(SaveValue()); },
       [this, separator](const QString& state) {
-        check_save_->setCheckState(CheckStateOf(CheckBoxStateFromText(state, separator)));
+        check_save_->setCheckState(CheckStateOf(settings::CheckBoxStateFromText(state, separator)));
       }));
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },
@@ -181,16 +181,16 @@ MainForm::~MainForm() {
 // Lifecycle.
 
 void MainForm::Form_Load() {
-  Trap(sink_, u"Form_Load", [&](Steps& at) {
+  common::Trap(sink_, u"Form_Load", [&](common::Steps& at) {
     at(2);
     values_.settingsPath = services_.settingsPath;
     at(3);
-    Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    settings::Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
     KeepOnScreen();
     at(10);
     QFile file(services_.helpPath);
     if (!file.open(QIODevice::ReadOnly)) {
-      throw Fault(file.exists() ? err::PathFileAccess : err::FileNotFound);
+      throw common::Fault(file.exists() ? common::err::PathFileAccess : common::err::FileNotFound);
     }
     // The file is read whole, then taken line by line.
     const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
@@ -211,7 +211,7 @@ void MainForm::Form_Load() {
 }
 
 void MainForm::Form_Activate() {
-  Trap(sink_, u"Form_Activate", [&](Steps& at) {
+  common::Trap(sink_, u"Form_Activate", [&](common::Steps& at) {
     at(2);
     if (QFileInfo(values_.settingsPath).isFile() || values_.firstRunHelpShown != 0) return;
     at(3);
@@ -222,16 +222,16 @@ void MainForm::Form_Activate() {
 }
 
 void MainForm::Form_Unload() {
-  Trap(sink_, u"Form_Unload", [&](Steps& at) {
+  common::Trap(sink_, u"Form_Unload", [&](common::Steps& at) {
     at(2);
     run_->Kill_Objects(true, true);
     at(3);
-    Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    settings::Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
   });
 }
 
 void MainForm::Command_help_Click() {
-  Trap(sink_, u"Command_help_Click", [&](Steps& at) {
+  common::Trap(sink_, u"Command_help_Click", [&](common::Steps& at) {
     at(2);
     SetEnabled(false);
     at(3);
@@ -250,18 +250,18 @@ void MainForm::Command_help_Click() {
 }
 
 void MainForm::Label_URL_Click() {
-  Trap(sink_, u"Label_URL_Click", [&](Steps& at) {
+  common::Trap(sink_, u"Label_URL_Click", [&](common::Steps& at) {
     at(2);
     if (services_.openUrl) services_.openUrl(QUrl(services_.makerUrl));
   });
 }
 
 void MainForm::Text_cells_Change() {
-  NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
+  fields::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
 }
 
 void MainForm::Text_font_Change() {
-  NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
+  fields::NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
 }
 
 void MainForm::changeEvent(QEvent* event) {
@@ -358,11 +358,11 @@ void MainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 QString MainForm::Name() const { return objectName(); }
 
-std::vector<SettingsControl*> MainForm::Controls() {
-  std::vector<SettingsControl*> list;
+std::vector<settings::SettingsControl*> MainForm::Controls() {
+  std::vector<settings::SettingsControl*> list;
   list.reserve(controls_.size());
   for (const auto& control : controls_) list.push_back(control.get());
   return list;
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::app

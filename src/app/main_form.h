@@ -10,9 +10,9 @@
 #pragma once
 
 #include "app/help_form.h"
-#include "app/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "common/fault.h"
-#include "conversion/conversion_run.h"
+#include "run/conversion_run.h"
 #include "dialogs/common_dialog.h"
 #include "settings/settings_file.h"
 
@@ -22,7 +22,7 @@
 
 #include <cstdint>
 #include <functional>
-#include "dialogs/picture_box.h"
+#include "printing/picture_box.h"
 
 #include <memory>
 
@@ -31,7 +31,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tabulon {
+namespace tabulon::app {
 
 
 
@@ -54,9 +54,9 @@ class StartAction {
 };
 
 struct MainFormServices {
-  MessageSink* sink = nullptr;
+  common::MessageSink* sink = nullptr;
   // Makes the run that Command_start drives, over the window itself.
-  std::function<std::unique_ptr<StartAction>(RunWindow&, EventPass&)> makeRun;
+  std::function<std::unique_ptr<StartAction>(run::RunWindow&, run::EventPass&)> makeRun;
   // Opens the maker's page (the default browser in the program).
   std::function<void(const QUrl&)> openUrl;
   // What the help window's print button does (prints the help text).
@@ -70,7 +70,7 @@ struct MainFormServices {
 
 // A QLineEdit as a TextField: setting a different text raises the change
 // handler at once, nested; the same text raises nothing.
-class LineEditField final : public TextField {
+class LineEditField final : public fields::TextField {
  public:
   explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
   QString Text() const override;
@@ -82,11 +82,11 @@ class LineEditField final : public TextField {
 };
 
 class MainForm final : public QWidget,
-                       public RunWindow,
-                       public DialogOwner,
-                       public EventPass,
-                       public SettingsWindow,
-                       public WindowPosition {
+                       public run::RunWindow,
+                       public dialogs::DialogOwner,
+                       public run::EventPass,
+                       public settings::SettingsWindow,
+                       public settings::WindowPosition {
  public:
   static constexpr char16_t kDesignedCaption[] = u"Tabulon v.1.2 FINAL";
   static constexpr char16_t kProgramTitle[] = u"Tabulon v.1.2 FINAL, 2014 г.";
@@ -107,7 +107,7 @@ class MainForm final : public QWidget,
 
   const ProgramValues& Values() const { return values_; }
   // The hidden drawing surface that printing draws each page on.
-  PictureBox& Picture_Print() { return picture_print_; }
+  printing::PictureBox& Picture_Print() { return picture_print_; }
   HelpForm* Help() const { return help_; }
   StartAction& Run() { return *run_; }
 
@@ -129,7 +129,7 @@ class MainForm final : public QWidget,
   int SaveValue() override;
   void SetFieldEnabled(Field field, bool enabled) override;
   void SetPercent(const QString& text) override;
-  DialogOwner& Owner() override { return *this; }
+  dialogs::DialogOwner& Owner() override { return *this; }
 
   // DialogOwner
   void SetEnabled(bool enabled) override;
@@ -140,7 +140,7 @@ class MainForm final : public QWidget,
 
   // SettingsWindow
   QString Name() const override;
-  std::vector<SettingsControl*> Controls() override;
+  std::vector<settings::SettingsControl*> Controls() override;
 
   // WindowPosition
   float LeftTwips() override;
@@ -159,7 +159,7 @@ class MainForm final : public QWidget,
   void KeepOnScreen();
 
   MainFormServices services_;
-  MessageSink& sink_;
+  common::MessageSink& sink_;
   ProgramValues values_;
   QCheckBox* check_save_;
   QLineEdit* text_font_;
@@ -170,13 +170,13 @@ class MainForm final : public QWidget,
   QLabel* label_url_;
   QLabel* label_cells_;
   QLabel* label_percent_;
-  PictureBox picture_print_;
+  printing::PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
-  std::vector<std::unique_ptr<SettingsControl>> controls_;
+  std::vector<std::unique_ptr<settings::SettingsControl>> controls_;
   std::unique_ptr<StartAction> run_;
   QPointer<HelpForm> help_;
   bool unloaded_ = false;
 };
 
-}  // namespace tabulon
+}  // namespace tabulon::app

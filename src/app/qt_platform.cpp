@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 
-namespace tabulon {
+namespace tabulon::app {
 
 QString MessageForDisplay(const QString& text) {
   QString shown = text;
@@ -26,7 +26,7 @@ void MessageBoxSink::Show(const QString& text) {
   box.exec();
 }
 
-QMimeData* TableMimeData(const ClipboardPayload& payload) {
+QMimeData* TableMimeData(const document::ClipboardPayload& payload) {
   auto* data = new QMimeData;
   // LibreOffice looks for the RTF under both names.
   data->setData(QStringLiteral("text/rtf"), payload.rtf);
@@ -38,7 +38,7 @@ QMimeData* TableMimeData(const ClipboardPayload& payload) {
   return data;
 }
 
-void SystemClipboard::SetTable(const ClipboardPayload& payload) {
+void SystemClipboard::SetTable(const document::ClipboardPayload& payload) {
   QGuiApplication::clipboard()->setMimeData(TableMimeData(payload), QClipboard::Clipboard);
 }
 
@@ -47,4 +47,4 @@ void OpenInBrowser(const QUrl& url) {
   QDesktopServices::openUrl(url);
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -3,20 +3,20 @@
 #pragma once
 
 #include "common/fault.h"
-#include "conversion/document_builder.h"
+#include "document/document_builder.h"
 
 #include <QString>
 #include <QUrl>
 
 class QMimeData;
 
-namespace tabulon {
+namespace tabulon::app {
 
 // The title every message box of the program carries.
 inline constexpr char16_t kApplicationTitle[] = u"Tabulon v.1.2 FINAL";
 
 // A modal message box with an OK button only, no icon, the application title.
-class MessageBoxSink final : public MessageSink {
+class MessageBoxSink final : public common::MessageSink {
  public:
   void Show(const QString& text) override;
 };
@@ -26,16 +26,16 @@ class MessageBoxSink final : public MessageSink {
 QString MessageForDisplay(const QString& text);
 
 // The clipboard data of a table: text/rtf, text/html and text/plain.
-QMimeData* TableMimeData(const ClipboardPayload& payload);
+QMimeData* TableMimeData(const document::ClipboardPayload& payload);
 
 // The system clipboard (it keeps the table for as long as the program runs,
 // or longer where a clipboard manager takes it over).
-class SystemClipboard final : public Clipboard {
+class SystemClipboard final : public document::Clipboard {
  public:
-  void SetTable(const ClipboardPayload& payload) override;
+  void SetTable(const document::ClipboardPayload& payload) override;
 };
 
 // Opens an address in the user's default web browser.
 void OpenInBrowser(const QUrl& url);
 
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tabulon {
+namespace tabulon::app {
 
 inline constexpr double kTwipsPerPixel = 15.0;
 
@@ -25,4 +25,4 @@ inline QRect TwipsRect(int left, int top, int width, int height) {
   return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::app

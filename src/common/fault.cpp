@@ -1,6 +1,6 @@
 #include "common/fault.h"
 
-namespace tabulon {
+namespace tabulon::common {
 
 QString StandardDescription(int number) {
   switch (number) {
@@ -30,4 +30,4 @@ QString FaultMessage(QStringView label, const Fault& fault, int step) {
          QStringLiteral(", '") + fault.description() + QStringLiteral("', строка ") + QString::number(step);
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::common

@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace tabulon {
+namespace tabulon::common {
 
 // Run-time error numbers used by the program.
 namespace err {
@@ -122,4 +122,4 @@ bool TrapCompleted(MessageSink& sink, QStringView label, Body&& body) {
   return completed;
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::common

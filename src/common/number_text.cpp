@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace tabulon {
+namespace tabulon::common {
 
 namespace {
 
@@ -471,4 +471,4 @@ int32_t CheckedSub(int32_t a, int32_t b) {
   return r;
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::common

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace tabulon {
+namespace tabulon::common {
 
 // The decimal separator of a locale (',' for ru_RU, '.' for en_US and C).
 QChar DecimalSeparator(const QLocale& locale);
@@ -56,4 +56,4 @@ int32_t RoundHalfEven(double value);
 int32_t CheckedAdd(int32_t a, int32_t b);
 int32_t CheckedSub(int32_t a, int32_t b);
 
-}  // namespace tabulon
+}  // namespace tabulon::common

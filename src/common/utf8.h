@@ -1,7 +1,7 @@
 // UTF-8 encoding of one code point, for writers that build byte text.
 #pragma once
 
-namespace tabulon {
+namespace tabulon::common {
 
 // Appends the UTF-8 bytes of `cp` to `out` (std::string, QByteArray: anything
 // with push_back(char)). `cp` must be a scalar value (no surrogate).
@@ -24,4 +24,4 @@ void AppendUtf8(Bytes& out, char32_t cp) {
   }
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::common

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace tabulon {
+namespace tabulon::dialogs {
 
 // The window that a dialog disables while it is open and focuses after.
 class DialogOwner {
@@ -40,7 +40,7 @@ class PrinterBackend;  // the print system behind ShowPrinter (printer_dialog.h)
 
 class CommonDialog {
  public:
-  CommonDialog(MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers = nullptr);
+  CommonDialog(common::MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers = nullptr);
 
   // True when the user cancelled (or the dialog failed); false when a file
   // was chosen and FileName holds its path.
@@ -64,7 +64,7 @@ class CommonDialog {
   void SetFilter(const QString& value);
 
  private:
-  MessageSink& sink_;
+  common::MessageSink& sink_;
   FileDialogBackend& files_;
   PrinterBackend* printers_;
   QString initDir_;
@@ -74,4 +74,4 @@ class CommonDialog {
   QString filter_;
 };
 
-}  // namespace tabulon
+}  // namespace tabulon::dialogs

@@ -15,9 +15,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tabulon {
-
-class PictureBox;
+namespace tabulon::dialogs {
 
 // Device-mode codes the program and its Qt printer know by name.
 namespace dm {
@@ -104,7 +102,7 @@ struct DeviceNames {
 
   // Steps 23 to 27 of ShowPrinter, `at` advanced as each begins: a 16-bit
   // offset that overflows fails at its own step.
-  static DeviceNames Build(const QString& driver, const QString& device, const QString& port, Steps& at);
+  static DeviceNames Build(const QString& driver, const QString& device, const QString& port, common::Steps& at);
   QString Driver() const { return At(wDriverOffset); }
   QString Device() const { return At(wDeviceOffset); }
   QString Output() const { return At(wOutputOffset); }
@@ -119,12 +117,12 @@ struct PrintRequest {
   DeviceNames devNames;
 };
 
-// The print system: the program's current printer (one for the whole run,
-// held by the one backend object the program creates), the list of installed
-// printers, the print dialog, and drawing on the current printer.
+// The print system as the printer dialog sees it: the program's current
+// printer (one for the whole run, held by the one backend object the program
+// creates), the list of installed printers and the print dialog. Drawing on
+// the current printer is the printing module's (printing::PageOutput).
 //
-// Every operation may raise a Fault: a setting the current printer refuses,
-// a printer that cannot start its document.
+// Every operation may raise a Fault: a setting the current printer refuses.
 class PrinterBackend {
  public:
   virtual ~PrinterBackend() = default;
@@ -155,21 +153,6 @@ class PrinterBackend {
   // confirmed: the chosen printer's name and settings are then in
   // request.devMode. False when the user cancelled or the dialog failed.
   virtual bool ShowPrintDialog(PrintRequest& request) = 0;
-
-  // Drawing on the current printer, in pixels of 1/96 inch, from the
-  // top-left corner of the page's printable area. The document begins with
-  // the first drawing.
-  //
-  // The height of the printable area.
-  virtual double PrintableHeight() = 0;
-  // Draws rows [top, bottom) of the picture at the top-left corner of the
-  // printable area, at the picture's own size.
-  virtual void PaintPicture(const PictureBox& picture, double top, double bottom) = 0;
-  // Ends the page and begins the next.
-  virtual void NewPage() = 0;
-  // Ends the document and hands it to the print queue; nothing when no
-  // document has begun.
-  virtual void EndDoc() = 0;
 };
 
-}  // namespace tabulon
+}  // namespace tabulon::dialogs

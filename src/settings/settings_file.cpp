@@ -13,7 +13,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-namespace tabulon {
+namespace tabulon::settings {
 
 namespace {
 
@@ -118,8 +118,8 @@ bool IsValueKind(const QString& kind) {
 
 }  // namespace
 
-QString ReadIni(const QString& file, const QString& section, const QString& key, MessageSink& sink) {
-  return Trap(sink, u"ReadIni", [&](Steps& at) {
+QString ReadIni(const QString& file, const QString& section, const QString& key, common::MessageSink& sink) {
+  return common::Trap(sink, u"ReadIni", [&](common::Steps& at) {
     at(3);
     CSimpleIniA ini;
     if (Load(file, ini) != Loaded::Ok) return QString();
@@ -137,8 +137,8 @@ QString ReadIni(const QString& file, const QString& section, const QString& key,
 }
 
 void WriteIni(const QString& file, const QString& section, const QString& key, const QString& value,
-              MessageSink& sink) {
-  Trap(sink, u"WriteIni", [&](Steps& at) {
+              common::MessageSink& sink) {
+  common::Trap(sink, u"WriteIni", [&](common::Steps& at) {
     at(2);
     QByteArray bytes;
     // A file that is there but cannot be read is left alone rather than
@@ -154,8 +154,8 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
 }
 
 void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, const QString& settingsPath,
-              MessageSink& sink, QChar decimalSeparator) {
-  Trap(sink, u"Settings", [&](Steps& at) {
+              common::MessageSink& sink, QChar decimalSeparator) {
+  common::Trap(sink, u"Settings", [&](common::Steps& at) {
     const QString section = window.Name();
     const auto keyOf = [&](SettingsControl& control) { return section + u'_' + control.Name(); };
     at(3);
@@ -176,11 +176,11 @@ void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, 
       at(10);
       if (section == QStringView(kMainFormName)) {
         at(11);
-        mainWindow.SetLeftTwips(TextToSingle(
+        mainWindow.SetLeftTwips(common::TextToSingle(
             ReadIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Left"), sink),
             decimalSeparator));
         at(12);
-        mainWindow.SetTopTwips(TextToSingle(
+        mainWindow.SetTopTwips(common::TextToSingle(
             ReadIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Top"), sink),
             decimalSeparator));
       }
@@ -202,17 +202,17 @@ void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, 
       }
       at(23);
       WriteIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Left"),
-               SingleToText(mainWindow.LeftTwips(), decimalSeparator), sink);
+               common::SingleToText(mainWindow.LeftTwips(), decimalSeparator), sink);
       at(24);
       WriteIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Top"),
-               SingleToText(mainWindow.TopTwips(), decimalSeparator), sink);
+               common::SingleToText(mainWindow.TopTwips(), decimalSeparator), sink);
     }
   });
 }
 
 int CheckBoxStateFromText(QStringView text, QChar decimalSeparator) {
-  const int16_t value = TextToInt16(text, decimalSeparator);
-  if (value < 0 || value > 2) throw Fault(err::InvalidPropertyValue);
+  const int16_t value = common::TextToInt16(text, decimalSeparator);
+  if (value < 0 || value > 2) throw common::Fault(common::err::InvalidPropertyValue);
   return value;
 }
 
@@ -223,4 +223,4 @@ QString SettingsFileLocation(const QString& programDir) {
   return QDir(config).filePath(QStringLiteral("tabulon/Settings.ini"));
 }
 
-}  // namespace tabulon
+}  // namespace tabulon::settings

@@ -19,20 +19,20 @@
 #include <cstdint>
 #include <vector>
 
-namespace tabulon {
+namespace tabulon::settings {
 
 // The name of the main window, which is the one whose position is kept.
 inline constexpr char16_t kMainFormName[] = u"Main_Form";
 
 // The value of an entry, cut to 254 characters; empty when the file, the
 // section or the key does not exist (label "ReadIni", steps 3 and 4).
-QString ReadIni(const QString& file, const QString& section, const QString& key, MessageSink& sink);
+QString ReadIni(const QString& file, const QString& section, const QString& key, common::MessageSink& sink);
 
 // Writes an entry, creating the file (and its folder), the section and the
 // key as needed (label "WriteIni", step 2). A file that cannot be written is
 // not reported: the next start simply finds the old file or none.
 void WriteIni(const QString& file, const QString& section, const QString& key, const QString& value,
-              MessageSink& sink);
+              common::MessageSink& sink);
 
 // One control of a window as the settings see it.
 class SettingsControl {
@@ -73,7 +73,7 @@ class WindowPosition {
 // `mainWindow`) if the file exists; mode 1 saves both; any other mode does
 // nothing (label "Settings").
 void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, const QString& settingsPath,
-              MessageSink& sink, QChar decimalSeparator);
+              common::MessageSink& sink, QChar decimalSeparator);
 
 // A check box state read back from its text: 0, 1 or 2. An empty or
 // non-numeric text is a type mismatch, another number an invalid property
@@ -85,4 +85,4 @@ int CheckBoxStateFromText(QStringView text, QChar decimalSeparator);
 // (~/.config/tabulon/Settings.ini).
 QString SettingsFileLocation(const QString& programDir);
 
-}  // namespace tabulon
+}  // namespace tabulon::settings

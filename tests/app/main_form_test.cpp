@@ -21,13 +21,13 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::app {
 namespace {
 
-using testing::RecordingSink;
+using support::RecordingSink;
 
 // Stands in for the conversion run: records what the window asks of it.
-struct RecordingStart final : StartAction {
+struct RecordingStart final : app::StartAction {
   explicit RecordingStart(QStringList& log, bool& running) : log(log), running(running) {}
   void Command_start_Click() override { log << "start"; }
   void Kill_Objects(bool e, bool a) override { log << QStringLiteral("kill %1 %2").arg(e).arg(a); }
@@ -70,10 +70,10 @@ class MainFormTest : public ::testing::Test {
     WriteFile(helpPath, "Строка один\r\nСтрока два\r\n");
   }
 
-  MainFormServices Services() {
-    MainFormServices s;
+  app::MainFormServices Services() {
+    app::MainFormServices s;
     s.sink = &sink;
-    s.makeRun = [this](RunWindow&, EventPass&) { return std::make_unique<RecordingStart>(runLog, running); };
+    s.makeRun = [this](run::RunWindow&, run::EventPass&) { return std::make_unique<RecordingStart>(runLog, running); };
     s.openUrl = [this](const QUrl& url) { opened << url.toString(); };
     s.printHelp = [this] { ++prints; };
     s.settingsPath = settingsPath;
@@ -85,8 +85,8 @@ class MainFormTest : public ::testing::Test {
   }
 
   // Loads and shows a window and lets it become active.
-  std::unique_ptr<MainForm> Start() {
-    auto form = std::make_unique<MainForm>(Services());
+  std::unique_ptr<app::MainForm> Start() {
+    auto form = std::make_unique<app::MainForm>(Services());
     form->Form_Load();
     form->show();
     form->activateWindow();
@@ -102,7 +102,7 @@ class MainFormTest : public ::testing::Test {
     WriteFile(settingsPath, "[Main_Form]\n" + mainForm + "[Program_Settings]\n" + position);
   }
 
-  static void CloseHelp(MainForm& form) {
+  static void CloseHelp(app::MainForm& form) {
     ASSERT_TRUE(form.Help());
     form.Help()->close();
     QCoreApplication::processEvents();
@@ -153,7 +153,7 @@ TEST_F(MainFormTest, FirstStartOpensTheHelpOnceAndTheNextStartNeither) {
     EXPECT_EQ(runLog, (QStringList{"kill 1 1"}));
   }
   EXPECT_EQ(Lines(settingsPath).size(), 7);
-  EXPECT_EQ(ReadIni(settingsPath, "Program_Settings", "Form_Left", sink), QString::number(saved.x() * 15));
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Program_Settings", "Form_Left", sink), QString::number(saved.x() * 15));
 
   auto again = Start();
   EXPECT_FALSE(again->Help());
@@ -249,7 +249,7 @@ TEST_P(HelpTextFixtures, FormLoadReadsTheHelpFile) {
   QFile::remove(helpPath);
   if (GetParam().bytes) WriteFile(helpPath, *GetParam().bytes);
   WriteSettings("Main_Form_Check_save=1\nMain_Form_Text_font=3\nMain_Form_Text_cells=7\n");
-  MainForm form(Services());
+  app::MainForm form(Services());
   form.Form_Load();
   EXPECT_EQ(form.Values().helpText, GetParam().helpText);
   // The settings were restored before the help file was opened.
@@ -348,7 +348,7 @@ TEST_F(MainFormTest, GreyedCheckBoxRoundTrips) {
   EXPECT_EQ(form->Check_save()->checkState(), Qt::PartiallyChecked);
   EXPECT_EQ(form->SaveValue(), 2);
   form->close();
-  EXPECT_EQ(ReadIni(settingsPath, "Main_Form", "Main_Form_Check_save", sink), "2");
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Check_save", sink), "2");
   // A click takes it to checked, and from there it has two states.
   auto again = Start();
   QTest::mouseClick(again->Check_save(), Qt::LeftButton);
@@ -382,11 +382,11 @@ TEST_F(MainFormTest, ClosingDuringARunStopsItThenCleansUpAndSaves) {
   form->Text_cells()->setText("12");
   form->close();
   EXPECT_EQ(runLog, (QStringList{"closing", "kill 1 1"}));
-  EXPECT_EQ(ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "12");
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "12");
   // A second close event (the run unwinding) does not unload twice.
   form->close();
   EXPECT_EQ(runLog.size(), 2);
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -20,19 +20,19 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::app {
 namespace {
 
-using testing::RecordingSink;
+using support::RecordingSink;
 
-struct RecordingClipboard final : Clipboard {
-  void SetTable(const ClipboardPayload& payload) override { tables.push_back(payload); }
-  std::vector<ClipboardPayload> tables;
+struct RecordingClipboard final : document::Clipboard {
+  void SetTable(const document::ClipboardPayload& payload) override { tables.push_back(payload); }
+  std::vector<document::ClipboardPayload> tables;
 };
 
 // The file dialog: answers with `answer` and notes how the window looked.
-struct StandInDialog final : FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const OpenFileRequest&) override {
+struct StandInDialog final : dialogs::FileDialogBackend {
+  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override {
     if (onOpen) onOpen();
     return answer;
   }
@@ -87,15 +87,15 @@ class StartTest : public ::testing::Test {
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.close();
 
-    MainFormServices s;
+    app::MainFormServices s;
     s.sink = &sink;
-    s.makeRun = [this](RunWindow& window, EventPass& events) {
-      return MakeConversionStart(window, sink, workbookDialog, events, clipboard, QLocale(QLocale::Russian));
+    s.makeRun = [this](run::RunWindow& window, run::EventPass& events) {
+      return app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, QLocale(QLocale::Russian));
     };
     s.settingsPath = settingsPath;
     s.helpPath = dir.filePath("Справка.txt");
     s.decimalSeparator = u',';
-    form = std::make_unique<MainForm>(std::move(s));
+    form = std::make_unique<app::MainForm>(std::move(s));
     form->Form_Load();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -115,8 +115,8 @@ class StartTest : public ::testing::Test {
   RecordingSink sink;
   RecordingClipboard clipboard;
   StandInDialog files;
-  CommonDialog workbookDialog{sink, files};
-  std::unique_ptr<MainForm> form;
+  dialogs::CommonDialog workbookDialog{sink, files};
+  std::unique_ptr<app::MainForm> form;
 };
 
 TEST_F(StartTest, CancelClickDuringTheEventPassStopsTheRun) {
@@ -159,8 +159,8 @@ TEST_F(StartTest, ClosingTheWindowDuringTheRunEndsItQuietly) {
   EXPECT_TRUE(sink.messages.isEmpty());
   EXPECT_TRUE(clipboard.tables.empty());
   EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(ReadIni(settingsPath, "Main_Form", "Main_Form_Text_font", sink), "11");
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_font", sink), "11");
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::app

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::common {
 namespace {
 
-using testing::RecordingSink;
+using support::RecordingSink;
 
 TEST(FaultTest, StandardNumbersCarryTheirRussianDescriptions) {
   const std::pair<int, const char*> cases[] = {
@@ -18,7 +18,7 @@ TEST(FaultTest, StandardNumbersCarryTheirRussianDescriptions) {
       {380, "Недопустимое значение свойства"},
   };
   for (const auto& [number, description] : cases) {
-    const Fault fault(number);
+    const common::Fault fault(number);
     EXPECT_EQ(fault.number(), number);
     EXPECT_EQ(fault.description(), QString::fromUtf8(description)) << number;
   }
@@ -27,10 +27,10 @@ TEST(FaultTest, StandardNumbersCarryTheirRussianDescriptions) {
 TEST(FaultTest, TrapShowsTheExactMessageWithTheStepThatHadBegun) {
   RecordingSink sink;
   bool afterFault = false;
-  Trap(sink, u"Form_Load", [&](Steps& at) {
+  common::Trap(sink, u"Form_Load", [&](common::Steps& at) {
     at(2);
     at(10);
-    throw Fault(err::FileNotFound);
+    throw common::Fault(common::err::FileNotFound);
     afterFault = true;
   });
   EXPECT_FALSE(afterFault);
@@ -40,16 +40,16 @@ TEST(FaultTest, TrapShowsTheExactMessageWithTheStepThatHadBegun) {
 
 TEST(FaultTest, TrappedFunctionReturnsItsEmptyValueAfterAFault) {
   RecordingSink sink;
-  const QString text = Trap(sink, u"ReadIni", [&](Steps& at) -> QString {
+  const QString text = common::Trap(sink, u"ReadIni", [&](common::Steps& at) -> QString {
     at(3);
-    throw Fault(err::PathFileAccess, QStringLiteral("Нет доступа к «a.ini»"));
+    throw common::Fault(common::err::PathFileAccess, QStringLiteral("Нет доступа к «a.ini»"));
   });
   EXPECT_TRUE(text.isEmpty());
   EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции ReadIni №75, 'Нет доступа к «a.ini»', строка 3"));
 
-  const bool flag = Trap(sink, u"ShowOpen класса CommonDialog", [&](Steps& at) -> bool {
+  const bool flag = common::Trap(sink, u"ShowOpen класса CommonDialog", [&](common::Steps& at) -> bool {
     at(9);
-    throw Fault(err::Overflow);
+    throw common::Fault(common::err::Overflow);
   });
   EXPECT_FALSE(flag);
   EXPECT_EQ(sink.messages.value(1),
@@ -58,11 +58,11 @@ TEST(FaultTest, TrappedFunctionReturnsItsEmptyValueAfterAFault) {
 
 TEST(FaultTest, AFaultInAnUntrappedHelperIsReportedWithTheCallersStep) {
   RecordingSink sink;
-  auto helper = [](Steps& at) {
+  auto helper = [](common::Steps& at) {
     at(30);  // a helper that carries out its caller's numbered steps
-    throw Fault(err::Workbook, QStringLiteral("Файл «x.xls» повреждён"));
+    throw common::Fault(common::err::Workbook, QStringLiteral("Файл «x.xls» повреждён"));
   };
-  const bool completed = TrapCompleted(sink, u"Command_start_Click", [&](Steps& at) {
+  const bool completed = common::TrapCompleted(sink, u"Command_start_Click", [&](common::Steps& at) {
     at(28);
     helper(at);
   });
@@ -75,12 +75,12 @@ TEST(FaultTest, NestedRoutinesReportUnderTheirOwnLabelAndTheCallerGoesOn) {
   RecordingSink sink;
   int outerSteps = 0;
   auto inner = [&] {
-    Trap(sink, u"Numeric", [&](Steps& at) {
+    common::Trap(sink, u"Numeric", [&](common::Steps& at) {
       at(3);
-      throw Fault(err::Overflow);
+      throw common::Fault(common::err::Overflow);
     });
   };
-  const bool completed = TrapCompleted(sink, u"Text_cells_Change", [&](Steps& at) {
+  const bool completed = common::TrapCompleted(sink, u"Text_cells_Change", [&](common::Steps& at) {
     at(2);
     inner();
     at(3);
@@ -94,7 +94,7 @@ TEST(FaultTest, NestedRoutinesReportUnderTheirOwnLabelAndTheCallerGoesOn) {
 
 TEST(FaultTest, RunningOutOfMemoryIsReportedAsError7) {
   RecordingSink sink;
-  Trap(sink, u"Settings", [&](Steps& at) {
+  common::Trap(sink, u"Settings", [&](common::Steps& at) {
     at(17);
     throw std::bad_alloc();
   });
@@ -102,4 +102,4 @@ TEST(FaultTest, RunningOutOfMemoryIsReportedAsError7) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::common

@@ -12,18 +12,18 @@
 #include <random>
 #include <vector>
 
-namespace tabulon {
+namespace tabulon::common {
 namespace {
 
-using testing::FaultOf;
+using support::FaultOf;
 
 constexpr QChar kComma = u',';
 constexpr QChar kPoint = u'.';
 
 TEST(NumberTextTest, DecimalSeparatorComesFromTheLocale) {
-  EXPECT_EQ(DecimalSeparator(QLocale(QLocale::Russian, QLocale::Russia)), kComma);
-  EXPECT_EQ(DecimalSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), kPoint);
-  EXPECT_EQ(DecimalSeparator(QLocale::c()), kPoint);
+  EXPECT_EQ(common::DecimalSeparator(QLocale(QLocale::Russian, QLocale::Russia)), kComma);
+  EXPECT_EQ(common::DecimalSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), kPoint);
+  EXPECT_EQ(common::DecimalSeparator(QLocale::c()), kPoint);
 }
 
 TEST(NumberTextTest, LeadingNumberReadsTheNumberAtTheStart) {
@@ -71,13 +71,13 @@ TEST(NumberTextTest, LeadingNumberReadsTheNumberAtTheStart) {
       {"1.5.5", 1.5},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LeadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_EQ(common::LeadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
   }
 }
 
 TEST(NumberTextTest, LeadingNumberOverflowsBeyondDoubleAndBeyond32Bits) {
   for (const char* text : {"1E400", "-1E400", "&H100000000", "&O77777777777"}) {
-    EXPECT_EQ(FaultOf([&] { LeadingNumber(QString::fromUtf8(text)); }), err::Overflow) << text;
+    EXPECT_EQ(FaultOf([&] { common::LeadingNumber(QString::fromUtf8(text)); }), common::err::Overflow) << text;
   }
 }
 
@@ -111,10 +111,10 @@ TEST(NumberTextTest, NumberToTextUsesFifteenDigitsAndTheGeneralLayout) {
   };
   for (const auto& c : cases) {
     const QString comma = QString::fromUtf8(c.comma);
-    EXPECT_EQ(NumberToText(c.value, kComma), comma) << c.comma;
+    EXPECT_EQ(common::NumberToText(c.value, kComma), comma) << c.comma;
     QString point = comma;
     point.replace(u',', u'.');
-    EXPECT_EQ(NumberToText(c.value, kPoint), point) << c.comma;
+    EXPECT_EQ(common::NumberToText(c.value, kPoint), point) << c.comma;
   }
 }
 
@@ -142,11 +142,11 @@ TEST(NumberTextTest, AgreesWithTheCLibrarysFifteenDigitFormOnManyValues) {
     }
     if (!std::isfinite(v)) continue;
     if (k % 3 == 0) v = -v;
-    ASSERT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
+    ASSERT_EQ(common::NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
   }
   for (double v : {0.1, 0.09999999999999999, 0.3, 0.1 + 0.2, 1e-5, 9.999999999999999e-6, 999999999999999.4,
                    999999999999999.5, 0.00009999999999999999, 1e14, 99999999999999.99}) {
-    EXPECT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
+    EXPECT_EQ(common::NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
   }
   // Each power of ten and powers of two around it, with their neighbours:
   // where the number of digits and the place of the first one change.
@@ -159,15 +159,15 @@ TEST(NumberTextTest, AgreesWithTheCLibrarysFifteenDigitFormOnManyValues) {
   }
   for (uint64_t whole = 1; whole < uint64_t{1} << 53; whole = whole * 3 + 1) edges.push_back(static_cast<double>(whole));
   for (double v : edges) {
-    ASSERT_EQ(NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
-    ASSERT_EQ(NumberToText(-v, kPoint).toStdString(), reference(-v).replace(u',', u'.').toStdString());
+    ASSERT_EQ(common::NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
+    ASSERT_EQ(common::NumberToText(-v, kPoint).toStdString(), reference(-v).replace(u',', u'.').toStdString());
   }
 }
 
 TEST(NumberTextTest, AppendNumberTextAppends) {
   QString out = QStringLiteral("x=");
-  AppendNumberText(out, 2.5, kComma);
-  AppendNumberText(out, 1e15, kPoint);
+  common::AppendNumberText(out, 2.5, kComma);
+  common::AppendNumberText(out, 1e15, kPoint);
   EXPECT_EQ(out, QStringLiteral("x=2,51E+15"));
 }
 
@@ -181,9 +181,9 @@ TEST(NumberTextTest, SingleToTextUsesSevenDigits) {
       {0.0001f, "0,0001"}, {1e-5f, "1E-05"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SingleToText(c.value, kComma), QString::fromUtf8(c.comma)) << c.comma;
+    EXPECT_EQ(common::SingleToText(c.value, kComma), QString::fromUtf8(c.comma)) << c.comma;
   }
-  EXPECT_EQ(SingleToText(0.5f, kPoint), QStringLiteral("0.5"));
+  EXPECT_EQ(common::SingleToText(0.5f, kPoint), QStringLiteral("0.5"));
 }
 
 TEST(NumberTextTest, TextToInt16ReadsByTheLocaleAndRoundsHalfToEven) {
@@ -197,7 +197,7 @@ TEST(NumberTextTest, TextToInt16ReadsByTheLocaleAndRoundsHalfToEven) {
       {"32767", kComma, 32767}, {"+7", kComma, 7}, {"1E2", kComma, 100},    {"&H1F", kComma, 31},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextToInt16(QString::fromUtf8(c.text), c.sep), c.value) << c.text;
+    EXPECT_EQ(common::TextToInt16(QString::fromUtf8(c.text), c.sep), c.value) << c.text;
   }
 }
 
@@ -207,31 +207,31 @@ TEST(NumberTextTest, TextToInt16FailsWithOverflowOrTypeMismatch) {
     QChar sep;
     int error;
   } cases[] = {
-      {"40000", kComma, err::Overflow},  {"100000", kComma, err::Overflow}, {"1E5", kComma, err::Overflow},
-      {"32767,5", kComma, err::Overflow}, {"1E400", kComma, err::Overflow}, {"-32769", kComma, err::Overflow},
-      {"", kComma, err::TypeMismatch},    {"  ", kComma, err::TypeMismatch}, {"abc", kComma, err::TypeMismatch},
-      {"12abc", kComma, err::TypeMismatch}, {"2.5", kComma, err::TypeMismatch}, {"2,5", kPoint, err::TypeMismatch},
-      {"-", kComma, err::TypeMismatch},   {",", kComma, err::TypeMismatch},
+      {"40000", kComma, common::err::Overflow},  {"100000", kComma, common::err::Overflow}, {"1E5", kComma, common::err::Overflow},
+      {"32767,5", kComma, common::err::Overflow}, {"1E400", kComma, common::err::Overflow}, {"-32769", kComma, common::err::Overflow},
+      {"", kComma, common::err::TypeMismatch},    {"  ", kComma, common::err::TypeMismatch}, {"abc", kComma, common::err::TypeMismatch},
+      {"12abc", kComma, common::err::TypeMismatch}, {"2.5", kComma, common::err::TypeMismatch}, {"2,5", kPoint, common::err::TypeMismatch},
+      {"-", kComma, common::err::TypeMismatch},   {",", kComma, common::err::TypeMismatch},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FaultOf([&] { TextToInt16(QString::fromUtf8(c.text), c.sep); }), c.error) << c.text;
+    EXPECT_EQ(FaultOf([&] { common::TextToInt16(QString::fromUtf8(c.text), c.sep); }), c.error) << c.text;
   }
 }
 
 TEST(NumberTextTest, TextToSingleAndTextToDouble) {
-  EXPECT_EQ(TextToSingle(QStringLiteral("3840"), kComma), 3840.0f);
-  EXPECT_EQ(TextToSingle(QStringLiteral("-120"), kComma), -120.0f);
-  EXPECT_EQ(TextToSingle(QStringLiteral(" 1,5 "), kComma), 1.5f);
-  EXPECT_EQ(TextToSingle(QStringLiteral("10.5"), kPoint), 10.5f);
-  EXPECT_EQ(FaultOf([] { TextToSingle(QString(), kComma); }), err::TypeMismatch);
-  EXPECT_EQ(FaultOf([] { TextToSingle(QStringLiteral("abc"), kComma); }), err::TypeMismatch);
-  EXPECT_EQ(FaultOf([] { TextToSingle(QStringLiteral("1E39"), kComma); }), err::Overflow);
+  EXPECT_EQ(common::TextToSingle(QStringLiteral("3840"), kComma), 3840.0f);
+  EXPECT_EQ(common::TextToSingle(QStringLiteral("-120"), kComma), -120.0f);
+  EXPECT_EQ(common::TextToSingle(QStringLiteral(" 1,5 "), kComma), 1.5f);
+  EXPECT_EQ(common::TextToSingle(QStringLiteral("10.5"), kPoint), 10.5f);
+  EXPECT_EQ(FaultOf([] { common::TextToSingle(QString(), kComma); }), common::err::TypeMismatch);
+  EXPECT_EQ(FaultOf([] { common::TextToSingle(QStringLiteral("abc"), kComma); }), common::err::TypeMismatch);
+  EXPECT_EQ(FaultOf([] { common::TextToSingle(QStringLiteral("1E39"), kComma); }), common::err::Overflow);
 
-  EXPECT_EQ(TextToDouble(QStringLiteral("2.5"), kPoint), 2.5);
-  EXPECT_EQ(TextToDouble(QStringLiteral("2,5"), kComma), 2.5);
-  EXPECT_EQ(TextToDouble(QStringLiteral("1E39"), kComma), 1e39);
-  EXPECT_EQ(FaultOf([] { TextToDouble(QStringLiteral("1E400"), kComma); }), err::Overflow);
-  EXPECT_EQ(FaultOf([] { TextToDouble(QStringLiteral("20 x"), kComma); }), err::TypeMismatch);
+  EXPECT_EQ(common::TextToDouble(QStringLiteral("2.5"), kPoint), 2.5);
+  EXPECT_EQ(common::TextToDouble(QStringLiteral("2,5"), kComma), 2.5);
+  EXPECT_EQ(common::TextToDouble(QStringLiteral("1E39"), kComma), 1e39);
+  EXPECT_EQ(FaultOf([] { common::TextToDouble(QStringLiteral("1E400"), kComma); }), common::err::Overflow);
+  EXPECT_EQ(FaultOf([] { common::TextToDouble(QStringLiteral("20 x"), kComma); }), common::err::TypeMismatch);
 }
 
 TEST(NumberTextTest, RoundHalfEven) {
@@ -243,17 +243,17 @@ TEST(NumberTextTest, RoundHalfEven) {
       {2.4, 2},   {2.6, 3},   {21, 21},   {4.5, 4},   {2147483647.4, 2147483647},
       {-2147483648.5, std::numeric_limits<int32_t>::min()},
   };
-  for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(common::RoundHalfEven(c.value), c.rounded) << c.value;
   for (double v : {2147483647.5, -2147483649.0, 1e10, std::nan("")}) {
-    EXPECT_EQ(FaultOf([&] { RoundHalfEven(v); }), err::Overflow) << v;
+    EXPECT_EQ(FaultOf([&] { common::RoundHalfEven(v); }), common::err::Overflow) << v;
   }
 }
 
 TEST(NumberTextTest, CheckedArithmeticOverflows) {
-  EXPECT_EQ(CheckedAdd(2147483646, 1), 2147483647);
-  EXPECT_EQ(FaultOf([] { CheckedAdd(2147483647, 1); }), err::Overflow);
-  EXPECT_EQ(FaultOf([] { CheckedSub(std::numeric_limits<int32_t>::min(), 1); }), err::Overflow);
+  EXPECT_EQ(common::CheckedAdd(2147483646, 1), 2147483647);
+  EXPECT_EQ(FaultOf([] { common::CheckedAdd(2147483647, 1); }), common::err::Overflow);
+  EXPECT_EQ(FaultOf([] { common::CheckedSub(std::numeric_limits<int32_t>::min(), 1); }), common::err::Overflow);
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::common

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::dialogs {
 namespace {
 
-using testing::RecordingSink;
+using support::RecordingSink;
 
 // The caller's window: records what the dialog does to it.
-struct RecordingOwner final : DialogOwner {
+struct RecordingOwner final : dialogs::DialogOwner {
   void SetEnabled(bool value) override {
     enabled = value;
     log << (value ? QStringLiteral("enable") : QStringLiteral("disable"));
@@ -27,15 +27,15 @@ struct RecordingOwner final : DialogOwner {
 
 // The platform's dialog: answers with `answer`, remembers what it was asked
 // and whether the owner was disabled meanwhile.
-struct StandInDialog final : FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const OpenFileRequest& r) override {
+struct StandInDialog final : dialogs::FileDialogBackend {
+  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest& r) override {
     requests.push_back(r);
     ownerDisabledDuringCall = owner && !owner->enabled;
-    if (fail) throw Fault(err::InvalidCall);
+    if (fail) throw common::Fault(common::err::InvalidCall);
     return answer;
   }
   std::optional<QString> answer;
-  std::vector<OpenFileRequest> requests;
+  std::vector<dialogs::OpenFileRequest> requests;
   RecordingOwner* owner = nullptr;
   bool ownerDisabledDuringCall = false;
   bool fail = false;
@@ -46,7 +46,7 @@ struct DialogFixture : ::testing::Test {
   RecordingSink sink;
   StandInDialog files;
   RecordingOwner owner;
-  CommonDialog dialog{sink, files};
+  dialogs::CommonDialog dialog{sink, files};
 };
 
 TEST_F(DialogFixture, ChosenFileComesBackAndOwnerIsRestored) {
@@ -143,4 +143,4 @@ TEST_F(FileTitleTest, ReadAfreshEveryTime) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::dialogs

@@ -1,7 +1,7 @@
 // The written .doc read back: by a small reader of the format, by olefile
 // (a consistency check of the container and the FIB), by antiword and wvWare.
-#include "conversion/document/cell_text.h"
-#include "conversion/document/doc_writer.h"
+#include "document/cell_text.h"
+#include "document/doc/doc_writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
 
@@ -11,16 +11,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 namespace {
 
 QString Shown(const QString& text) {
   QString out;
-  doc::VisitCellText(text, [&](char16_t c) { out += QChar(c); });
+  document::VisitCellText(text, [&](char16_t c) { out += QChar(c); });
   return out;
 }
 
-QByteArray Save(DocumentBuilder& b, const QTemporaryDir& dir, const QString& name) {
+QByteArray Save(document::DocumentBuilder& b, const QTemporaryDir& dir, const QString& name) {
   const QString path = dir.filePath(name);
   b.SaveAsDoc(path);
   QFile f(path);
@@ -50,7 +50,7 @@ ToolRun Execute(const QString& program, const QStringList& args, int timeoutMs =
 
 bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
-void ExpectTableAsBuilt(const ReadDocument& doc, const DocumentModel& model, const TablePlan& plan) {
+void ExpectTableAsBuilt(const ReadDocument& doc, const document::DocumentModel& model, const TablePlan& plan) {
   ASSERT_TRUE(doc.ok) << doc.error.toStdString();
   EXPECT_EQ(doc.nFib, 0x00C1);
   EXPECT_EQ(doc.pageWidth, 11906);
@@ -109,7 +109,7 @@ TEST(DocFile, ReadsBackAsBuilt) {
     plan.widthCm = s.widthCm;
     plan.setWidths = s.setWidths;
     if (s.hard) plan.value = HardText;
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     BuildLikeRun(b, plan);
     const QByteArray bytes = Save(b, dir, QStringLiteral("t.doc"));
     ExpectTableAsBuilt(ReadDoc(bytes), *b.model(), plan);
@@ -125,7 +125,7 @@ TEST(DocFile, ControlCharactersCannotBreakTheTable) {
     if (row == 2 && column == 3) return QString::fromUtf16(u"\x01\x02\x05\x07\x08\x13\x14\x15\x1e\x1f\x00z", 12);
     return QStringLiteral("x");
   };
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const ReadDocument doc = ReadDoc(Save(b, dir, QStringLiteral("c.doc")));
@@ -148,7 +148,7 @@ class LongTable : public ::testing::Test {
     plan_->fontSize = 3.0f;
     plan_->widthCm = 3.0;  // wide enough for antiword not to wrap the texts
     plan_->value = [](int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); };
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     BuildLikeRun(b, *plan_);
     path_ = new QString(dir_->filePath(QStringLiteral("long.doc")));
     b.SaveAsDoc(*path_);
@@ -236,7 +236,7 @@ TEST(DocFile, PassesTheContainerCheckForEveryShape) {
     plan.columns = s[1];
     plan.widthCm = 17.5 / s[1];
     plan.value = HardText;
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     BuildLikeRun(b, plan);
     const QString path = dir.filePath(QStringLiteral("s%1x%2.doc").arg(s[0]).arg(s[1]));
     b.SaveAsDoc(path);
@@ -253,7 +253,7 @@ TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
   plan.columns = 31;  // antiword's limit
   plan.widthCm = 1.8;  // wide enough for antiword not to wrap the texts
   plan.value = [](int row, int column) { return QStringLiteral("№%1ж%2").arg(row).arg(column); };
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("a.doc"));
@@ -272,7 +272,7 @@ TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
 TEST(DocFile, WvSummaryOpensIt) {
   if (!Have("wvSummary")) GTEST_SKIP() << "wv not installed";
   TablePlan plan;
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("s.doc"));
@@ -283,8 +283,8 @@ TEST(DocFile, WvSummaryOpensIt) {
 }
 
 TEST(DocFile, ADocumentWithoutTableHoldsItsOneParagraph) {
-  DocumentBuilder b;
-  Steps at;
+  document::DocumentBuilder b;
+  common::Steps at;
   b.StartDocument(at);
   b.PreparePage([] { return 14.0f; }, at);
   QTemporaryDir dir;
@@ -312,7 +312,7 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
   plan.dataRows = 6;
   plan.columns = 5;
   plan.value = HardText;
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   BuildLikeRun(b, plan);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("w.doc"));
@@ -336,4 +336,4 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
 }
 
 }  // namespace
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 namespace {
 
@@ -261,4 +261,4 @@ ReadDocument ReadDoc(const QByteArray& file) {
   return doc;
 }
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 struct ReadCell {
   QString text;       // cell text without its cell mark
@@ -55,4 +55,4 @@ struct ReadDocument {
 
 ReadDocument ReadDoc(const QByteArray& file);
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -1,6 +1,6 @@
 // The builder's steps, checks and model, the clipboard forms and the save.
-#include "conversion/document/doc_writer.h"
-#include "conversion/document/format_writers.h"
+#include "document/doc/doc_writer.h"
+#include "document/format_writers.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
 
@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 namespace {
 
 QByteArray ReadAll(const QString& path) {
@@ -31,18 +31,18 @@ void WriteAll(const QString& path, const QByteArray& data) {
 }
 
 TEST(DocumentBuilder, AdvancesItsStepsAndAsksTheFontSizeInStep45) {
-  DocumentBuilder b;
-  Steps at;
+  document::DocumentBuilder b;
+  common::Steps at;
   b.StartDocument(at);
   EXPECT_EQ(at.current(), 27);
-  EXPECT_EQ(b.state(), DocumentBuilder::State::Started);
+  EXPECT_EQ(b.state(), document::DocumentBuilder::State::Started);
   int stepDuringRead = 0;
   b.PreparePage([&] { stepDuringRead = at.current(); return 12.0f; }, at);
   EXPECT_EQ(stepDuringRead, 45);
   EXPECT_EQ(at.current(), 67);
   b.AddTable(2, 3, at);
   EXPECT_EQ(at.current(), 77);
-  EXPECT_EQ(b.state(), DocumentBuilder::State::Building);
+  EXPECT_EQ(b.state(), document::DocumentBuilder::State::Building);
   b.SetColumnWidths(3, 1.0, at);
   EXPECT_EQ(at.current(), 100);
   RecordingClipboard clipboard;
@@ -50,22 +50,22 @@ TEST(DocumentBuilder, AdvancesItsStepsAndAsksTheFontSizeInStep45) {
   EXPECT_EQ(at.current(), 104);
   b.ShutDown(false, at);
   EXPECT_EQ(at.current(), 2);
-  EXPECT_EQ(b.state(), DocumentBuilder::State::Building);
+  EXPECT_EQ(b.state(), document::DocumentBuilder::State::Building);
   ASSERT_NE(b.model(), nullptr);
   b.ShutDown(true, at);
   EXPECT_EQ(at.current(), 6);
-  EXPECT_EQ(b.state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(b.state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(b.model(), nullptr);
   b.ShutDown(true, at);  // nothing held: only the test
   EXPECT_EQ(at.current(), 2);
 }
 
 TEST(DocumentBuilder, PageAndDefaultFormat) {
-  DocumentBuilder b;
-  Steps at;
+  document::DocumentBuilder b;
+  common::Steps at;
   b.StartDocument(at);
   b.PreparePage([] { return 10.5f; }, at);
-  const DocumentModel& m = *b.model();
+  const document::DocumentModel& m = *b.model();
   EXPECT_EQ(m.leftMarginTwips(), 1417);
   EXPECT_EQ(m.rightMarginTwips(), 567);
   EXPECT_EQ(m.textWidthTwips(), 9922);
@@ -87,9 +87,9 @@ TEST(DocumentBuilder, FontSizesAreWordsRangeKeptInHalfPoints) {
                             {1638.1f, 0}, {2000.0f, 0},  {nan, 0},     {inf, 0}};
   for (const FontCase& c : cases) {
     SCOPED_TRACE(c.size);
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     RecordingSink sink;
-    Trap(sink, u"Command_start_Click", [&](Steps& at) {
+    common::Trap(sink, u"Command_start_Click", [&](common::Steps& at) {
       b.StartDocument(at);
       b.PreparePage([&] { return c.size; }, at);
     });
@@ -104,9 +104,9 @@ TEST(DocumentBuilder, FontSizesAreWordsRangeKeptInHalfPoints) {
           << sink.messages[0].toStdString();
     }
   }
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   RecordingSink sink;
-  Trap(sink, u"X", [&](Steps& at) {
+  common::Trap(sink, u"X", [&](common::Steps& at) {
     b.StartDocument(at);
     b.PreparePage([] { return 2000.0f; }, at);
   });
@@ -115,11 +115,11 @@ TEST(DocumentBuilder, FontSizesAreWordsRangeKeptInHalfPoints) {
 }
 
 TEST(DocumentBuilder, AFontSizeTextThatDoesNotConvertFailsAtStep45) {
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   RecordingSink sink;
-  Trap(sink, u"X", [&](Steps& at) {
+  common::Trap(sink, u"X", [&](common::Steps& at) {
     b.StartDocument(at);
-    b.PreparePage([]() -> float { throw Fault(err::TypeMismatch); }, at);
+    b.PreparePage([]() -> float { throw common::Fault(common::err::TypeMismatch); }, at);
   });
   EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции X №13, 'Несоответствие типа', строка 45"));
 }
@@ -142,9 +142,9 @@ TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
                         {8388609, 2, u"Таблица слишком велика: 8388609 строк × 2 столбцов"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     RecordingSink sink;
-    Trap(sink, u"X", [&](Steps& at) {
+    common::Trap(sink, u"X", [&](common::Steps& at) {
       b.StartDocument(at);
       b.PreparePage([] { return 10.0f; }, at);
       b.AddTable(c.rows, c.columns, at);
@@ -167,8 +167,8 @@ TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
 }
 
 TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
-  DocumentBuilder b;
-  Steps at;
+  document::DocumentBuilder b;
+  common::Steps at;
   b.StartDocument(at);
   b.AddTable(3, 4, at);
   const QString texts[] = {QStringLiteral("Привет № 1"),
@@ -195,8 +195,8 @@ TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
 }
 
 TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
-  DocumentBuilder b;
-  Steps at;
+  document::DocumentBuilder b;
+  common::Steps at;
   b.StartDocument(at);
   b.AddTable(2, 2, at);
   b.SetCellBold(1, 2);
@@ -210,19 +210,19 @@ TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
 }
 
 TEST(DocumentBuilder, CallsWithoutDocumentOrOutsideTheTableFail) {
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   RecordingSink sink;
-  Trap(sink, u"X", [&](Steps&) { b.SetCellText(1, 1, QStringLiteral("a")); });
-  Trap(sink, u"X", [&](Steps& at) {
+  common::Trap(sink, u"X", [&](common::Steps&) { b.SetCellText(1, 1, QStringLiteral("a")); });
+  common::Trap(sink, u"X", [&](common::Steps& at) {
     b.StartDocument(at);
     b.SetCellBold(1, 1);
   });
-  Trap(sink, u"X", [&](Steps& at) {
+  common::Trap(sink, u"X", [&](common::Steps& at) {
     b.AddTable(2, 3, at);
     b.SetCellText(3, 1, QStringLiteral("a"));
   });
-  Trap(sink, u"X", [&](Steps&) { b.SetCellText(1, 4, QStringLiteral("a")); });
-  Trap(sink, u"X", [&](Steps& at) { b.SetColumnWidths(4, 1.0, at); });
+  common::Trap(sink, u"X", [&](common::Steps&) { b.SetCellText(1, 4, QStringLiteral("a")); });
+  common::Trap(sink, u"X", [&](common::Steps& at) { b.SetColumnWidths(4, 1.0, at); });
   ASSERT_EQ(sink.messages.size(), 5);
   EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции X №91, 'Документ не создан'")));
   EXPECT_TRUE(sink.messages[1].contains(QStringLiteral("№5941, 'В документе нет таблицы'")));
@@ -234,12 +234,12 @@ TEST(DocumentBuilder, CallsWithoutDocumentOrOutsideTheTableFail) {
 }
 
 TEST(DocumentBuilder, ColumnWidthsGoThroughSinglePrecisionPointsAndSumWithoutDrift) {
-  DocumentBuilder b;
-  Steps at;
+  document::DocumentBuilder b;
+  common::Steps at;
   b.StartDocument(at);
   b.PreparePage([] { return 3.0f; }, at);
   b.AddTable(4, 21, at);
-  const DocumentModel& m = *b.model();
+  const document::DocumentModel& m = *b.model();
   // Unset: the 17.5 cm text width shared equally.
   std::vector<int32_t> edges = m.cellEdgesTwips();
   ASSERT_EQ(edges.size(), 22u);
@@ -259,9 +259,9 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
   const double cases[] = {-1.0, 56.0, std::numeric_limits<double>::quiet_NaN(), 1e300};
   for (double w : cases) {
     SCOPED_TRACE(w);
-    DocumentBuilder b;
+    document::DocumentBuilder b;
     RecordingSink sink;
-    Trap(sink, u"X", [&](Steps& at) {
+    common::Trap(sink, u"X", [&](common::Steps& at) {
       b.StartDocument(at);
       b.AddTable(1, 2, at);
       b.SetColumnWidths(2, w, at);
@@ -270,9 +270,9 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
     EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral("строка 100")));
   }
   // 40 columns of 1.5 cm are wider than the format allows (55.88 cm).
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   RecordingSink sink;
-  Trap(sink, u"X", [&](Steps& at) {
+  common::Trap(sink, u"X", [&](common::Steps& at) {
     b.StartDocument(at);
     b.AddTable(1, 40, at);
     b.SetColumnWidths(40, 1.5, at);
@@ -281,14 +281,14 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
 }
 
 TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   TablePlan plan;
   BuildLikeRun(b, plan);
   RecordingClipboard clipboard;
-  Steps at;
+  common::Steps at;
   b.CopyDocument(plan.dataRows, clipboard, at);
   ASSERT_EQ(clipboard.payloads.size(), 1u);
-  const ClipboardPayload again = b.Payload();
+  const document::ClipboardPayload again = b.Payload();
   EXPECT_EQ(clipboard.payloads[0].rtf, again.rtf);
   EXPECT_EQ(clipboard.payloads[0].html, again.html);
   EXPECT_EQ(clipboard.payloads[0].text, again.text);
@@ -298,7 +298,7 @@ TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
 // ---- the clipboard forms ----
 
 TEST(ClipboardForms, RtfCarriesPageFontTableAndCells) {
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   TablePlan plan;
   plan.columns = 21;
   plan.dataRows = 3;
@@ -332,7 +332,7 @@ TEST(ClipboardForms, RtfCarriesPageFontTableAndCells) {
 }
 
 TEST(ClipboardForms, HtmlCarriesAttributesAndInlineStyles) {
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   TablePlan plan;
   plan.value = [](int row, int column) { return row == 2 && column == 2 ? QStringLiteral("a<b>&\"Ё№\nz") : QString(); };
   BuildLikeRun(b, plan);
@@ -352,7 +352,7 @@ TEST(ClipboardForms, HtmlCarriesAttributesAndInlineStyles) {
 }
 
 TEST(ClipboardForms, TextIsTabSeparatedOneLinePerRow) {
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   TablePlan plan;
   plan.dataRows = 2;
   plan.columns = 3;
@@ -366,27 +366,27 @@ TEST(ClipboardForms, TextIsTabSeparatedOneLinePerRow) {
 }
 
 TEST(ClipboardForms, ControlCharactersAndSurrogatesAreEncodedSafely) {
-  DocumentModel m;
+  document::DocumentModel m;
   m.CreateTable(1, 1);
   const QString text = QString::fromUtf16(u"a\tb\r\nc\x01\x1e\U0001F600\xD800z");
   m.SetText(1, 1, text);
-  const QByteArray rtf = doc::WriteRtf(m);
+  const QByteArray rtf = document::WriteRtf(m);
   EXPECT_TRUE(rtf.contains("a\\tab b\\line c\\u-3?\\u8209?\\u-10179?\\u-8704?\\u-10240?z\\cell "))
       << rtf.toStdString();
-  const QByteArray html = doc::WriteHtml(m);
+  const QByteArray html = document::WriteHtml(m);
   EXPECT_TRUE(html.contains("a\tb<br>c" + QString::fromUtf16(u"\xFFFD\x2011\U0001F600\xFFFDz").toUtf8() + "</td>"))
       << html.toStdString();
-  EXPECT_EQ(doc::WriteText(m), QLatin1Char('"') + text + QStringLiteral("\"\n"));
+  EXPECT_EQ(document::WriteText(m), QLatin1Char('"') + text + QStringLiteral("\"\n"));
 }
 
 TEST(ClipboardForms, LongTablesSplitInRtfLikeInTheDoc) {
-  DocumentModel m;
-  m.CreateTable(2 * doc::kMaxRowsPerTable + 5, 1);
-  const QByteArray rtf = doc::WriteRtf(m);
+  document::DocumentModel m;
+  m.CreateTable(2 * document::kMaxRowsPerTable + 5, 1);
+  const QByteArray rtf = document::WriteRtf(m);
   EXPECT_EQ(rtf.count("\\pard\\plain\\f0\\fs2\\v\\par\n"), 2);
-  EXPECT_EQ(rtf.count("\\row\n"), 2 * doc::kMaxRowsPerTable + 5);
+  EXPECT_EQ(rtf.count("\\row\n"), 2 * document::kMaxRowsPerTable + 5);
   const qsizetype firstSplit = rtf.indexOf("\\v\\par");
-  EXPECT_EQ(rtf.left(firstSplit).count("\\row\n"), doc::kMaxRowsPerTable);
+  EXPECT_EQ(rtf.left(firstSplit).count("\\row\n"), document::kMaxRowsPerTable);
 }
 
 // ---- saving ----
@@ -401,7 +401,7 @@ class SaveTest : public ::testing::Test {
   QStringList Entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
   QString Fail(const QString& path) {
     RecordingSink sink;
-    Trap(sink, u"X", [&](Steps& at) {
+    common::Trap(sink, u"X", [&](common::Steps& at) {
       at(105);
       builder_.SaveAsDoc(path);
     });
@@ -410,7 +410,7 @@ class SaveTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   TablePlan plan_;
-  DocumentBuilder builder_;
+  document::DocumentBuilder builder_;
 };
 
 TEST_F(SaveTest, AnyExtensionGetsTheWordFormatAndReplacesAnOldFile) {
@@ -477,9 +477,9 @@ TEST(SaveLimits, ATableBeyondTheFkpLimitFailsBeforeWritingAndKeepsTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("big.doc"));
   WriteAll(path, "the older document");
-  DocumentBuilder b;
+  document::DocumentBuilder b;
   RecordingSink sink;
-  Trap(sink, u"X", [&](Steps& at) {
+  common::Trap(sink, u"X", [&](common::Steps& at) {
     b.StartDocument(at);
     b.PreparePage([] { return 3.0f; }, at);
     b.AddTable(30000, 63, at);  // 1.89 million cells: about 80,000 FKP pages
@@ -495,4 +495,4 @@ TEST(SaveLimits, ATableBeyondTheFkpLimitFailsBeforeWritingAndKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "common/fault.h"
-#include "conversion/document/document_model.h"
-#include "conversion/document_builder.h"
+#include "document/document_model.h"
+#include "document/document_builder.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 struct TablePlan {
   int dataRows = 3;
@@ -31,8 +31,8 @@ inline QString LabelText(int row, int columns) { return QString::number((row - 2
 
 // The run's order: header cells made bold before their text, then per data
 // row the label (text, then bold) and the values; then the widths.
-inline void BuildLikeRun(DocumentBuilder& builder, const TablePlan& plan) {
-  Steps at;
+inline void BuildLikeRun(document::DocumentBuilder& builder, const TablePlan& plan) {
+  common::Steps at;
   builder.ShutDown(true, at);
   builder.StartDocument(at);
   builder.PreparePage([&] { return plan.fontSize; }, at);
@@ -70,14 +70,14 @@ inline QString HardText(int row, int column) {
   }
 }
 
-struct RecordingSink : MessageSink {
+struct RecordingSink : common::MessageSink {
   QStringList messages;
   void Show(const QString& text) override { messages << text; }
 };
 
-struct RecordingClipboard : Clipboard {
-  std::vector<ClipboardPayload> payloads;
-  void SetTable(const ClipboardPayload& payload) override { payloads.push_back(payload); }
+struct RecordingClipboard : document::Clipboard {
+  std::vector<document::ClipboardPayload> payloads;
+  void SetTable(const document::ClipboardPayload& payload) override { payloads.push_back(payload); }
 };
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 namespace {
 
@@ -173,4 +173,4 @@ Odt ReadFodt(const QString& path) {
   return odt;
 }
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 struct OdtCell {
   QString text;              // paragraphs joined by '\n'; line breaks as '\n'
@@ -41,4 +41,4 @@ double LengthToTwips(const QString& length);
 
 Odt ReadFodt(const QString& path);
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -3,9 +3,9 @@
 // row and label column, font and size, justification, page, column widths,
 // borders, padding and rows that do not split. LibreOffice is slow to start,
 // so every file is converted by two calls made once for the whole suite.
-#include "conversion/document/cell_text.h"
-#include "conversion/document/doc_writer.h"
-#include "conversion/document/format_writers.h"
+#include "document/cell_text.h"
+#include "document/doc/doc_writer.h"
+#include "document/format_writers.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 
@@ -18,7 +18,7 @@
 #include <cmath>
 #include <map>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 namespace {
 
 enum class Format { Doc, Rtf, Html };
@@ -84,15 +84,15 @@ class LibreOffice : public ::testing::Test {
     cases_ = new std::vector<Case>(MakeCases());
     QStringList docAndRtf, html;
     for (Case& c : *cases_) {
-      DocumentBuilder b;
+      document::DocumentBuilder b;
       BuildLikeRun(b, c.plan);
       c.edges = b.model()->cellEdgesTwips();
       c.widths = b.model()->columnWidthsTwips();
       const QString base = dir_->filePath(c.name);
-      const ClipboardPayload payload = b.Payload();
+      const document::ClipboardPayload payload = b.Payload();
       if (c.rowsPerTable) {
-        Write(base + QStringLiteral(".doc"), doc::EncodeDoc(*b.model(), c.rowsPerTable).toByteArray());
-        Write(base + QStringLiteral("_rtf.rtf"), doc::WriteRtf(*b.model(), c.rowsPerTable));
+        Write(base + QStringLiteral(".doc"), document::EncodeDoc(*b.model(), c.rowsPerTable).toByteArray());
+        Write(base + QStringLiteral("_rtf.rtf"), document::WriteRtf(*b.model(), c.rowsPerTable));
       } else {
         b.SaveAsDoc(base + QStringLiteral(".doc"));
         Write(base + QStringLiteral("_rtf.rtf"), payload.rtf);
@@ -143,7 +143,7 @@ std::vector<Case>* LibreOffice::cases_ = nullptr;
 // white space are one space.
 QString Shown(const QString& text, Format format) {
   QString out;
-  doc::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
+  document::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
   return format == Format::Html ? out.simplified() : out;
 }
 
@@ -231,4 +231,4 @@ TEST_F(LibreOffice, ReadsTheRtf) { Check(Format::Rtf); }
 TEST_F(LibreOffice, ReadsTheHtml) { Check(Format::Html); }
 
 }  // namespace
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -1,4 +1,4 @@
-#include "conversion/table_geometry.h"
+#include "geometry/table_geometry.h"
 
 #include "common/fault.h"
 #include "support/fault_of.h"
@@ -10,13 +10,13 @@
 namespace tabulon::geometry {
 namespace {
 
-using testing::FaultOf;
+using support::FaultOf;
 
 TEST(TableGeometryTest, CountValuesStopsAtTheFirstEmptyRowAndLooksNoFurther) {
   const std::vector<QString> column = {"0", " ", "x", "", "after the gap"};
   std::vector<int32_t> asked;
-  Steps at;
-  const int32_t count = CountValues(
+  common::Steps at;
+  const int32_t count = geometry::CountValues(
       [&](int32_t row) {
         asked.push_back(row);
         return column[static_cast<size_t>(row - 1)].isEmpty();
@@ -26,21 +26,21 @@ TEST(TableGeometryTest, CountValuesStopsAtTheFirstEmptyRowAndLooksNoFurther) {
   EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(at.current(), 36);
 
-  Steps first;
-  EXPECT_EQ(CountValues([](int32_t) { return true; }, first), 0);
+  common::Steps first;
+  EXPECT_EQ(geometry::CountValues([](int32_t) { return true; }, first), 0);
 }
 
 TEST(TableGeometryTest, CountValuesReportsTheReadStepWhenACellFails) {
-  Steps at;
+  common::Steps at;
   EXPECT_EQ(FaultOf([&] {
-              CountValues(
+              geometry::CountValues(
                   [](int32_t row) {
-                    if (row == 2) throw Fault(err::TypeMismatch);
+                    if (row == 2) throw common::Fault(common::err::TypeMismatch);
                     return false;
                   },
                   at);
             }),
-            err::TypeMismatch);
+            common::err::TypeMismatch);
   EXPECT_EQ(at.current(), 35);
 }
 
@@ -55,50 +55,50 @@ TEST(TableGeometryTest, ShapeOfTheTable) {
       {10, 2.5, 4, 4, 2},  {1, 0.4, 3, 1, -1}, {7, 1.5, 5, 2, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DataRowCount(c.count, c.n), c.rows) << c.count << " / " << c.n;
-    EXPECT_EQ(ColumnCount(c.n), c.columns) << c.n;
-    EXPECT_EQ(LastValueIndex(c.n), c.last) << c.n;
-    EXPECT_EQ(ColumnCount(c.n), LastValueIndex(c.n) + 2) << c.n;
+    EXPECT_EQ(geometry::DataRowCount(c.count, c.n), c.rows) << c.count << " / " << c.n;
+    EXPECT_EQ(geometry::ColumnCount(c.n), c.columns) << c.n;
+    EXPECT_EQ(geometry::LastValueIndex(c.n), c.last) << c.n;
+    EXPECT_EQ(geometry::ColumnCount(c.n), geometry::LastValueIndex(c.n) + 2) << c.n;
   }
 }
 
 TEST(TableGeometryTest, ShapeFailures) {
-  EXPECT_EQ(FaultOf([] { DataRowCount(45, 0); }), err::DivisionByZero);
-  EXPECT_EQ(FaultOf([] { DataRowCount(0, 0); }), err::DivisionByZero);
-  EXPECT_EQ(FaultOf([] { ColumnCount(1e300); }), err::Overflow);
-  EXPECT_EQ(FaultOf([] { ColumnCount(2147483647); }), err::Overflow);
-  EXPECT_EQ(FaultOf([] { LastValueIndex(-3e9); }), err::Overflow);
-  EXPECT_EQ(FaultOf([] { DataRowCount(2147483647, 0.5); }), err::Overflow);
+  EXPECT_EQ(FaultOf([] { geometry::DataRowCount(45, 0); }), common::err::DivisionByZero);
+  EXPECT_EQ(FaultOf([] { geometry::DataRowCount(0, 0); }), common::err::DivisionByZero);
+  EXPECT_EQ(FaultOf([] { geometry::ColumnCount(1e300); }), common::err::Overflow);
+  EXPECT_EQ(FaultOf([] { geometry::ColumnCount(2147483647); }), common::err::Overflow);
+  EXPECT_EQ(FaultOf([] { geometry::LastValueIndex(-3e9); }), common::err::Overflow);
+  EXPECT_EQ(FaultOf([] { geometry::DataRowCount(2147483647, 0.5); }), common::err::Overflow);
 }
 
 TEST(TableGeometryTest, HeaderAndLabelTexts) {
-  EXPECT_EQ(HeaderText(0), QStringLiteral(" 1"));
-  EXPECT_EQ(HeaderText(19), QStringLiteral(" 20"));
-  EXPECT_EQ(FaultOf([] { HeaderText(2147483647); }), err::Overflow);
+  EXPECT_EQ(geometry::HeaderText(0), QStringLiteral(" 1"));
+  EXPECT_EQ(geometry::HeaderText(19), QStringLiteral(" 20"));
+  EXPECT_EQ(FaultOf([] { geometry::HeaderText(2147483647); }), common::err::Overflow);
 
-  EXPECT_EQ(LabelText(0, 20, u','), QStringLiteral("0"));
-  EXPECT_EQ(LabelText(2, 20, u','), QStringLiteral("40"));
-  EXPECT_EQ(LabelText(1, 2.5, u','), QStringLiteral("2,5"));  // not turned into a point
-  EXPECT_EQ(LabelText(3, 2.5, u'.'), QStringLiteral("7.5"));
-  EXPECT_EQ(LabelText(2, 1, u','), QStringLiteral("2"));
+  EXPECT_EQ(geometry::LabelText(0, 20, u','), QStringLiteral("0"));
+  EXPECT_EQ(geometry::LabelText(2, 20, u','), QStringLiteral("40"));
+  EXPECT_EQ(geometry::LabelText(1, 2.5, u','), QStringLiteral("2,5"));  // not turned into a point
+  EXPECT_EQ(geometry::LabelText(3, 2.5, u'.'), QStringLiteral("7.5"));
+  EXPECT_EQ(geometry::LabelText(2, 1, u','), QStringLiteral("2"));
 }
 
 TEST(TableGeometryTest, SourceRows) {
   // N = 20: data row j holds values j·20 + 1 … j·20 + 20.
-  EXPECT_EQ(SourceRow(0, 0, 20), 1);
-  EXPECT_EQ(SourceRow(2, 4, 20), 45);
-  EXPECT_EQ(SourceRow(2, 19, 20), 60);
+  EXPECT_EQ(geometry::SourceRow(0, 0, 20), 1);
+  EXPECT_EQ(geometry::SourceRow(2, 4, 20), 45);
+  EXPECT_EQ(geometry::SourceRow(2, 19, 20), 60);
   // N = 2.5: data row 1 reads rows 4, 4 and 6 (4.5 goes to the even 4).
-  EXPECT_EQ(SourceRow(1, 0, 2.5), 4);
-  EXPECT_EQ(SourceRow(1, 1, 2.5), 4);
-  EXPECT_EQ(SourceRow(1, 2, 2.5), 6);
+  EXPECT_EQ(geometry::SourceRow(1, 0, 2.5), 4);
+  EXPECT_EQ(geometry::SourceRow(1, 1, 2.5), 4);
+  EXPECT_EQ(geometry::SourceRow(1, 2, 2.5), 6);
 }
 
 TEST(TableGeometryTest, ValueTextTurnsEveryCommaIntoAPoint) {
-  EXPECT_EQ(ValueText(QStringLiteral("3,14")), QStringLiteral("3.14"));
-  EXPECT_EQ(ValueText(QStringLiteral("1,234,5")), QStringLiteral("1.234.5"));
-  EXPECT_EQ(ValueText(QStringLiteral(" a b ")), QStringLiteral(" a b "));
-  EXPECT_EQ(ValueText(QString()), QString());
+  EXPECT_EQ(geometry::ValueText(QStringLiteral("3,14")), QStringLiteral("3.14"));
+  EXPECT_EQ(geometry::ValueText(QStringLiteral("1,234,5")), QStringLiteral("1.234.5"));
+  EXPECT_EQ(geometry::ValueText(QStringLiteral(" a b ")), QStringLiteral(" a b "));
+  EXPECT_EQ(geometry::ValueText(QString()), QString());
 }
 
 TEST(TableGeometryTest, ColumnWidthAccumulatesExactlyAsTheLayoutAlwaysHas) {
@@ -111,21 +111,21 @@ TEST(TableGeometryTest, ColumnWidthAccumulatesExactlyAsTheLayoutAlwaysHas) {
       {24, 0.7000000000000001},   {62, 0.25},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ColumnWidth(c.n), c.width) << c.n;  // bit for bit
+    EXPECT_EQ(geometry::ColumnWidth(c.n), c.width) << c.n;  // bit for bit
   }
-  EXPECT_EQ(ColumnWidth(24) * 25, 17.5);
-  EXPECT_EQ(ColumnWidth(1e9), 0);
-  EXPECT_EQ(FaultOf([] { ColumnWidth(-0.5); }), err::InvalidCall);
+  EXPECT_EQ(geometry::ColumnWidth(24) * 25, 17.5);
+  EXPECT_EQ(geometry::ColumnWidth(1e9), 0);
+  EXPECT_EQ(FaultOf([] { geometry::ColumnWidth(-0.5); }), common::err::InvalidCall);
 }
 
 TEST(TableGeometryTest, ProgressTextRoundsHalvesUpward) {
-  EXPECT_EQ(ProgressText(0, 1), QStringLiteral("0%"));
-  EXPECT_EQ(ProgressText(3, 8), QStringLiteral("38%"));
-  EXPECT_EQ(ProgressText(1, 8), QStringLiteral("13%"));
-  EXPECT_EQ(ProgressText(29, 200), QStringLiteral("15%"));
+  EXPECT_EQ(geometry::ProgressText(0, 1), QStringLiteral("0%"));
+  EXPECT_EQ(geometry::ProgressText(3, 8), QStringLiteral("38%"));
+  EXPECT_EQ(geometry::ProgressText(1, 8), QStringLiteral("13%"));
+  EXPECT_EQ(geometry::ProgressText(29, 200), QStringLiteral("15%"));
   const char* quarters[] = {"0%", "25%", "50%", "75%"};
-  for (int j = 0; j < 4; ++j) EXPECT_EQ(ProgressText(j, 4), QString::fromUtf8(quarters[j]));
-  EXPECT_EQ(ProgressText(999999, 1000000), QStringLiteral("100%"));
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(geometry::ProgressText(j, 4), QString::fromUtf8(quarters[j]));
+  EXPECT_EQ(geometry::ProgressText(999999, 1000000), QStringLiteral("100%"));
 }
 
 }  // namespace

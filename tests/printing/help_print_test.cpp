@@ -3,12 +3,12 @@
 // (printing/help.pdf) for a look at the pages.
 #include "app/help_text.h"
 #include "dialogs/common_dialog.h"
-#include "dialogs/picture_box.h"
-#include "dialogs/qt_printer.h"
-#include "dialogs/text_printing.h"
+#include "printing/picture_box.h"
+#include "printing/qt_printer.h"
+#include "printing/text_printing.h"
 
-#include "printing/fake_printer.h"
-#include "printing/pdf_tools.h"
+#include "support/fake_pages.h"
+#include "support/pdf_tools.h"
 #include "support/qstring_print.h"
 #include "support/recording_sink.h"
 
@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::printing {
 namespace {
 
-struct Confirm final : PrintDialogRunner {
+struct Confirm final : printing::PrintDialogRunner {
   bool Run(QPrinter& printer) override {
     printer.setPageSize(QPageSize(QPageSize::A4));
     return true;
@@ -28,40 +28,40 @@ struct Confirm final : PrintDialogRunner {
 };
 
 TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
-  testing::EnsureGuiApp();
+  support::EnsureGuiApp();
   QFile file(QStringLiteral(TABULON_SOURCE_DIR "/resources/Справка.txt"));
   if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no help file";
   QString helpText;
-  const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
-  for (const QString& line : lines) AppendHelpLine(helpText, line);
+  const QStringList lines = app::HelpLines(app::DecodeHelpFile(file.readAll()));
+  for (const QString& line : lines) app::AppendHelpLine(helpText, line);
 
   const QString out = QStringLiteral(TABULON_BINARY_DIR "/printing");
   QDir().mkpath(out);
   const QString pdf = out + QStringLiteral("/help.pdf");
   QFile::remove(pdf);
 
-  testing::RecordingSink sink;
-  testing::NoFiles files;
+  support::RecordingSink sink;
+  support::NoFiles files;
   Confirm runner;
-  QtPrinterBackend printers(runner);
+  printing::QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);
-  CommonDialog printingDialog(sink, files, &printers);
-  PictureBox surface;
-  Print_To_Paper(printingDialog, helpText, surface, printers, sink);
+  dialogs::CommonDialog printingDialog(sink, files, &printers);
+  printing::PictureBox surface;
+  printing::Print_To_Paper(printingDialog, helpText, surface, printers, sink);
   ASSERT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();
 
-  const int pages = testing::PdfPages(pdf);
-  EXPECT_GE(pages, int((helpText.size() + kPageChars - 1) / kPageChars));
-  const QString printed = testing::PdfText(pdf);
+  const int pages = support::PdfPages(pdf);
+  EXPECT_GE(pages, int((helpText.size() + printing::kPageChars - 1) / printing::kPageChars));
+  const QString printed = support::PdfText(pdf);
   // Every word, in order; a word cut by a page break shows as its two parts.
   QStringList expected;
-  for (qsizetype at = 0; at < helpText.size(); at += kPageChars)
-    expected << testing::Words(helpText.mid(at, kPageChars));
-  EXPECT_EQ(testing::Words(printed), expected);
+  for (qsizetype at = 0; at < helpText.size(); at += printing::kPageChars)
+    expected << support::Words(helpText.mid(at, printing::kPageChars));
+  EXPECT_EQ(support::Words(printed), expected);
   std::printf("help text: %lld characters, %d lines, %d PDF pages: %s\n",
               static_cast<long long>(helpText.size()), int(lines.size()), pages,
               qPrintable(pdf));
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::printing

@@ -1,6 +1,6 @@
 // Qt's print dialog behind PrintDialogRunner: it opens without an owner,
 // modal to the whole program, and its answer comes back.
-#include "dialogs/qt_print_dialog.h"
+#include "printing/qt_print_dialog.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace tabulon {
+namespace tabulon::printing {
 namespace {
 
 // Runs `act` on the print dialog once it is shown.
@@ -41,7 +41,7 @@ class QtPrintDialogTest : public ::testing::Test {
     if (!QApplication::instance()) app = new QApplication(argc, argv);
   }
   static inline QApplication* app = nullptr;
-  QtPrintDialogRunner runner;
+  printing::QtPrintDialogRunner runner;
 };
 
 TEST_F(QtPrintDialogTest, ConfirmAndCancelComeBack) {
@@ -64,4 +64,4 @@ TEST_F(QtPrintDialogTest, ConfirmAndCancelComeBack) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::printing

@@ -1,9 +1,9 @@
 // The Qt printer: device-mode codes at the boundary to Qt, settings refused
 // by the printer, and ShowPrinter's choice landing on the current QPrinter.
 #include "dialogs/common_dialog.h"
-#include "dialogs/qt_printer.h"
+#include "printing/qt_printer.h"
 
-#include "printing/fake_printer.h"
+#include "support/fake_pages.h"
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
 #include "support/recording_sink.h"
@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::printing {
 namespace {
 
-using testing::RecordingSink;
+using support::RecordingSink;
 
 TEST(DeviceModeCodes, KnownCodesMeetQtValues) {
   using namespace codes;
@@ -33,7 +33,7 @@ TEST(DeviceModeCodes, KnownCodesMeetQtValues) {
     ASSERT_TRUE(ToPageSize(p.code).has_value()) << p.code;
     EXPECT_EQ(ToPageSize(p.code)->id(), p.id);
   }
-  EXPECT_EQ(FromPageSize(QPageSize(QSizeF(123, 45), QPageSize::Millimeter)), dm::PaperUser);
+  EXPECT_EQ(FromPageSize(QPageSize(QSizeF(123, 45), QPageSize::Millimeter)), dialogs::dm::PaperUser);
 
   EXPECT_EQ(FromDuplex(QPrinter::DuplexNone), 1);
   EXPECT_EQ(FromDuplex(QPrinter::DuplexLongSide), 2);
@@ -55,7 +55,7 @@ TEST(DeviceModeCodes, KnownCodesMeetQtValues) {
     EXPECT_EQ(ToDuplex(FromDuplex(mode)), mode);
 }
 
-struct StandInRunner final : PrintDialogRunner {
+struct StandInRunner final : printing::PrintDialogRunner {
   bool Run(QPrinter& printer) override {
     presetOrientation = printer.pageLayout().orientation();
     presetFile = printer.outputFileName();
@@ -72,25 +72,25 @@ struct QtPrinterTest : ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     printers.UseFilePrinter(dir.filePath(QStringLiteral("a.pdf")));
   }
-  testing::GuiApp app;
+  support::GuiApp app;
   QTemporaryDir dir;
   StandInRunner runner;
-  QtPrinterBackend printers{runner};
+  printing::QtPrinterBackend printers{runner};
 };
 
 TEST_F(QtPrinterTest, ReadsTheCurrentPrinter) {
-  printers.SetPaperSize(dm::PaperA4);
-  EXPECT_EQ(printers.DeviceName(), QtPrinterBackend::FilePrinterName());
+  printers.SetPaperSize(dialogs::dm::PaperA4);
+  EXPECT_EQ(printers.DeviceName(), printing::QtPrinterBackend::FilePrinterName());
   EXPECT_EQ(printers.Port(), dir.filePath(QStringLiteral("a.pdf")));
   EXPECT_NEAR(printers.Width(), 11905.51, 0.01);  // 210 mm
-  EXPECT_EQ(printers.PaperSize(), dm::PaperA4);
-  EXPECT_EQ(printers.Orientation(), dm::OrientPortrait);
-  printers.SetOrientation(dm::OrientLandscape);
+  EXPECT_EQ(printers.PaperSize(), dialogs::dm::PaperA4);
+  EXPECT_EQ(printers.Orientation(), dialogs::dm::OrientPortrait);
+  printers.SetOrientation(dialogs::dm::OrientLandscape);
   EXPECT_NEAR(printers.Width(), 16837.8, 0.1);  // 297 mm
-  printers.SetPaperSize(dm::PaperLetter);
-  printers.SetOrientation(dm::OrientPortrait);
+  printers.SetPaperSize(dialogs::dm::PaperLetter);
+  printers.SetOrientation(dialogs::dm::OrientPortrait);
   EXPECT_NEAR(printers.Width(), 12240, 0.01);  // 8.5 inches
-  EXPECT_EQ(printers.InstalledPrinters().last(), QtPrinterBackend::FilePrinterName());
+  EXPECT_EQ(printers.InstalledPrinters().last(), printing::QtPrinterBackend::FilePrinterName());
   EXPECT_GT(printers.PrintableHeight(), 500);
 }
 
@@ -104,16 +104,16 @@ TEST_F(QtPrinterTest, RefusesCodesItHasNoValueFor) {
       {"duplex 4", [&] { printers.SetDuplex(4); }},
       {"orientation 0", [&] { printers.SetOrientation(0); }},
       {"paper 0", [&] { printers.SetPaperSize(0); }},
-      {"paper of its own", [&] { printers.SetPaperSize(dm::PaperUser); }},
+      {"paper of its own", [&] { printers.SetPaperSize(dialogs::dm::PaperUser); }},
       {"quality -2", [&] { printers.SetPrintQuality(-2); }},
       {"colour 3", [&] { printers.SetColorMode(3); }},
       {"bin 12", [&] { printers.SetPaperBin(12); }},
   };
-  for (const Case& c : cases) EXPECT_EQ(testing::FaultOf(c.set), err::InvalidPropertyValue) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(support::FaultOf(c.set), common::err::InvalidPropertyValue) << c.what;
 }
 
 TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
-  printers.SetOrientation(dm::OrientLandscape);
+  printers.SetOrientation(dialogs::dm::OrientLandscape);
   const QString chosen = dir.filePath(QStringLiteral("b.pdf"));
   runner.change = [&](QPrinter& p) {
     p.setOutputFileName(chosen);
@@ -124,8 +124,8 @@ TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
     p.setPaperSource(QPrinter::Manual);
   };
   RecordingSink sink;
-  testing::NoFiles files;
-  CommonDialog dialog(sink, files, &printers);
+  support::NoFiles files;
+  dialogs::CommonDialog dialog(sink, files, &printers);
 
   EXPECT_FALSE(dialog.ShowPrinter());
   EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();
@@ -143,4 +143,4 @@ TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::printing

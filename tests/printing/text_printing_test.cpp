@@ -1,12 +1,12 @@
 // Print_To_Paper: pages of 5800 characters, through a stand-in print system
 // and through a real QPrinter writing PDF that poppler reads back.
 #include "dialogs/common_dialog.h"
-#include "dialogs/picture_box.h"
-#include "dialogs/qt_printer.h"
-#include "dialogs/text_printing.h"
+#include "printing/picture_box.h"
+#include "printing/qt_printer.h"
+#include "printing/text_printing.h"
 
-#include "printing/fake_printer.h"
-#include "printing/pdf_tools.h"
+#include "support/fake_pages.h"
+#include "support/pdf_tools.h"
 #include "support/qstring_print.h"
 #include "support/recording_sink.h"
 
@@ -19,16 +19,16 @@
 #include <gtest/gtest.h>
 
 
-namespace tabulon {
+namespace tabulon::printing {
 namespace {
 
-using testing::Choose;
-using testing::FakePrinterBackend;
-using testing::NoFiles;
-using testing::PdfPages;
-using testing::PdfText;
-using testing::RecordingSink;
-using testing::Words;
+using support::Choose;
+using support::FakePrintSystem;
+using support::NoFiles;
+using support::PdfPages;
+using support::PdfText;
+using support::RecordingSink;
+using support::Words;
 
 // A Russian text of `length` characters with distinct words (three
 // syllables each), lines of `wordsPerLine` words ended by CR LF and a blank
@@ -60,7 +60,7 @@ QString RussianText(qsizetype length, int wordsPerLine = 12) {
 // page, a word cut by a page break showing as its two parts.
 QStringList PageWords(const QString& text) {
   QStringList out;
-  for (qsizetype at = 0; at < text.size(); at += kPageChars) out << Words(text.mid(at, kPageChars));
+  for (qsizetype at = 0; at < text.size(); at += printing::kPageChars) out << Words(text.mid(at, printing::kPageChars));
   return out;
 }
 
@@ -68,22 +68,22 @@ QStringList PageWords(const QString& text) {
 // Through the stand-in print system.
 
 struct PrintFixture : ::testing::Test {
-  void SetUp() override { testing::EnsureGuiApp(); }
+  void SetUp() override { support::EnsureGuiApp(); }
   RecordingSink sink;
   NoFiles files;
-  FakePrinterBackend printers;
-  CommonDialog dialog{sink, files, &printers};
-  PictureBox surface;
+  FakePrintSystem printers;
+  dialogs::CommonDialog dialog{sink, files, &printers};
+  printing::PictureBox surface;
 
   void Confirm() {
-    DeviceMode m;
+    dialogs::DeviceMode m;
     m.dmCopies = 1;
-    m.dmDuplex = dm::DuplexSimplex;
-    m.dmOrientation = dm::OrientPortrait;
-    m.dmPaperSize = dm::PaperA4;
+    m.dmDuplex = dialogs::dm::DuplexSimplex;
+    m.dmOrientation = dialogs::dm::OrientPortrait;
+    m.dmPaperSize = dialogs::dm::PaperA4;
     m.dmPrintQuality = 600;
-    m.dmColor = dm::ColorMonochrome;
-    m.dmDefaultSource = dm::BinAuto;
+    m.dmColor = dialogs::dm::ColorMonochrome;
+    m.dmDefaultSource = dialogs::dm::BinAuto;
     printers.dialog = Choose(printers.current.deviceName, m);
   }
   QStringList Pages() const {
@@ -99,7 +99,7 @@ TEST_F(PrintFixture, CancelPrintsNothingAndLeavesTheSurfaceCleared) {
   surface.DrawText(QStringLiteral("остаток"), QRect(0, 0, 32, 15));
   const auto before = printers.current;
 
-  Print_To_Paper(dialog, RussianText(9000), surface, printers, sink);
+  printing::Print_To_Paper(dialog, RussianText(9000), surface, printers, sink);
 
   EXPECT_EQ(printers.log, QStringList{QStringLiteral("Dialog")});
   EXPECT_EQ(printers.sheets, 0);
@@ -134,9 +134,9 @@ TEST_F(PrintFixture, PagesOf5800Characters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     printers.log.clear();
-    Print_To_Paper(dialog, RussianText(c.length, 40), surface, printers, sink);
+    printing::Print_To_Paper(dialog, RussianText(c.length, 40), surface, printers, sink);
     EXPECT_EQ(Pages(), c.pages);
-    EXPECT_EQ(PrintOffset(), c.lastOffset);
+    EXPECT_EQ(printing::PrintOffset(), c.lastOffset);
     EXPECT_EQ(surface.Width(), 750);
     EXPECT_EQ(surface.Height(), 3232);
     EXPECT_EQ(surface.ContentHeight(), 0);  // cleared after the last page
@@ -151,7 +151,7 @@ TEST_F(PrintFixture, APageTallerThanTheSheetGoesOnAtLineBoundaries) {
   QString text;
   for (int i = 1; text.size() < 600; ++i) text += QStringLiteral("строка %1\r\n").arg(i);
 
-  Print_To_Paper(dialog, text, surface, printers, sink);
+  printing::Print_To_Paper(dialog, text, surface, printers, sink);
 
   ASSERT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();
   std::vector<std::pair<double, double>> bands;
@@ -175,31 +175,31 @@ TEST_F(PrintFixture, APageTallerThanTheSheetGoesOnAtLineBoundaries) {
 TEST_F(PrintFixture, FailureReportsItsStepAndStillEndsTheDocument) {
   Confirm();
   printers.failOnPaint = 2;
-  Print_To_Paper(dialog, RussianText(7000, 40), surface, printers, sink);
+  printing::Print_To_Paper(dialog, RussianText(7000, 40), surface, printers, sink);
   EXPECT_EQ(sink.messages,
-            QStringList{FaultMessage(u"Print_To_Paper", Fault(err::PrinterError), 66)});
+            QStringList{common::FaultMessage(u"Print_To_Paper", common::Fault(common::err::PrinterError), 66)});
   EXPECT_EQ(Pages(), (QStringList{QStringLiteral("Paint 0 3232"), QStringLiteral("NewPage"),
                                    QStringLiteral("EndDoc")}));
 }
 
 TEST_F(PrintFixture, FailedPrinterDialogStillPrintsOnThePrinterAsItStands) {
   printers.current.width = 40000;
-  Print_To_Paper(dialog, QStringLiteral("текст"), surface, printers, sink);
+  printing::Print_To_Paper(dialog, QStringLiteral("текст"), surface, printers, sink);
   EXPECT_EQ(sink.messages.size(), 1);
   EXPECT_EQ(Pages(), (QStringList{QStringLiteral("Paint 0 3232"), QStringLiteral("EndDoc")}));
 }
 
 TEST(PictureBoxTest, SurfaceFontIsTimesOrItsMetricTwin) {
-  testing::EnsureGuiApp();
-  PictureBox surface;
+  support::EnsureGuiApp();
+  printing::PictureBox surface;
   const QString family = QFontInfo(surface.Font()).family();
   EXPECT_TRUE(family == u"Times New Roman" || family == u"Liberation Serif") << family.toStdString();
   EXPECT_DOUBLE_EQ(surface.Font().pointSizeF(), 9.6);
 }
 
 TEST(PictureBoxTest, TextIsDrawnInBlackOnWhiteInsideItsRectangle) {
-  testing::EnsureGuiApp();
-  PictureBox surface;
+  support::EnsureGuiApp();
+  printing::PictureBox surface;
   surface.SetSize(750, 3232);
   surface.DrawText(RussianText(3000, 200), QRect(0, 0, 750, 3232));
   const QImage& image = surface.Image();
@@ -224,7 +224,7 @@ TEST(PictureBoxTest, TextIsDrawnInBlackOnWhiteInsideItsRectangle) {
 // Through a real QPrinter writing PDF.
 
 // The print dialog: confirms whatever it was pre-set with (or cancels).
-struct StandInRunner final : PrintDialogRunner {
+struct StandInRunner final : printing::PrintDialogRunner {
   bool Run(QPrinter& printer) override {
     ++shown;
     if (change) change(printer);
@@ -241,18 +241,18 @@ struct PdfPrintTest : ::testing::Test {
     pdf = dir.filePath(QStringLiteral("справка.pdf"));
     printers.UseFilePrinter(pdf);
   }
-  testing::GuiApp app;
+  support::GuiApp app;
   QTemporaryDir dir;
   QString pdf;
   RecordingSink sink;
   NoFiles files;
   StandInRunner runner;
-  QtPrinterBackend printers{runner};
-  CommonDialog dialog{sink, files, &printers};
-  PictureBox surface;
+  printing::QtPrinterBackend printers{runner};
+  dialogs::CommonDialog dialog{sink, files, &printers};
+  printing::PictureBox surface;
 
   void Print(const QString& text) {
-    Print_To_Paper(dialog, text, surface, printers, sink);
+    printing::Print_To_Paper(dialog, text, surface, printers, sink);
     ASSERT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();
   }
 };
@@ -298,7 +298,7 @@ TEST_F(PdfPrintTest, LastPageHoldsTheOneCharacterLeft) {
 TEST_F(PdfPrintTest, APageStartsInsideAWordWithTheRestOfIt) {
   QString text = RussianText(5795, 40);
   text += QStringLiteral(" ПЕРЕНОС конец");
-  ASSERT_EQ(text.indexOf(QStringLiteral("НОС")), kPageChars);
+  ASSERT_EQ(text.indexOf(QStringLiteral("НОС")), printing::kPageChars);
   Print(text);
   const QStringList pages = PdfText(pdf).split(u'\f');
   ASSERT_GE(pages.size(), 2);
@@ -355,8 +355,8 @@ TEST_F(PdfPrintTest, TheRealHelpTextPrintsWhole) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
   Print(text);
   EXPECT_EQ(Words(PdfText(pdf)), PageWords(text));
-  EXPECT_GE(PdfPages(pdf), int((text.size() + kPageChars - 1) / kPageChars));
+  EXPECT_GE(PdfPages(pdf), int((text.size() + printing::kPageChars - 1) / printing::kPageChars));
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::printing

@@ -1,9 +1,9 @@
 // Whole runs of the Start action through the run's interfaces: a completed
 // run, cancels, a cancelled dialog, a closed window, failures at the named
 // steps, and the document path rule.
-#include "conversion/conversion_run.h"
-#include "conversion/document/document_model.h"
-#include "run_harness.h"
+#include "run/conversion_run.h"
+#include "document/document_model.h"
+#include "support/run_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,14 @@
 #include <ostream>
 #include <sys/resource.h>
 
-namespace tabulon {
+namespace tabulon::run {
 namespace {
 
-using testing::Error;
-using testing::Halves;
-using testing::Harness;
-using testing::Log;
-using testing::Numbers;
+using support::Error;
+using support::Halves;
+using support::Harness;
+using support::Log;
+using support::Numbers;
 
 const QString kCompleted =
     QStringLiteral("Преобразование завершено.\n\rТаблица скопирована в буфер обмена.\n\r"
@@ -57,7 +57,7 @@ bool IsWordDocument(const QString& path) {
 const QStringList kFieldsOff = {"font off", "cells off", "save off"};
 const QStringList kFieldsOn = {"font on", "cells on", "save on"};
 
-class RunTest : public testing::WorkbookFolderTest {
+class RunTest : public support::WorkbookFolderTest {
  protected:
   QStringList Entries() const { return folder_.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
 };
@@ -87,7 +87,7 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   ASSERT_EQ(h.sink.shown.size(), 1u);
   EXPECT_EQ(h.sink.shown[0].caption, "Отмена");
   EXPECT_TRUE(h.sink.shown[0].fieldsDisabled);
-  EXPECT_EQ(h.run.LastEnd(), RunEnd::Completed);
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Completed);
   EXPECT_FALSE(h.run.Running());
 
   // The dialog was asked as the run asks it, and keeps the folder.
@@ -98,7 +98,7 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
 
   // N = 20 and 45 values: 4 × 21, labels 0, 20, 40, the last row's cells
   // after value 45 fed by the empty rows below it.
-  const DocumentModel* doc = h.run.Builder().model();
+  const document::DocumentModel* doc = h.run.Builder().model();
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(doc->rows(), 4);
   ASSERT_EQ(doc->columns(), 21);
@@ -125,8 +125,8 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   ASSERT_EQ(h.clipboard.payloads.size(), 1u);
   EXPECT_EQ(h.clipboard.payloads[0].text, h.run.Builder().Payload().text);
   EXPECT_TRUE(h.clipboard.payloads[0].text.contains(u"1.5\t3\t4.5"));
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Building);
-  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Building);
+  EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_EQ(Entries(), QStringList({"Опыт 1.xlsx"}));
 }
 
@@ -173,13 +173,13 @@ TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
   Books({{"Книга.xlsx", Halves(3)}});
   Harness h;
   h.Start(Path("Книга.xlsx"));  // a first run leaves its document
-  ASSERT_EQ(h.run.Builder().state(), DocumentBuilder::State::Building);
+  ASSERT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Building);
   h.log.clear();
   h.sink.shown.clear();
   h.window.percent = QStringLiteral("42%");
 
   bool documentDroppedBeforeTheDialog = false;
-  h.files.onOpen = [&] { documentDroppedBeforeTheDialog = h.run.Builder().state() == DocumentBuilder::State::Idle; };
+  h.files.onOpen = [&] { documentDroppedBeforeTheDialog = h.run.Builder().state() == document::DocumentBuilder::State::Idle; };
   h.files.answer.reset();
   h.run.Command_start_Click();
 
@@ -190,8 +190,8 @@ TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
   EXPECT_TRUE(h.sink.shown.empty());
   EXPECT_TRUE(documentDroppedBeforeTheDialog);
   EXPECT_EQ(h.window.percent, "42%");
-  EXPECT_EQ(h.run.LastEnd(), RunEnd::DialogCancelled);
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::DialogCancelled);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.dialog.InitDir(), folder_.path());  // kept from the first run
 }
 
@@ -199,10 +199,10 @@ TEST_F(RunTest, TwoRunsInARowDropTheFirstDocumentBeforeTheSecondDialog) {
   Books({{"a.xlsx", Halves(3)}, {"b.xlsx", Halves(30)}});
   Harness h;
   h.Start(Path("a.xlsx"));
-  DocumentBuilder::State atSecondDialog = DocumentBuilder::State::Building;
+  document::DocumentBuilder::State atSecondDialog = document::DocumentBuilder::State::Building;
   h.files.onOpen = [&] { atSecondDialog = h.run.Builder().state(); };
   h.Start(Path("b.xlsx"));
-  EXPECT_EQ(atSecondDialog, DocumentBuilder::State::Idle);
+  EXPECT_EQ(atSecondDialog, document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Builder().model()->rows(), 3);  // the second workbook's table
   EXPECT_EQ(h.clipboard.payloads.size(), 2u);     // one copy per run
   EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted, kCompleted}));
@@ -239,10 +239,10 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
   EXPECT_EQ(h.sink.shown[0].caption, "Старт");  // after the caption returned
   EXPECT_TRUE(h.sink.shown[0].fieldsEnabled);
   EXPECT_TRUE(h.run.CancelRequested());
-  EXPECT_EQ(h.run.LastEnd(), RunEnd::Cancelled);
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Cancelled);
 
   // Header and rows 0 … row − 1 written, the rest empty, no widths.
-  const DocumentModel* doc = h.run.Builder().model();
+  const document::DocumentModel* doc = h.run.Builder().model();
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(doc->rows(), 6);
   for (int col = 2; col <= 11; ++col) EXPECT_EQ(doc->text(1, col).toString(), " " + QString::number(col - 1));
@@ -256,8 +256,8 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
   // Nothing copied or saved; the workbook released, the document kept.
   EXPECT_TRUE(h.clipboard.payloads.empty());
   EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
-  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Building);
+  EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Building);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CancelTest,
@@ -298,9 +298,9 @@ TEST_F(RunTest, ClosingTheWindowDuringTheEventPassEndsTheRunQuietly) {
   EXPECT_TRUE(h.sink.shown.empty());
   EXPECT_EQ(h.events.passes, 2);
   EXPECT_FALSE(h.run.Running());
-  EXPECT_EQ(h.run.LastEnd(), RunEnd::WindowClosed);
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
-  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::WindowClosed);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_TRUE(h.clipboard.payloads.empty());
   EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
 }
@@ -312,8 +312,8 @@ TEST_F(RunTest, ClosingTheWindowWithoutItsCleanUpStillReleasesEverything) {
   h.Start(Path("Опыт.xlsx"));
   EXPECT_TRUE(h.sink.shown.empty());
   EXPECT_EQ(h.events.passes, 1);
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
-  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
 }
 
 // A failure at a named step: its message, then caption and fields; the
@@ -361,9 +361,9 @@ TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
   EXPECT_EQ(h.log.mid(h.log.size() - after.size()), after);
   EXPECT_EQ(h.log[h.log.size() - after.size() - 1], "message " + text);
   EXPECT_EQ(h.window.percent, QString::fromUtf8(c.percentKept));
-  EXPECT_EQ(h.run.LastEnd(), RunEnd::Failed);
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
-  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Failed);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_TRUE(h.clipboard.payloads.empty());
   EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
 }
@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
   Books({{"Опыт.xlsx", Halves(3)}});
   Harness h;
-  h.window.refuseEnabling = RunWindow::Field::Cells;
+  h.window.refuseEnabling = run::RunWindow::Field::Cells;
   h.Start(Path("Опыт.xlsx"));
   // Step 108: Text_font enabled, Text_cells fails at 13, Check_save (14)
   // skipped; the run still ends with its step 110.
@@ -403,13 +403,13 @@ TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
   EXPECT_FALSE(h.window.cellsEnabled);
   EXPECT_FALSE(h.window.saveEnabled);
   EXPECT_EQ(h.log.last(), "percent 0%");
-  EXPECT_EQ(h.run.LastEnd(), RunEnd::Completed);
-  EXPECT_EQ(h.run.Source().state(), SpreadsheetSource::State::Idle);  // steps 8–11 came first
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Completed);
+  EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);  // steps 8–11 came first
 }
 
 TEST_F(RunTest, AFailingDialogReportsItselfAndTheOpeningFailsAfter) {
   Harness h;
-  h.files.onOpen = [] { throw Fault(err::InvalidCall); };
+  h.files.onOpen = [] { throw common::Fault(common::err::InvalidCall); };
   h.Start(Path("Опыт.xlsx"));
   const QStringList texts = h.sink.Texts();
   ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
@@ -435,7 +435,7 @@ TEST_F(RunTest, AFileThatIsNoWorkbookFailsWhileOpening) {
   const int step = text.section(QStringLiteral("строка "), -1).toInt();
   EXPECT_GE(step, 28);
   EXPECT_LE(step, 31);
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_TRUE(h.window.FieldsEnabled());
   EXPECT_EQ(h.window.caption, "Старт");
   EXPECT_EQ(h.dialog.InitDir(), folder_.path());  // set at step 23, kept
@@ -452,7 +452,7 @@ TEST_F(RunTest, ASaveThatCannotBeWrittenFailsAtStep105AfterTheCopy) {
   EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
   EXPECT_EQ(h.clipboard.payloads.size(), 1u);  // steps 102–104 had been done
   EXPECT_EQ(h.window.percent, "0%");           // the last row's text
-  EXPECT_EQ(h.run.Builder().state(), DocumentBuilder::State::Idle);
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_TRUE(h.window.FieldsEnabled());
   EXPECT_TRUE(h.run.SavedPath().isEmpty());
   EXPECT_TRUE(QFileInfo(Path("Опыт.docx")).isDir());
@@ -530,24 +530,24 @@ TEST_F(RunTest, TheDocumentIsNamedAfterTheWorkbook) {
 TEST(DocumentPathRule, NameFolderAndJoin) {
   struct Case {
     const char* title;
-    DocumentFormat format;
+    run::DocumentFormat format;
     const char* name;
   };
   const Case names[] = {
-      {"Опыт 1.xls", DocumentFormat::Doc, "Опыт 1.doc"},
-      {"Книга1.xlsx", DocumentFormat::Doc, "Книга1.docx"},
-      {"Книга1.XLSX", DocumentFormat::Doc, "Книга1.docX"},
-      {"a.XlS.xls", DocumentFormat::Doc, "a.doc.doc"},
-      {"данные", DocumentFormat::Doc, "данные.doc"},
-      {"отчёт.doc", DocumentFormat::Doc, "отчёт.doc.doc"},
-      {"", DocumentFormat::Doc, ""},
-      {"Книга1.xlsx", DocumentFormat::Rtf, "Книга1.rtf"},
-      {"Книга1.XLSB", DocumentFormat::Html, "Книга1.html"},
-      {"a.xls.ods", DocumentFormat::Text, "a.xls.ods.txt"},
-      {"данные", DocumentFormat::Text, "данные.txt"},
+      {"Опыт 1.xls", run::DocumentFormat::Doc, "Опыт 1.doc"},
+      {"Книга1.xlsx", run::DocumentFormat::Doc, "Книга1.docx"},
+      {"Книга1.XLSX", run::DocumentFormat::Doc, "Книга1.docX"},
+      {"a.XlS.xls", run::DocumentFormat::Doc, "a.doc.doc"},
+      {"данные", run::DocumentFormat::Doc, "данные.doc"},
+      {"отчёт.doc", run::DocumentFormat::Doc, "отчёт.doc.doc"},
+      {"", run::DocumentFormat::Doc, ""},
+      {"Книга1.xlsx", run::DocumentFormat::Rtf, "Книга1.rtf"},
+      {"Книга1.XLSB", run::DocumentFormat::Html, "Книга1.html"},
+      {"a.xls.ods", run::DocumentFormat::Text, "a.xls.ods.txt"},
+      {"данные", run::DocumentFormat::Text, "данные.txt"},
   };
   for (const Case& c : names)
-    EXPECT_EQ(DocumentName(QString::fromUtf8(c.title), c.format), QString::fromUtf8(c.name)) << c.title;
+    EXPECT_EQ(run::DocumentName(QString::fromUtf8(c.title), c.format), QString::fromUtf8(c.name)) << c.title;
 
   const std::pair<const char*, const char*> folders[] = {
       {"/home/аспирант/Данные/Опыт 1.xls", "/home/аспирант/Данные"},
@@ -556,11 +556,11 @@ TEST(DocumentPathRule, NameFolderAndJoin) {
       {"Опыт.xls", ""},
   };
   for (const auto& [path, folder] : folders)
-    EXPECT_EQ(ParentFolderName(QString::fromUtf8(path)), QString::fromUtf8(folder)) << path;
+    EXPECT_EQ(run::ParentFolderName(QString::fromUtf8(path)), QString::fromUtf8(folder)) << path;
 
-  EXPECT_EQ(JoinPath("/home/a", "b.doc"), "/home/a/b.doc");
-  EXPECT_EQ(JoinPath("/", "b.doc"), "/b.doc");
-  EXPECT_EQ(JoinPath("/home/a", ""), "/home/a/");
+  EXPECT_EQ(run::JoinPath("/home/a", "b.doc"), "/home/a/b.doc");
+  EXPECT_EQ(run::JoinPath("/", "b.doc"), "/b.doc");
+  EXPECT_EQ(run::JoinPath("/home/a", ""), "/home/a/");
 }
 
 TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {
@@ -569,7 +569,7 @@ TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {
   h.window.cells = QStringLiteral("2.5");
   h.Start(Path("Опыт.xlsx"));
   ASSERT_EQ(h.sink.Texts(), QStringList({kCompleted}));
-  const DocumentModel* doc = h.run.Builder().model();
+  const document::DocumentModel* doc = h.run.Builder().model();
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->columns(), 4);  // RoundHalfEven(3.5)
   EXPECT_EQ(doc->rows(), 5);     // ceil(10 / 2.5) + 1
@@ -581,4 +581,4 @@ TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::run

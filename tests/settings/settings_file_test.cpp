@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "app/numeric_field.h"
+#include "fields/numeric_field.h"
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
 #include "support/recording_sink.h"
@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon {
+namespace tabulon::settings {
 namespace {
 
-using testing::FaultOf;
-using testing::RecordingSink;
+using support::FaultOf;
+using support::RecordingSink;
 
 QStringList Lines(const QString& path) {
   QFile f(path);
@@ -36,25 +36,25 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 // Controls of the kinds the main window has.
-struct TextBox final : SettingsControl {
-  TextBox(QString name, PlainTextField& field) : name(std::move(name)), field(field) {}
+struct TextBox final : settings::SettingsControl {
+  TextBox(QString name, fields::PlainTextField& field) : name(std::move(name)), field(field) {}
   QString KindName() const override { return QStringLiteral("TextBox"); }
   QString Name() const override { return name; }
   QString State() override { return field.Text(); }
   void SetState(const QString& s) override { field.SetText(s); }
   QString name;
-  PlainTextField& field;
+  fields::PlainTextField& field;
 };
 
-struct CheckBox final : SettingsControl {
+struct CheckBox final : settings::SettingsControl {
   QString KindName() const override { return QStringLiteral("CheckBox"); }
   QString Name() const override { return QStringLiteral("Check_save"); }
   QString State() override { return QString::number(value); }
-  void SetState(const QString& s) override { value = CheckBoxStateFromText(s, u','); }
+  void SetState(const QString& s) override { value = settings::CheckBoxStateFromText(s, u','); }
   int value = 0;
 };
 
-struct Other final : SettingsControl {
+struct Other final : settings::SettingsControl {
   explicit Other(QString kind, QString name) : kind(std::move(kind)), name(std::move(name)) {}
   QString KindName() const override { return kind; }
   QString Name() const override { return name; }
@@ -66,7 +66,7 @@ struct Other final : SettingsControl {
   QString kind, name;
 };
 
-struct Position final : WindowPosition {
+struct Position final : settings::WindowPosition {
   float LeftTwips() override { return left; }
   float TopTwips() override { return top; }
   void SetLeftTwips(float t) override { left = t; moves << QStringLiteral("left"); }
@@ -77,18 +77,18 @@ struct Position final : WindowPosition {
 
 // The main window's controls in control order, with the number filter on
 // both text fields.
-struct Window final : SettingsWindow {
+struct Window final : settings::SettingsWindow {
   Window() {
-    font.SetChangeHandler([this] { NumberFieldChange(font, u"Text_font_Change", sink, u','); });
-    cells.SetChangeHandler([this] { NumberFieldChange(cells, u"Text_cells_Change", sink, u','); });
+    font.SetChangeHandler([this] { fields::NumberFieldChange(font, u"Text_font_Change", sink, u','); });
+    cells.SetChangeHandler([this] { fields::NumberFieldChange(cells, u"Text_cells_Change", sink, u','); });
   }
   QString Name() const override { return name; }
-  std::vector<SettingsControl*> Controls() override {
+  std::vector<settings::SettingsControl*> Controls() override {
     return {&check, &fontBox, &picture, &cellsBox, &start, &label};
   }
   QString name = QStringLiteral("Main_Form");
   RecordingSink sink;
-  PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
+  fields::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
   CheckBox check;
   TextBox fontBox{QStringLiteral("Text_font"), font};
   Other picture{QStringLiteral("PictureBox"), QStringLiteral("Picture_Print")};
@@ -103,8 +103,8 @@ class SettingsTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath(QStringLiteral("Settings.ini"));
   }
-  void Restore() { Settings(0, window, position, path, window.sink, u','); }
-  void Save() { Settings(1, window, position, path, window.sink, u','); }
+  void Restore() { settings::Settings(0, window, position, path, window.sink, u','); }
+  void Save() { settings::Settings(1, window, position, path, window.sink, u','); }
 
   QTemporaryDir dir;
   QString path;
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, RoundTrip) {
 
   Window other;
   Position otherPosition;
-  Settings(0, other, otherPosition, path, other.sink, u',');
+  settings::Settings(0, other, otherPosition, path, other.sink, u',');
   EXPECT_EQ(other.check.value, 2);
   EXPECT_EQ(other.cells.Text(), "12");
   EXPECT_EQ(other.font.Text(), "9");
@@ -158,7 +158,7 @@ TEST_F(SettingsTest, LaterSavesReplaceInPlace) {
   EXPECT_EQ(Lines(path), (QStringList{"; kept comment", "[Other_Program]", "Width=7", "[Main_Form]",
                                       "Main_Form_Check_save=0", "Main_Form_Text_font=3", "Main_Form_Text_cells=5",
                                       "[Program_Settings]", "Form_Left=15", "Form_Top=2640"}));
-  EXPECT_EQ(ReadIni(path, "Other_Program", "Width", window.sink), "7");
+  EXPECT_EQ(settings::ReadIni(path, "Other_Program", "Width", window.sink), "7");
 }
 
 TEST_F(SettingsTest, OtherProgramsLinesStandAsTheyWere) {
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, OtherProgramsLinesStandAsTheyWere) {
                                                "Main_Form_Text_cells=20", "[Program_Settings]", "Form_Left=3840",
                                                "Form_Top=2640"}));
   // The first of two entries is the one that counts.
-  EXPECT_EQ(ReadIni(path, "Other", "A", window.sink), "1");
+  EXPECT_EQ(settings::ReadIni(path, "Other", "A", window.sink), "1");
   EXPECT_TRUE(window.sink.messages.isEmpty());
 }
 
@@ -258,14 +258,14 @@ TEST_F(SettingsTest, OnlyTheMainWindowIsMovedButThePositionIsAlwaysSaved) {
   Restore();
   EXPECT_TRUE(position.moves.isEmpty());
   Save();
-  EXPECT_EQ(ReadIni(path, "Program_Settings", "Form_Left", window.sink), "3840");
-  EXPECT_EQ(ReadIni(path, "Help_form", "Help_form_Text_cells", window.sink), "20");
+  EXPECT_EQ(settings::ReadIni(path, "Program_Settings", "Form_Left", window.sink), "3840");
+  EXPECT_EQ(settings::ReadIni(path, "Help_form", "Help_form_Text_cells", window.sink), "20");
 }
 
 TEST_F(SettingsTest, OtherModesDoNothing) {
   WriteFile(path, "[Main_Form]\nMain_Form_Text_cells=9\n");
-  Settings(2, window, position, path, window.sink, u',');
-  Settings(-1, window, position, path, window.sink, u',');
+  settings::Settings(2, window, position, path, window.sink, u',');
+  settings::Settings(-1, window, position, path, window.sink, u',');
   EXPECT_EQ(window.cells.Text(), "20");
   EXPECT_EQ(Lines(path), (QStringList{"[Main_Form]", "Main_Form_Text_cells=9"}));
 }
@@ -273,7 +273,7 @@ TEST_F(SettingsTest, OtherModesDoNothing) {
 TEST_F(SettingsTest, UnwritableLocationIsNotReported) {
   WriteFile(dir.filePath("plain-file"), "x");
   const QString impossible = dir.filePath("plain-file/Settings.ini");
-  Settings(1, window, position, impossible, window.sink, u',');
+  settings::Settings(1, window, position, impossible, window.sink, u',');
   EXPECT_FALSE(QFileInfo(impossible).exists());
   EXPECT_TRUE(window.sink.messages.isEmpty());
 }
@@ -283,8 +283,8 @@ TEST(ReadIni, LongValuesComeBackCutTo254) {
   const QString path = dir.filePath("Settings.ini");
   RecordingSink sink;
   const QString value = QString(300, u'ж');
-  WriteIni(path, "Main_Form", "Main_Form_Text_cells", value, sink);
-  EXPECT_EQ(ReadIni(path, "Main_Form", "Main_Form_Text_cells", sink), value.left(254));
+  settings::WriteIni(path, "Main_Form", "Main_Form_Text_cells", value, sink);
+  EXPECT_EQ(settings::ReadIni(path, "Main_Form", "Main_Form_Text_cells", sink), value.left(254));
   // What is stored is the whole value.
   EXPECT_TRUE(Lines(path).contains("Main_Form_Text_cells=" + value));
 }
@@ -293,11 +293,11 @@ TEST(ReadIni, MissingFileSectionOrKeyIsEmpty) {
   QTemporaryDir dir;
   const QString path = dir.filePath("Settings.ini");
   RecordingSink sink;
-  EXPECT_EQ(ReadIni(path, "A", "b", sink), QString());
-  WriteIni(path, "A", "b", "c", sink);
-  EXPECT_EQ(ReadIni(path, "A", "x", sink), QString());
-  EXPECT_EQ(ReadIni(path, "Z", "b", sink), QString());
-  EXPECT_EQ(ReadIni(path, "a", "B", sink), "c");
+  EXPECT_EQ(settings::ReadIni(path, "A", "b", sink), QString());
+  settings::WriteIni(path, "A", "b", "c", sink);
+  EXPECT_EQ(settings::ReadIni(path, "A", "x", sink), QString());
+  EXPECT_EQ(settings::ReadIni(path, "Z", "b", sink), QString());
+  EXPECT_EQ(settings::ReadIni(path, "a", "B", sink), "c");
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 
@@ -323,11 +323,11 @@ TEST(WriteIni, ChangesOnlyTheLineOfItsEntry) {
   RecordingSink sink;
   for (const Case& c : cases) {
     WriteFile(path, c.before);
-    WriteIni(path, "S", "k", "v", sink);
+    settings::WriteIni(path, "S", "k", "v", sink);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), c.after) << c.before.toStdString();
-    EXPECT_EQ(ReadIni(path, "S", "k", sink), "v") << c.before.toStdString();
+    EXPECT_EQ(settings::ReadIni(path, "S", "k", sink), "v") << c.before.toStdString();
   }
   EXPECT_TRUE(sink.messages.isEmpty());
 }
@@ -336,21 +336,21 @@ TEST(WriteIni, CreatesTheFolderAndLeavesNoTemporaryFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("config/tabulon/Settings.ini");
   RecordingSink sink;
-  WriteIni(path, "Main_Form", "Main_Form_Text_font", "3", sink);
-  EXPECT_EQ(ReadIni(path, "Main_Form", "Main_Form_Text_font", sink), "3");
+  settings::WriteIni(path, "Main_Form", "Main_Form_Text_font", "3", sink);
+  EXPECT_EQ(settings::ReadIni(path, "Main_Form", "Main_Form_Text_font", sink), "3");
   EXPECT_EQ(QDir(dir.filePath("config/tabulon")).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
 }
 
 TEST(CheckBoxState, TextToState) {
-  EXPECT_EQ(CheckBoxStateFromText(u"0", u','), 0);
-  EXPECT_EQ(CheckBoxStateFromText(u"1", u','), 1);
-  EXPECT_EQ(CheckBoxStateFromText(u" 2 ", u','), 2);
+  EXPECT_EQ(settings::CheckBoxStateFromText(u"0", u','), 0);
+  EXPECT_EQ(settings::CheckBoxStateFromText(u"1", u','), 1);
+  EXPECT_EQ(settings::CheckBoxStateFromText(u" 2 ", u','), 2);
   for (const char16_t* refused : {u"7", u"3", u"-1"}) {
-    EXPECT_EQ(FaultOf([&] { CheckBoxStateFromText(refused, u','); }), err::InvalidPropertyValue)
+    EXPECT_EQ(FaultOf([&] { settings::CheckBoxStateFromText(refused, u','); }), common::err::InvalidPropertyValue)
         << QString::fromUtf16(refused).toStdString();
   }
   for (const char16_t* mismatch : {u"", u"abc", u"True"}) {
-    EXPECT_EQ(FaultOf([&] { CheckBoxStateFromText(mismatch, u','); }), err::TypeMismatch)
+    EXPECT_EQ(FaultOf([&] { settings::CheckBoxStateFromText(mismatch, u','); }), common::err::TypeMismatch)
         << QString::fromUtf16(mismatch).toStdString();
   }
 }
@@ -358,10 +358,10 @@ TEST(CheckBoxState, TextToState) {
 TEST(SettingsLocation, BesideTheProgramWinsOverTheConfigFolder) {
   QTemporaryDir program, config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-  EXPECT_EQ(SettingsFileLocation(program.path()), QDir(config.path()).filePath("tabulon/Settings.ini"));
+  EXPECT_EQ(settings::SettingsFileLocation(program.path()), QDir(config.path()).filePath("tabulon/Settings.ini"));
   WriteFile(QDir(program.path()).filePath("Settings.ini"), "");
-  EXPECT_EQ(SettingsFileLocation(program.path()), QDir(program.path()).filePath("Settings.ini"));
+  EXPECT_EQ(settings::SettingsFileLocation(program.path()), QDir(program.path()).filePath("Settings.ini"));
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::settings

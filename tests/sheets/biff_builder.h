@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -114,4 +114,4 @@ inline bool WriteOle2(const std::string& path, const char* streamName, const Byt
   return ok;
 }
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -2,7 +2,7 @@
 // does: open, count with CellIsEmpty, then CellText for every value.
 #pragma once
 
-#include "conversion/spreadsheet_source.h"
+#include "sheets/spreadsheet_source.h"
 
 #include <QLocale>
 #include <QString>
@@ -10,11 +10,11 @@
 
 #include <optional>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 struct ColumnRead {
   bool opened = false;
-  std::optional<Fault> fault;  // the first fault
+  std::optional<common::Fault> fault;  // the first fault
   int step = 0;                // step of an open fault
   int32_t faultRow = 0;        // row of a cell fault
   QStringList values;          // values before the fault or the first empty cell
@@ -22,11 +22,11 @@ struct ColumnRead {
 
 inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t extraRows = 62) {
   ColumnRead out;
-  SpreadsheetSource source(locale);
-  Steps at;
+  sheets::SpreadsheetSource source(locale);
+  common::Steps at;
   try {
     source.OpenWorkbook(path, at);
-  } catch (const Fault& fault) {
+  } catch (const common::Fault& fault) {
     out.fault = fault;
     out.step = at.current();
     return out;
@@ -35,7 +35,7 @@ inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t
   int32_t count = 0;
   try {
     while (!source.CellIsEmpty(count + 1)) ++count;
-  } catch (const Fault& fault) {
+  } catch (const common::Fault& fault) {
     out.fault = fault;
     out.faultRow = count + 1;
   }
@@ -46,14 +46,14 @@ inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t
     for (int32_t row = count + 1; row <= count + extraRows; ++row) {
       try {
         (void)source.CellText(row);
-      } catch (const Fault&) {
+      } catch (const common::Fault&) {
       }
     }
   }
-  Steps close;
+  common::Steps close;
   source.CloseWorkbook(close);
   source.ShutDown();
   return out;
 }
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

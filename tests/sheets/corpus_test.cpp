@@ -5,10 +5,10 @@
 #include "sheets/column_reading.h"
 #include "sheets/xml_recorder.h"
 
-#include "conversion/readers/opened_sheet.h"
-#include "conversion/readers/workbook_error.h"
-#include "conversion/readers/xml_scanner.h"
-#include "conversion/readers/zip_package.h"
+#include "sheets/opened_sheet.h"
+#include "sheets/workbook_error.h"
+#include "sheets/xml_scanner.h"
+#include "sheets/zip_package.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-namespace tabulon {
+namespace tabulon::sheets {
 namespace {
 
 constexpr int kShards = 6;
@@ -52,14 +52,14 @@ TEST_P(CorpusTest, EachFileReadsOrFailsClearly) {
   for (const QString& path : files) {
     SCOPED_TRACE(path.toStdString());
     const QString name = QFileInfo(path).fileName();
-    testing::ColumnRead got = testing::ReadColumn(path, QLocale(QLocale::Russian, QLocale::Russia));
+    support::ColumnRead got = support::ReadColumn(path, QLocale(QLocale::Russian, QLocale::Russia));
     if (!got.opened) {
       ASSERT_TRUE(got.fault.has_value());
       EXPECT_TRUE(got.step == 30 || got.step == 31) << got.step;
-      EXPECT_EQ(got.fault->number(), err::Workbook);
+      EXPECT_EQ(got.fault->number(), common::err::Workbook);
       EXPECT_TRUE(got.fault->description().contains(name)) << got.fault->what();
     } else if (got.fault) {
-      EXPECT_TRUE(got.fault->number() == err::TypeMismatch || got.fault->number() == err::Workbook);
+      EXPECT_TRUE(got.fault->number() == common::err::TypeMismatch || got.fault->number() == common::err::Workbook);
       EXPECT_TRUE(got.fault->description().contains(QStringLiteral("A%1").arg(got.faultRow))) << got.fault->what();
     }
   }
@@ -82,7 +82,7 @@ TEST_P(CorpusTest, XmlScannerAgreesWithExpat) {
     for (const std::string& part : zip->Parts()) {
       if (!part.ends_with(".xml") && !part.ends_with(".rels")) continue;
       SCOPED_TRACE(path.toStdString() + " : " + part);
-      testing::XmlRecorder expat, scanner;
+      support::XmlRecorder expat, scanner;
       bool expatOk = true, scannerOk = true, deferred = false;
       try {
         sheets::ParseXmlPartExpat(*zip, part, expat);
@@ -152,4 +152,4 @@ TEST_P(CorpusTest, RowShortcutReadsAsEventByEvent) {
 INSTANTIATE_TEST_SUITE_P(Shards, CorpusTest, ::testing::Range(0, kShards));
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::sheets

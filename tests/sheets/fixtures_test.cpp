@@ -4,9 +4,9 @@
 #include "sheets/biff_builder.h"
 #include "sheets/column_reading.h"
 
-#include "conversion/readers/column_store.h"
-#include "conversion/readers/date_format.h"
-#include "conversion/readers/opened_sheet.h"
+#include "sheets/column_store.h"
+#include "sheets/date_format.h"
+#include "sheets/opened_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-namespace tabulon {
+namespace tabulon::sheets {
 namespace {
 
-using testing::Bytes;
-using testing::BiffStream;
-using testing::CellHead;
-using testing::ColumnRead;
-using testing::ReadColumn;
+using support::Bytes;
+using support::BiffStream;
+using support::CellHead;
+using support::ColumnRead;
+using support::ReadColumn;
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 const QLocale kPoint = QLocale::c();
@@ -108,8 +108,8 @@ TEST(SheetFixtures, DatesAndTimesInTheLocalesShortForm) {
   if (!LibreOfficeTwins().isEmpty()) ExpectColumn(LibreOfficeTwins() + QStringLiteral("/dates.xls"), kRussian, russian);
   ExpectColumn(Fixture("dates1904.xlsx"), kRussian, {"01.01.2000", "02.01.1904 12:00:00"});
 
-  SpreadsheetSource us(QLocale(QLocale::English, QLocale::UnitedStates));
-  Steps at;
+  sheets::SpreadsheetSource us(QLocale(QLocale::English, QLocale::UnitedStates));
+  common::Steps at;
   us.OpenWorkbook(Fixture("dates.xlsx"), at);
   EXPECT_EQ(us.CellText(6), QStringLiteral("3/15/23 6:00:00 PM"));
   EXPECT_EQ(us.CellText(5), QStringLiteral("12:00:00 PM"));
@@ -117,8 +117,8 @@ TEST(SheetFixtures, DatesAndTimesInTheLocalesShortForm) {
 
 TEST(SheetFixtures, ErrorValuesAndUnsavedFormulasFailNamingTheCell) {
   NEED_FIXTURES();
-  SpreadsheetSource source(kRussian);
-  Steps at;
+  sheets::SpreadsheetSource source(kRussian);
+  common::Steps at;
   source.OpenWorkbook(Fixture("errors.xlsx"), at);
   EXPECT_EQ(source.CellText(1), QStringLiteral("1"));
   struct Case {
@@ -131,8 +131,8 @@ TEST(SheetFixtures, ErrorValuesAndUnsavedFormulasFailNamingTheCell) {
         if (counting) (void)source.CellIsEmpty(c.row);
         else (void)source.CellText(c.row);
         ADD_FAILURE() << "no fault for row " << c.row;
-      } catch (const Fault& fault) {
-        EXPECT_EQ(fault.number(), err::TypeMismatch);
+      } catch (const common::Fault& fault) {
+        EXPECT_EQ(fault.number(), common::err::TypeMismatch);
         EXPECT_TRUE(fault.description().contains(QStringLiteral("A%1").arg(c.row))) << fault.what();
         EXPECT_TRUE(fault.description().contains(QLatin1String(c.error))) << fault.what();
       }
@@ -142,7 +142,7 @@ TEST(SheetFixtures, ErrorValuesAndUnsavedFormulasFailNamingTheCell) {
   ColumnRead unsaved = ReadColumn(Fixture("no_result.xlsx"), kRussian);
   ASSERT_TRUE(unsaved.fault.has_value());
   EXPECT_EQ(unsaved.faultRow, 2);
-  EXPECT_EQ(unsaved.fault->number(), err::Workbook);
+  EXPECT_EQ(unsaved.fault->number(), common::err::Workbook);
   EXPECT_TRUE(unsaved.fault->description().contains(QStringLiteral("A2")));
   EXPECT_TRUE(unsaved.fault->description().contains(QStringLiteral("сохранённого значения")));
   EXPECT_EQ(unsaved.values, QStringList{"5"});
@@ -154,8 +154,8 @@ TEST(SheetFixtures, AnyRowIsRightAlsoFarPastTheFirstEmptyCell) {
   if (!LibreOfficeTwins().isEmpty()) files << LibreOfficeTwins() + QStringLiteral("/long_tail.xls");
   for (const QString& path : files) {
     SCOPED_TRACE(path.toStdString());
-    SpreadsheetSource source(kRussian);
-    Steps at;
+    sheets::SpreadsheetSource source(kRussian);
+    common::Steps at;
     source.OpenWorkbook(path, at);
     EXPECT_FALSE(source.CellIsEmpty(3));
     EXPECT_TRUE(source.CellIsEmpty(4));
@@ -176,8 +176,8 @@ TEST(SheetFixtures, PackageQuirksAndXmlForms) {
                                 "<raw> & text", "True", "42"};
   for (const char* name : {"odd_names.xlsx", "utf16.xlsx"}) {
     ExpectColumn(Fixture(name), kRussian, expected);
-    SpreadsheetSource source(kRussian);
-    Steps at;
+    sheets::SpreadsheetSource source(kRussian);
+    common::Steps at;
     source.OpenWorkbook(Fixture(name), at);
     EXPECT_EQ(source.CellText(10), QString());  // an empty shared string
     EXPECT_EQ(source.CellText(11), QStringLiteral("11"));
@@ -212,11 +212,11 @@ TEST(SheetFixtures, BinaryShortCellForms) {
   NEED_FIXTURES();
   // The second sheet is active; cells without a column field follow the one before.
   ExpectColumn(Fixture("short_cells.xlsb"), kRussian, {"one", "2,5", "7", "True", "inline", "23.03.2007"});
-  SpreadsheetSource source(kRussian);
-  Steps at;
+  sheets::SpreadsheetSource source(kRussian);
+  common::Steps at;
   source.OpenWorkbook(Fixture("short_cells.xlsb"), at);
   EXPECT_EQ(source.CellText(7), QString());
-  EXPECT_THROW((void)source.CellText(8), Fault);
+  EXPECT_THROW((void)source.CellText(8), common::Fault);
 }
 
 struct OpenFailure {
@@ -229,38 +229,38 @@ struct OpenFailure {
 TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
   NEED_FIXTURES();
   const OpenFailure cases[] = {
-      {"missing.xlsx", 30, err::FileNotFound, "не найден"},
-      {"empty.xls", 30, err::Workbook, "не является книгой Excel"},
-      {"not_a_workbook.xlsx", 30, err::Workbook, "не является книгой Excel"},
-      {"biff4.xls", 30, err::Workbook, "Excel 2.x–4.0"},
-      {"page.xls", 30, err::Workbook, "HTML"},
-      {"xml2003.xls", 30, err::Workbook, "XML"},
-      {"entity.xlsx", 30, err::Workbook, "повреждена"},
-      {"cut_xml.xlsx", 30, err::Workbook, "повреждена"},
-      {"huge_part.xlsx", 30, err::Workbook, "допустимый размер"},
-      {"bad_crc.xlsx", 30, err::Workbook, "повреждена"},
-      {"cut_deflate.xlsx", 30, err::Workbook, "повреждена"},
-      {"garbage_deflate.xlsx", 30, err::Workbook, "повреждена"},
-      {"size_too_small.xlsx", 30, err::Workbook, "повреждена"},
-      {"size_too_large.xlsx", 30, err::Workbook, "повреждена"},
-      {"chart_active.xlsx", 31, err::Workbook, "диаграмма"},
+      {"missing.xlsx", 30, common::err::FileNotFound, "не найден"},
+      {"empty.xls", 30, common::err::Workbook, "не является книгой Excel"},
+      {"not_a_workbook.xlsx", 30, common::err::Workbook, "не является книгой Excel"},
+      {"biff4.xls", 30, common::err::Workbook, "Excel 2.x–4.0"},
+      {"page.xls", 30, common::err::Workbook, "HTML"},
+      {"xml2003.xls", 30, common::err::Workbook, "XML"},
+      {"entity.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"cut_xml.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"huge_part.xlsx", 30, common::err::Workbook, "допустимый размер"},
+      {"bad_crc.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"cut_deflate.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"garbage_deflate.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"size_too_small.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"size_too_large.xlsx", 30, common::err::Workbook, "повреждена"},
+      {"chart_active.xlsx", 31, common::err::Workbook, "диаграмма"},
   };
   for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.file);
-    SpreadsheetSource source(kRussian);
-    Steps at;
+    sheets::SpreadsheetSource source(kRussian);
+    common::Steps at;
     try {
       source.OpenWorkbook(Fixture(c.file), at);
       ADD_FAILURE() << "opened";
-    } catch (const Fault& fault) {
+    } catch (const common::Fault& fault) {
       EXPECT_EQ(at.current(), c.step);
       EXPECT_EQ(fault.number(), c.number);
       EXPECT_TRUE(fault.description().contains(QString::fromUtf8(c.mention))) << fault.what();
       EXPECT_TRUE(fault.description().contains(QLatin1String(c.file))) << fault.what();
     }
-    EXPECT_EQ(source.state(), SpreadsheetSource::State::PartlyOpen);
+    EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::PartlyOpen);
     source.ShutDown();
-    EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+    EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Idle);
   }
 }
 
@@ -269,8 +269,8 @@ TEST(SheetFixtures, DeflatedAndStoredPartsReadAlike) {
   NEED_FIXTURES();
   for (const char* name : {"many_rows.xlsx", "stored_rows.xlsx"}) {
     SCOPED_TRACE(name);
-    SpreadsheetSource source(kRussian);
-    Steps at;
+    sheets::SpreadsheetSource source(kRussian);
+    common::Steps at;
     source.OpenWorkbook(Fixture(name), at);
     int32_t count = 0;
     while (!source.CellIsEmpty(count + 1)) ++count;
@@ -281,24 +281,24 @@ TEST(SheetFixtures, DeflatedAndStoredPartsReadAlike) {
 
 TEST(SheetFixtures, StatesAndShutDownAtAnyTime) {
   NEED_FIXTURES();
-  SpreadsheetSource source(kRussian);
-  EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  sheets::SpreadsheetSource source(kRussian);
+  EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Idle);
   source.ShutDown();
   source.ShutDown();
-  EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
-  Steps at;
+  EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Idle);
+  common::Steps at;
   source.OpenWorkbook(Fixture("values.xlsx"), at);
   EXPECT_EQ(at.current(), 31);
-  EXPECT_EQ(source.state(), SpreadsheetSource::State::Open);
+  EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Open);
   EXPECT_EQ(source.CellText(1), QStringLiteral("3,5"));
-  Steps close;
+  common::Steps close;
   source.CloseWorkbook(close);
   EXPECT_EQ(close.current(), 94);
-  EXPECT_EQ(source.state(), SpreadsheetSource::State::Closed);
-  EXPECT_THROW((void)source.CellText(1), Fault);
+  EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Closed);
+  EXPECT_THROW((void)source.CellText(1), common::Fault);
   source.ShutDown();
   source.ShutDown();
-  EXPECT_EQ(source.state(), SpreadsheetSource::State::Idle);
+  EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Idle);
   // A second run with the same source.
   source.OpenWorkbook(Fixture("dates1904.xlsx"), at);
   EXPECT_EQ(source.CellText(1), QStringLiteral("01.01.2000"));
@@ -373,9 +373,9 @@ std::string Biff5Workbook() {
   s.Record(0x0022, {0x01, 0x00});  // DATEMODE 1904
   s.Window1(7);
   Bytes format;
-  testing::Put16(format, 164);
+  support::Put16(format, 164);
   format.push_back(10);
-  testing::PutRaw(format, "DD.MM.YYYY");
+  support::PutRaw(format, "DD.MM.YYYY");
   s.Record(0x041E, format);
   for (uint16_t ifmt : {0, 164}) {
     Bytes xf(16, 0);
@@ -389,39 +389,39 @@ std::string Biff5Workbook() {
   const std::string privet = "\xCF\xF0\xE8\xE2\xE5\xF2";      // Привет in cp1251
   const std::string zhirny = "\xC6\xE8\xF0\xED\xFB\xE9";      // Жирный
   Bytes label = CellHead(0, 0, 0);
-  testing::Put16(label, static_cast<uint16_t>(privet.size()));
-  testing::PutRaw(label, privet);
+  support::Put16(label, static_cast<uint16_t>(privet.size()));
+  support::PutRaw(label, privet);
   s.Record(0x0204, label);
   Bytes rich = CellHead(1, 0, 0);
-  testing::Put16(rich, static_cast<uint16_t>(zhirny.size()));
-  testing::PutRaw(rich, zhirny);
+  support::Put16(rich, static_cast<uint16_t>(zhirny.size()));
+  support::PutRaw(rich, zhirny);
   rich.insert(rich.end(), {2, 0, 1, 3, 0});  // two formatting runs
   s.Record(0x00D6, rich);
   s.Bof(5, 0x0020);  // an embedded chart with a cell-like record of its own
   Bytes cached = CellHead(2, 0, 0);
-  testing::PutF64(cached, 999);
+  support::PutF64(cached, 999);
   s.Record(0x0203, cached);
   s.Eof();
   Bytes number = CellHead(2, 0, 0);
-  testing::PutF64(number, 3.25);
+  support::PutF64(number, 3.25);
   s.Record(0x0203, number);
   Bytes mulrk = CellHead(3, 0, 0);
   mulrk.resize(4);
   for (uint32_t v : {42u, 43u}) {
-    testing::Put16(mulrk, 0);
-    testing::Put32(mulrk, (v << 2) | 2);
+    support::Put16(mulrk, 0);
+    support::Put32(mulrk, (v << 2) | 2);
   }
-  testing::Put16(mulrk, 1);
+  support::Put16(mulrk, 1);
   s.Record(0x00BD, mulrk);
   Bytes date = CellHead(4, 0, 1);
-  testing::PutF64(date, 35064);
+  support::PutF64(date, 35064);
   s.Record(0x0203, date);
   Bytes error = CellHead(5, 0, 0);
   error.insert(error.end(), {0x07, 0x01});
   s.Record(0x0205, error);
   s.Eof();
   const std::string path = BuiltPath("built_biff5.xls");
-  EXPECT_TRUE(testing::WriteOle2(path, "Book", s.bytes));
+  EXPECT_TRUE(support::WriteOle2(path, "Book", s.bytes));
   return path;
 }
 
@@ -432,7 +432,7 @@ TEST(BuiltWorkbooks, Biff5CodePageRichTextChartsAndDates) {
   EXPECT_EQ(got.values, (QStringList{"Привет", "Жирный", "3,25", "42", "01.01.2000"}));
   ASSERT_TRUE(got.fault.has_value());
   EXPECT_EQ(got.faultRow, 6);
-  EXPECT_EQ(got.fault->number(), err::TypeMismatch);
+  EXPECT_EQ(got.fault->number(), common::err::TypeMismatch);
   EXPECT_TRUE(got.fault->description().contains(QStringLiteral("#DIV/0!")));
 }
 
@@ -444,12 +444,12 @@ TEST(BuiltWorkbooks, MacRomanCodePage) {
   s.Eof();
   s.SetPosition(position, s.Bof(5, 0x0010));
   Bytes label = CellHead(0, 0, 0);
-  testing::Put16(label, 3);
+  support::Put16(label, 3);
   label.insert(label.end(), {0x8E, 0x87, 0xA5});  // é á •
   s.Record(0x0204, label);
   s.Eof();
   const std::string path = BuiltPath("built_macroman.xls");
-  ASSERT_TRUE(testing::WriteOle2(path, "Book", s.bytes));
+  ASSERT_TRUE(support::WriteOle2(path, "Book", s.bytes));
   ExpectColumn(QString::fromStdString(path), kRussian, {QStringLiteral("éá•")});
 }
 
@@ -463,39 +463,39 @@ Bytes Biff8Stream(uint8_t activeDt, bool dialog) {
   const size_t first = s.BoundSheet(8, 0, "Data");
   const size_t second = s.BoundSheet(8, activeDt, "Main");
   Bytes sst;
-  testing::Put32(sst, 5);
-  testing::Put32(sst, 5);
+  support::Put32(sst, 5);
+  support::Put32(sst, 5);
   auto plain = [&](const std::string& text) {
-    testing::Put16(sst, static_cast<uint16_t>(text.size()));
+    support::Put16(sst, static_cast<uint16_t>(text.size()));
     sst.push_back(0);
-    testing::PutRaw(sst, text);
+    support::PutRaw(sst, text);
   };
   plain("plain");
-  testing::Put16(sst, 4);  // "rich" with one run and six phonetic bytes
+  support::Put16(sst, 4);  // "rich" with one run and six phonetic bytes
   sst.push_back(0x0C);
-  testing::Put16(sst, 1);
-  testing::Put32(sst, 6);
-  testing::PutRaw(sst, "rich");
+  support::Put16(sst, 1);
+  support::Put32(sst, 6);
+  support::PutRaw(sst, "rich");
   sst.insert(sst.end(), {0, 0, 1, 0, 1, 2, 3, 4, 5, 6});
-  testing::Put16(sst, 9);  // "abcdefЖЗИ", split over three continuations
+  support::Put16(sst, 9);  // "abcdefЖЗИ", split over three continuations
   sst.push_back(0);
-  testing::PutRaw(sst, "abc");
+  support::PutRaw(sst, "abc");
   s.Record(0x00FC, sst);
   s.Record(0x003C, {0x00});
   s.Record(0x003C, {0x00, 'd', 'e', 'f'});
   Bytes cont{0x01};
-  testing::PutUtf16(cont, u"ЖЗИ");
-  testing::Put16(cont, 0);  // "" (empty)
+  support::PutUtf16(cont, u"ЖЗИ");
+  support::Put16(cont, 0);  // "" (empty)
   cont.push_back(0);
-  testing::Put16(cont, 5);
+  support::Put16(cont, 5);
   cont.push_back(0);
-  testing::PutRaw(cont, "after");
+  support::PutRaw(cont, "after");
   s.Record(0x003C, cont);
   s.Eof();
 
   s.SetPosition(first, s.Bof(8, 0x0010));
   Bytes one = CellHead(0, 0, 0);
-  testing::PutF64(one, 1);
+  support::PutF64(one, 1);
   s.Record(0x0203, one);
   s.Eof();
 
@@ -503,14 +503,14 @@ Bytes Biff8Stream(uint8_t activeDt, bool dialog) {
   if (dialog) s.Record(0x0081, {0x11, 0x04});  // WSBOOL with fDialog
   auto sstCell = [&](uint16_t row, uint32_t index) {
     Bytes d = CellHead(row, 0, 0);
-    testing::Put32(d, index);
+    support::Put32(d, index);
     s.Record(0x00FD, d);
   };
   auto formula = [&](uint16_t row, Bytes result) {
     Bytes d = CellHead(row, 0, 0);
     d.insert(d.end(), result.begin(), result.end());
     d.insert(d.end(), {0, 0, 0, 0, 0, 0, 0, 0});  // flags, chn
-    testing::Put16(d, 0);                      // no formula tokens
+    support::Put16(d, 0);                      // no formula tokens
     s.Record(0x0006, d);
   };
   sstCell(0, 0);
@@ -519,18 +519,18 @@ Bytes Biff8Stream(uint8_t activeDt, bool dialog) {
   formula(3, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
   s.Record(0x0221, {0, 0, 0, 0, 0, 0});  // ARRAY between FORMULA and STRING
   Bytes str;
-  testing::Put16(str, 12);
+  support::Put16(str, 12);
   str.push_back(1);
-  testing::PutUtf16(str, u"from formula");
+  support::PutUtf16(str, u"from formula");
   s.Record(0x0207, str);
   formula(4, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF});
   Bytes value;
-  testing::PutF64(value, 2.5);
+  support::PutF64(value, 2.5);
   formula(5, value);
   Bytes label = CellHead(6, 0, 0);
-  testing::Put16(label, 6);
+  support::Put16(label, 6);
   label.push_back(0);
-  testing::PutRaw(label, "label8");
+  support::PutRaw(label, "label8");
   s.Record(0x0204, label);
   formula(7, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF});
   sstCell(8, 4);
@@ -541,11 +541,11 @@ Bytes Biff8Stream(uint8_t activeDt, bool dialog) {
 
 TEST(BuiltWorkbooks, Biff8SharedStringsAcrossContinuationsAndFormulaResults) {
   const std::string path = BuiltPath("built_biff8.xls");
-  ASSERT_TRUE(testing::WriteOle2(path, "WORKBOOK", Biff8Stream(0, false)));  // any letter case
+  ASSERT_TRUE(support::WriteOle2(path, "WORKBOOK", Biff8Stream(0, false)));  // any letter case
   ExpectColumn(QString::fromStdString(path), kPoint,
                {"plain", "rich", "abcdefЖЗИ", "from formula", "True", "2.5", "label8"});
-  SpreadsheetSource source(kPoint);
-  Steps at;
+  sheets::SpreadsheetSource source(kPoint);
+  common::Steps at;
   source.OpenWorkbook(QString::fromStdString(path), at);
   EXPECT_EQ(source.CellText(8), QString());
   EXPECT_EQ(source.CellText(9), QStringLiteral("after"));
@@ -562,7 +562,7 @@ TEST(BuiltWorkbooks, DialogAndMacroSheetsAreNoWorksheets) {
   for (Case c : {Case{"built_dialog.xls", 0, true, "диалога"}, Case{"built_macro.xls", 1, false, "макросов"}}) {
     SCOPED_TRACE(c.name);
     const std::string path = BuiltPath(c.name);
-    ASSERT_TRUE(testing::WriteOle2(path, "Workbook", Biff8Stream(c.dt, c.dialog)));
+    ASSERT_TRUE(support::WriteOle2(path, "Workbook", Biff8Stream(c.dt, c.dialog)));
     ColumnRead got = ReadColumn(QString::fromStdString(path), kRussian);
     ASSERT_TRUE(got.fault.has_value());
     EXPECT_EQ(got.step, 31);
@@ -574,11 +574,11 @@ TEST(BuiltWorkbooks, CutOffWorkbookFailsAtOpening) {
   Bytes stream = Biff8Stream(0, false);
   stream.resize(stream.size() / 3);
   const std::string path = BuiltPath("built_cut.xls");
-  ASSERT_TRUE(testing::WriteOle2(path, "Workbook", stream));
+  ASSERT_TRUE(support::WriteOle2(path, "Workbook", stream));
   ColumnRead got = ReadColumn(QString::fromStdString(path), kRussian);
   ASSERT_TRUE(got.fault.has_value());
   EXPECT_EQ(got.step, 30);
-  EXPECT_EQ(got.fault->number(), err::Workbook);
+  EXPECT_EQ(got.fault->number(), common::err::Workbook);
 }
 
 // Workbooks encrypted with a password of their own fail; the decryption
@@ -611,4 +611,4 @@ TEST(BuiltWorkbooks, EncryptionWithAKnownPassword) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::sheets

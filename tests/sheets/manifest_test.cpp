@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace tabulon {
+namespace tabulon::sheets {
 namespace {
 
-using testing::ColumnRead;
-using testing::ReadColumn;
+using support::ColumnRead;
+using support::ReadColumn;
 
 // Expected values: plain text as is; "#1.5" a number written with the
 // locale's separator; "@2000-01-01", "@2007-11-06 16:28:00", "@09:58:45" a
@@ -186,4 +186,4 @@ INSTANTIATE_TEST_SUITE_P(Locales, ManifestTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CommaLocale" : "PointLocale"; });
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::sheets

@@ -2,12 +2,12 @@
 // joined, so that two parses can be compared whatever the pieces were.
 #pragma once
 
-#include "conversion/readers/xml_stream.h"
+#include "sheets/xml_stream.h"
 
 #include <string>
 #include <string_view>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 class XmlRecorder : public sheets::XmlHandler {
  public:
@@ -33,4 +33,4 @@ class XmlRecorder : public sheets::XmlHandler {
   std::string out, text;
 };
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -4,20 +4,20 @@
 // handler takes in one go.
 #include "sheets/xml_recorder.h"
 
-#include "conversion/readers/workbook_error.h"
-#include "conversion/readers/xml_scanner.h"
+#include "sheets/workbook_error.h"
+#include "sheets/xml_scanner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-namespace tabulon {
+namespace tabulon::sheets {
 namespace {
 
 // Takes "<e/>" whole when all of it has arrived, recording what the events
 // would have recorded.
-class WholeElements : public testing::XmlRecorder {
+class WholeElements : public support::XmlRecorder {
  public:
   size_t Raw(const char* at, const char* end) override {
     if (end - at < 4 || std::memcmp(at, "<e/>", 4) != 0) return 0;
@@ -81,7 +81,7 @@ TEST(XmlScanner, ADocumentCutShortFailsAtItsEnd) {
   const std::string doc = Document();
   for (size_t size : {7, 4096, 100000}) {
     SCOPED_TRACE(size);
-    testing::XmlRecorder handler;
+    support::XmlRecorder handler;
     sheets::XmlScanner scanner(handler);
     std::string head = doc.substr(0, doc.size() / 2);
     for (size_t at = 0; at < head.size(); at += size) {
@@ -93,4 +93,4 @@ TEST(XmlScanner, ADocumentCutShortFailsAtItsEnd) {
 }
 
 }  // namespace
-}  // namespace tabulon
+}  // namespace tabulon::sheets

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
 // The number of the Fault `f` raised, or nothing when it returned normally.
 // Any other exception passes through.
@@ -13,10 +13,10 @@ template <class F>
 std::optional<int> FaultOf(F&& f) {
   try {
     f();
-  } catch (const Fault& fault) {
+  } catch (const common::Fault& fault) {
     return fault.number();
   }
   return std::nullopt;
 }
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-namespace tabulon::testing {
+namespace tabulon::support {
 
-class RecordingSink : public MessageSink {
+class RecordingSink : public common::MessageSink {
  public:
   void Show(const QString& text) override { messages.push_back(text); }
   QStringList messages;
 };
 
-}  // namespace tabulon::testing
+}  // namespace tabulon::support

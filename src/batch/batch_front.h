@@ -1,0 +1,51 @@
+// The batch command tabulon-convert: the window's conversion run behind a
+// console front. Every workbook named on the command line goes through the
+// same Start action as in the window, with the workbook chosen in advance,
+// no clipboard, messages on standard error and a progress bar there when it
+// is a terminal.
+#pragma once
+
+#include "run/conversion_run.h"
+
+#include <QIODevice>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace tabulon::batch {
+
+// Exit statuses.
+inline constexpr int kAllConverted = 0;
+inline constexpr int kSomeFailed = 1;
+inline constexpr int kBadUsage = 2;
+
+struct Options {
+  QString columns = QStringLiteral("20");  // as typed; the fields' filter settles it
+  QString font = QStringLiteral("3");
+  run::DocumentFormat format = run::DocumentFormat::Doc;
+  QString output;  // empty: beside each workbook; "-": standard output
+  QStringList workbooks;
+};
+
+struct Parsed {
+  enum class Kind { Convert, Help, BadUsage };
+  Kind kind = Kind::Convert;
+  Options options;
+  QString error;  // for BadUsage: what is wrong, in Russian
+};
+
+// The arguments after the program's name.
+Parsed ParseArguments(const QStringList& arguments);
+
+// The text of --help.
+QString HelpText();
+
+// Converts every workbook of `options`; returns the exit status. `out` gets
+// the report of every converted workbook (and the document itself for
+// --output -), `err` the messages; `progress` draws a bar on `err`.
+int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
+
+// The whole command: parse, then help, usage error or conversion.
+int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
+
+}  // namespace tabulon::batch

@@ -1,0 +1,17 @@
+// Writing a finished file in one piece: the bytes go to a temporary file in
+// the target folder, which then replaces the target. A failure on the way
+// leaves neither a half-written file nor a damaged older one.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tabulon::document {
+
+// Raises Fault (err::PathNotFound, err::PermissionDenied or
+// err::PathFileAccess) with a Russian description naming the path and the
+// reason.
+void SaveFileAtomically(const QString& path, const char* data, int64_t size);
+
+}  // namespace tabulon::document

@@ -1,0 +1,41 @@
+// The Word 97–2003 binary document (.doc, nFib 0x00C1) of a DocumentModel,
+// built in memory inside a compound file (CFB) written by libgsf.
+#pragma once
+
+#include "document/document_model.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+namespace tabulon::document {
+
+// Rows of one table in the written file; longer tables are written as
+// consecutive tables joined by a hidden 1-pt paragraph, because LibreOffice
+// keeps its row counters in 16 bits and fails on longer ones.
+inline constexpr int32_t kMaxRowsPerTable = 32767;
+
+// The finished file in memory.
+class DocBytes {
+ public:
+  DocBytes();
+  DocBytes(DocBytes&&) noexcept;
+  DocBytes& operator=(DocBytes&&) noexcept;
+  ~DocBytes();
+  const char* data() const;
+  int64_t size() const;
+  QByteArray toByteArray() const { return QByteArray(data(), static_cast<qsizetype>(size())); }
+
+ private:
+  friend DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes the model. A table the format (or LibreOffice's reader of it)
+// cannot hold raises Fault(err::ValueOutOfRange) before anything is written.
+// `rowsPerTable` (1 … kMaxRowsPerTable) is where long tables are split.
+DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
+
+}  // namespace tabulon::document

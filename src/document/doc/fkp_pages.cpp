@@ -1,0 +1,113 @@
+#include "document/doc/fkp_pages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tabulon::document {
+
+namespace {
+
+void Put32(uint8_t* page, size_t at, uint32_t v) {
+  page[at] = static_cast<uint8_t>(v);
+  page[at + 1] = static_cast<uint8_t>(v >> 8);
+  page[at + 2] = static_cast<uint8_t>(v >> 16);
+  page[at + 3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t Get32(const uint8_t* page, size_t at) {
+  return uint32_t(page[at]) | uint32_t(page[at + 1]) << 8 | uint32_t(page[at + 2]) << 16 |
+         uint32_t(page[at + 3]) << 24;
+}
+
+// Blobs are stored from the end of the page downwards, each at an even
+// offset; byte 511 holds the entry count.
+size_t Below(size_t top, size_t blobSize) { return (top - blobSize) & ~size_t{1}; }
+
+bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+}  // namespace
+
+void FkpPages::Rebase(uint32_t base) {
+  for (size_t p = 0; p < pageCount(); ++p) {
+    uint8_t* page = bytes.data() + p * kPageSize;
+    const size_t n = page[kPageSize - 1];
+    for (size_t i = 0; i <= n; ++i) Put32(page, i * 4, Get32(page, i * 4) + base);
+    firstFc[p] += base;
+  }
+  endFc += base;
+}
+
+void FkpPages::AppendBinTable(ByteBuffer& out, uint32_t firstPage) const {
+  for (uint32_t fc : firstFc) out.u32(fc);
+  out.u32(endFc);
+  for (size_t p = 0; p < pageCount(); ++p) out.u32(firstPage + static_cast<uint32_t>(p));
+}
+
+int FkpPageBuilder::AddPropertySet(std::vector<uint8_t> blob) {
+  sets_.push_back(std::move(blob));
+  return static_cast<int>(sets_.size() - 1);
+}
+
+bool FkpPageBuilder::Fits(size_t entries, int newSet) const {
+  if (entries > layout_.maxEntries) return false;
+  const size_t top = Contains(used_, newSet) ? top_ : Below(top_, 1 + sets_[static_cast<size_t>(newSet)].size());
+  return 4 * (entries + 1) + layout_.entryBytes * entries <= top;
+}
+
+void FkpPageBuilder::Start(int set, uint32_t bytes) {
+  if (!Fits(set_.size() + 1, set)) EmitPage(fc_);
+  if (!Contains(used_, set)) {
+    used_.push_back(set);
+    top_ = Below(top_, 1 + sets_[static_cast<size_t>(set)].size());
+  }
+  start_.push_back(fc_);
+  set_.push_back(set);
+  fc_ += bytes;
+}
+
+void FkpPageBuilder::EmitPage(uint32_t endFc) {
+  if (set_.empty()) return;
+  const size_t n = set_.size();
+  const size_t at = pages_.bytes.size();
+  pages_.bytes.resize(at + kPageSize, 0);
+  uint8_t* page = pages_.bytes.data() + at;
+  for (size_t i = 0; i < n; ++i) Put32(page, i * 4, start_[i]);
+  Put32(page, n * 4, endFc);
+  std::array<uint8_t, 16> wordOffset{};
+  size_t top = kPageSize - 1;
+  for (int s : used_) {
+    const std::vector<uint8_t>& blob = sets_[static_cast<size_t>(s)];
+    top = Below(top, 1 + blob.size());
+    // In words, 2·cb − 1 bytes follow (the blob has an odd length).
+    page[top] = static_cast<uint8_t>(layout_.sizeInWords ? (blob.size() + 1) / 2 : blob.size());
+    std::memcpy(page + top + 1, blob.data(), blob.size());
+    wordOffset[static_cast<size_t>(s)] = static_cast<uint8_t>(top / 2);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    page[4 * (n + 1) + layout_.entryBytes * i] = wordOffset[static_cast<size_t>(set_[i])];
+  }
+  page[kPageSize - 1] = static_cast<uint8_t>(n);
+  pages_.firstFc.push_back(start_[0]);
+  pages_.endFc = endFc;
+  start_.clear();
+  set_.clear();
+  used_.clear();
+  top_ = kPageSize - 1;
+}
+
+FkpPages FkpPageBuilder::Finish() {
+  EmitPage(fc_);
+  return std::move(pages_);
+}
+
+void ChpxPageBuilder::Add(int set, uint32_t bytes) {
+  if (bytes == 0) return;
+  if (pages_.LastIs(set)) {
+    pages_.Extend(bytes);
+    return;
+  }
+  pages_.Start(set, bytes);
+}
+
+}  // namespace tabulon::document

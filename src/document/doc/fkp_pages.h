@@ -1,0 +1,99 @@
+// The formatted-disk-page (FKP) tables of a Word 97–2003 document: 512-byte
+// pages that map runs of text to their character properties (CHPX) and every
+// paragraph to its paragraph properties (PAPX).
+//
+// The builders work with byte offsets counted from the start of the text;
+// Rebase() then moves every offset by the position of the text in the stream.
+// Packing does not depend on that position (each offset takes four bytes
+// whatever its value).
+#pragma once
+
+#include "document/byte_buffer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tabulon::document {
+
+inline constexpr size_t kPageSize = 512;
+
+// Pages of one kind, and the first offset of each page (for the bin table).
+struct FkpPages {
+  std::vector<uint8_t> bytes;       // pageCount() × 512
+  std::vector<uint32_t> firstFc;    // per page
+  uint32_t endFc = 0;               // end of the last page's last run
+  size_t pageCount() const { return firstFc.size(); }
+  // Adds `base` to every offset in the pages and in firstFc / endFc.
+  void Rebase(uint32_t base);
+  // The bin table (PlcBteChpx / PlcBtePapx) for pages starting at page
+  // number `firstPage` of the stream.
+  void AppendBinTable(ByteBuffer& out, uint32_t firstPage) const;
+};
+
+// The packing both page kinds share: the offsets at the front, then one
+// entry per run or paragraph (its first byte is the word offset of its
+// property blob), and the blobs from the end of the page downwards, each
+// stored once per page.
+class FkpPageBuilder {
+ public:
+  struct Layout {
+    size_t maxEntries;  // entries per page
+    size_t entryBytes;  // bytes each entry takes after the offsets
+    bool sizeInWords;   // the blob's size byte counts words (PAPX), not bytes (CHPX)
+  };
+  explicit FkpPageBuilder(Layout layout) : layout_(layout) {}
+
+  int AddPropertySet(std::vector<uint8_t> blob);
+  // Starts a new entry of `bytes` bytes with property set `set`.
+  void Start(int set, uint32_t bytes);
+  // Lengthens the last entry by `bytes` bytes.
+  void Extend(uint32_t bytes) { fc_ += bytes; }
+  // Whether the last entry carries property set `set`.
+  bool LastIs(int set) const { return !set_.empty() && set_.back() == set; }
+  FkpPages Finish();
+
+ private:
+  bool Fits(size_t entries, int newSet) const;
+  void EmitPage(uint32_t endFc);
+
+  Layout layout_;
+  std::vector<std::vector<uint8_t>> sets_;
+  std::vector<uint32_t> start_;
+  std::vector<int> set_;
+  std::vector<int> used_;  // property sets stored in the current page
+  size_t top_ = kPageSize - 1;
+  uint32_t fc_ = 0;
+  FkpPages pages_;
+};
+
+// Character runs. Each property set is registered once and referred to by
+// its index; adjacent text with the same index forms one run.
+class ChpxPageBuilder {
+ public:
+  // `grpprl`: the character sprms of one property set.
+  // At most 16 sets.
+  int AddPropertySet(std::vector<uint8_t> grpprl) { return pages_.AddPropertySet(std::move(grpprl)); }
+  // The next `bytes` bytes of text carry property set `set`.
+  void Add(int set, uint32_t bytes);
+  FkpPages Finish() { return pages_.Finish(); }
+
+ private:
+  FkpPageBuilder pages_{{.maxEntries = 0x65, .entryBytes = 1, .sizeInWords = false}};
+};
+
+// Paragraphs. Each paragraph property set (istd + sprms, odd length) is
+// registered once; every paragraph is an entry of its own.
+class PapxPageBuilder {
+ public:
+  // `grpprlAndIstd` must have an odd length (the short form of PapxInFkp).
+  // At most 16 sets.
+  int AddPropertySet(std::vector<uint8_t> grpprlAndIstd) { return pages_.AddPropertySet(std::move(grpprlAndIstd)); }
+  // The next paragraph is `bytes` bytes long (its mark included).
+  void Add(int set, uint32_t bytes) { pages_.Start(set, bytes); }
+  FkpPages Finish() { return pages_.Finish(); }
+
+ private:
+  FkpPageBuilder pages_{{.maxEntries = 0x1D, .entryBytes = 13 /* bOffset + PHE */, .sizeInWords = true}};
+};
+
+}  // namespace tabulon::document

@@ -1,0 +1,118 @@
+// The result document in memory: the page, the default character and
+// paragraph format and one table. Cell texts live in one UTF-16 buffer, each
+// cell holding an offset, a length and its bold bit, so that a table of a
+// million cells costs no allocation per cell. The model stores texts exactly
+// as given; only the writers encode them for their formats.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+namespace tabulon::document {
+
+class DocumentModel {
+ public:
+  // A4 in twips, the page of the default template.
+  static constexpr int32_t kPageWidthTwips = 11906;
+  static constexpr int32_t kPageHeightTwips = 16838;
+  // Top and bottom margins of the default template (2 cm).
+  static constexpr int32_t kTopMarginTwips = 1134;
+  static constexpr int32_t kBottomMarginTwips = 1134;
+  // Word's limits.
+  static constexpr int32_t kMaxColumns = 63;
+  static constexpr int32_t kMaxTableWidthTwips = 31680;  // 22 inches
+
+  // Page and default formats.
+  void SetLeftMarginPoints(float points) { leftMarginPt_ = points; }
+  void SetRightMarginPoints(float points) { rightMarginPt_ = points; }
+  float leftMarginPoints() const { return leftMarginPt_; }
+  float rightMarginPoints() const { return rightMarginPt_; }
+  int32_t leftMarginTwips() const;
+  int32_t rightMarginTwips() const;
+  // The width between the side margins, in twips.
+  int32_t textWidthTwips() const;
+
+  void SetJustified(bool justified) { justified_ = justified; }
+  bool justified() const { return justified_; }
+  void SetFontName(const QString& name) { fontName_ = name; }
+  const QString& fontName() const { return fontName_; }
+  void SetFontHalfPoints(int32_t halfPoints) { fontHalfPoints_ = halfPoints; }
+  int32_t fontHalfPoints() const { return fontHalfPoints_; }
+
+  // Table settings: single-line outer borders and grid, rows that do not
+  // break across pages, the cells' left and right padding in points.
+  void SetBorders(bool single) { borders_ = single; }
+  bool borders() const { return borders_; }
+  void SetRowsCantSplit(bool cantSplit) { rowsCantSplit_ = cantSplit; }
+  bool rowsCantSplit() const { return rowsCantSplit_; }
+  void SetCellPadding(float leftPoints, float rightPoints) {
+    leftPaddingPt_ = leftPoints;
+    rightPaddingPt_ = rightPoints;
+  }
+  float leftPaddingPoints() const { return leftPaddingPt_; }
+  float rightPaddingPoints() const { return rightPaddingPt_; }
+  int32_t leftPaddingTwips() const;
+  int32_t rightPaddingTwips() const;
+
+  // The table. A new table has empty, plain cells and no column widths.
+  void CreateTable(int32_t rows, int32_t columns);
+  bool hasTable() const { return columns_ > 0; }
+  int32_t rows() const { return rows_; }
+  int32_t columns() const { return columns_; }
+
+  // Rows and columns count from 1; the caller keeps them inside the table.
+  void SetText(int32_t row, int32_t column, QStringView text);
+  void SetBold(int32_t row, int32_t column);
+  QStringView text(int32_t row, int32_t column) const {
+    const Cell& cell = cells_[Index(row, column)];
+    return QStringView(texts_.data() + cell.offset, cell.length);
+  }
+  bool bold(int32_t row, int32_t column) const { return cells_[Index(row, column)].bold; }
+  // Sum of all cell text lengths (for sizing the writers' output).
+  int64_t totalTextLength() const { return totalLength_; }
+
+  // The preferred width of column `column` in points; unset columns share
+  // what the set ones leave of the text width equally.
+  void SetColumnWidthPoints(int32_t column, float points);
+  bool columnWidthSet(int32_t column) const;
+  // Width of every column in twips, exact (not rounded).
+  std::vector<double> columnWidthsTwips() const;
+  // The cell edges from the left margin in whole twips: columns() + 1 values,
+  // each rounded from the exact running sum, so rounding never drifts.
+  std::vector<int32_t> cellEdgesTwips() const;
+
+ private:
+  struct Cell {
+    int64_t offset = 0;
+    int32_t length = 0;
+    bool bold = false;
+  };
+  size_t Index(int32_t row, int32_t column) const {
+    return static_cast<size_t>(row - 1) * static_cast<size_t>(columns_) + static_cast<size_t>(column - 1);
+  }
+
+  // Word's Normal template before the page is prepared: 3 cm and 1.5 cm.
+  float leftMarginPt_ = 85.03937f;
+  float rightMarginPt_ = 42.519685f;
+  bool justified_ = false;
+  QString fontName_ = QStringLiteral("Times New Roman");
+  int32_t fontHalfPoints_ = 24;
+
+  bool borders_ = false;
+  bool rowsCantSplit_ = false;
+  // Word's default cell padding: 0.19 cm on either side.
+  float leftPaddingPt_ = 5.4f;
+  float rightPaddingPt_ = 5.4f;
+
+  int32_t rows_ = 0;
+  int32_t columns_ = 0;
+  std::vector<Cell> cells_;
+  std::vector<char16_t> texts_;
+  int64_t totalLength_ = 0;
+  std::vector<float> widthsPt_;  // < 0: unset
+};
+
+}  // namespace tabulon::document

@@ -1,0 +1,31 @@
+// The clipboard forms of a DocumentModel: RTF (what word processors paste
+// first), HTML (what browser editors take) and tab-separated text.
+#pragma once
+
+#include "document/doc/doc_writer.h"
+#include "document/document_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace tabulon::document {
+
+// RTF 1.x, 8-bit clean: every character outside ASCII as \uN?. A table longer
+// than kMaxRowsPerTable rows is split like in the .doc.
+QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
+
+// One HTML page in UTF-8 holding the table, with every format given inline
+// (attributes as well as CSS) so that editors that drop style sheets keep it:
+// borders, widths (on <col> and every cell), font, size and alignment on every
+// cell, <b> in bold cells, line breaks as <br>.
+QByteArray WriteHtml(const DocumentModel& model);
+
+// One line per row, each ended by "\n", cells separated by tabs. A cell whose
+// text holds a tab, a line break or starts with a quotation mark is quoted
+// ("…", inner quotation marks doubled), as spreadsheet programs do, so that it
+// stays one cell.
+QString WriteText(const DocumentModel& model);
+
+}  // namespace tabulon::document

@@ -1,0 +1,128 @@
+#include "common/utf8.h"
+#include "document/ascii_out.h"
+#include "document/cell_text.h"
+#include "document/format_writers.h"
+
+#include <cmath>
+
+namespace tabulon::document {
+
+namespace {
+
+class HtmlText {
+ public:
+  explicit HtmlText(QByteArray& out) : out_(out) {}
+  void operator()(char16_t c) {
+    if (pendingHigh_) {
+      const char16_t high = pendingHigh_;
+      pendingHigh_ = 0;
+      if (c >= 0xDC00 && c <= 0xDFFF) {
+        Utf8(0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(c) - 0xDC00));
+        return;
+      }
+      Utf8(0xFFFD);
+    }
+    if (c < 0x80) {
+      switch (c) {
+        case u'&': out_.append("&amp;"); break;
+        case u'<': out_.append("&lt;"); break;
+        case u'>': out_.append("&gt;"); break;
+        case u'"': out_.append("&quot;"); break;
+        case u'\v': out_.append("<br>"); break;
+        default: out_.append(static_cast<char>(c)); break;
+      }
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+      pendingHigh_ = c;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      Utf8(0xFFFD);  // a lone low surrogate
+    } else {
+      Utf8(c);
+    }
+  }
+  void finish() {
+    if (pendingHigh_) Utf8(0xFFFD);
+    pendingHigh_ = 0;
+  }
+
+ private:
+  void Utf8(char32_t u) { common::AppendUtf8(out_, u); }
+
+  QByteArray& out_;
+  char16_t pendingHigh_ = 0;
+};
+
+void AppendCellText(QByteArray& out, QStringView text) {
+  HtmlText put(out);
+  if (IsPlainCellText(text)) {
+    for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) put(*p);
+  } else {
+    VisitCellText(text, put);
+  }
+  put.finish();
+}
+
+// The inline font of every cell and of the paragraph after the table.
+QByteArray FontStyle(const DocumentModel& model) {
+  QByteArray s = "font-family:'";
+  s += model.fontName().toUtf8();
+  s += "';font-size:";
+  AppendPoints(s, model.fontHalfPoints() / 2.0, 1);
+  s += "pt;text-align:";
+  s += model.justified() ? "justify" : "left";
+  return s;
+}
+
+}  // namespace
+
+QByteArray WriteHtml(const DocumentModel& model) {
+  const QByteArray font = FontStyle(model);
+  QByteArray out;
+  out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head><body>\n";
+  if (model.hasTable()) {
+    const std::vector<double> widths = model.columnWidthsTwips();
+    const std::vector<int32_t> edges = model.cellEdgesTwips();
+    // Per column: the <col> and the opening tags of its cells.
+    std::vector<QByteArray> open(widths.size());
+    std::vector<QByteArray> openBold(widths.size());
+    QByteArray cols = "<colgroup>";
+    const QByteArray border = model.borders() ? "border:1px solid #000;" : "";
+    for (size_t i = 0; i < widths.size(); ++i) {
+      QByteArray pt;
+      AppendPoints(pt, widths[i] / 20.0, 2);
+      cols += "<col width=\"";
+      AppendInt(cols, std::lround(widths[i] / 15.0));  // pixels at 96 dpi
+      cols += "\" style=\"width:" + pt + "pt\">";
+      // The cell padding (0 left, 0.19 pt right) is the table's cellpadding
+      // of 0: a fraction of a pixel is not worth 20 bytes in every cell.
+      QByteArray td = "<td style=\"width:" + pt + "pt;" + border + font + "\">";
+      open[i] = td;
+      openBold[i] = td + "<b>";
+    }
+    cols += "</colgroup>\n";
+    const int64_t cells = int64_t{model.rows()} * model.columns();
+    out.reserve(static_cast<qsizetype>(cells * (open[0].size() + 12) + model.totalTextLength() * 2 +
+                                       int64_t{model.rows()} * 12 + 4096));
+    out += "<table border=\"";
+    out += model.borders() ? "1" : "0";
+    out += "\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;table-layout:fixed;";
+    out += border;
+    out += "width:";
+    AppendPoints(out, edges.back() / 20.0, 2);
+    out += "pt;" + font + "\">\n" + cols;
+    for (int32_t row = 1; row <= model.rows(); ++row) {
+      out += "<tr>";
+      for (int32_t column = 1; column <= model.columns(); ++column) {
+        const bool bold = model.bold(row, column);
+        out += bold ? openBold[static_cast<size_t>(column - 1)] : open[static_cast<size_t>(column - 1)];
+        AppendCellText(out, model.text(row, column));
+        out += bold ? "</b></td>" : "</td>";
+      }
+      out += "</tr>\n";
+    }
+    out += "</table>\n";
+  }
+  out += "<p style=\"margin:0;" + font + "\"></p>\n</body></html>\n";
+  return out;
+}
+
+}  // namespace tabulon::document

@@ -1,0 +1,478 @@
+// .xls: the BIFF8 (Excel 97–2003) and BIFF5 (Excel 5.0/95) record streams.
+#include "sheets/biff_crypt.h"
+#include "sheets/date_format.h"
+#include "sheets/ole2_container.h"
+#include "sheets/opened_sheet.h"
+#include "sheets/record_bytes.h"
+#include "sheets/text_codec.h"
+#include "sheets/workbook_error.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tabulon::sheets {
+
+namespace {
+
+constexpr size_t kStreamCap = size_t{512} << 20;
+
+namespace rec {
+constexpr uint16_t Formula = 0x0006, Eof = 0x000A, DateMode = 0x0022, FilePass = 0x002F, Continue = 0x003C,
+                   Window1 = 0x003D, CodePage = 0x0042, WsBool = 0x0081, BoundSheet = 0x0085, MulRk = 0x00BD,
+                   Sst = 0x00FC, LabelSst = 0x00FD, RString = 0x00D6, Xf = 0x00E0, Number = 0x0203,
+                   Label = 0x0204, BoolErr = 0x0205, String = 0x0207, Rk = 0x027E, Formula4 = 0x0406,
+                   Format = 0x041E, Bof = 0x0809, Bof2 = 0x0009, Bof3 = 0x0209, Bof4 = 0x0409;
+}
+
+struct Record {
+  uint16_t type = 0;
+  uint16_t length = 0;
+  const uint8_t* data = nullptr;
+  size_t pos = 0;  // offset of the header
+};
+
+// Records of a stream, bounds-checked.
+class Records {
+ public:
+  explicit Records(const std::vector<uint8_t>& stream, size_t pos = 0) : s_(stream), pos_(pos) {}
+  // False at the end of the stream; a record cut off by the end is an error.
+  bool Next(Record& r) {
+    if (pos_ >= s_.size()) return false;
+    if (pos_ + 4 > s_.size()) CutOff("record header");
+    r.pos = pos_;
+    r.type = U16(&s_[pos_]);
+    r.length = U16(&s_[pos_ + 2]);
+    if (pos_ + 4 + r.length > s_.size()) CutOff("record");
+    r.data = s_.data() + pos_ + 4;
+    pos_ += 4 + size_t{r.length};
+    return true;
+  }
+  bool PeekType(uint16_t& type) const {
+    if (pos_ + 4 > s_.size()) return false;
+    type = U16(&s_[pos_]);
+    return true;
+  }
+  size_t pos() const { return pos_; }
+
+ private:
+  const std::vector<uint8_t>& s_;
+  size_t pos_;
+};
+
+// The data of one record and its CONTINUE records, read across their
+// boundaries. Character data that runs over a boundary is resumed after a
+// new option byte (8- or 16-bit characters), as Excel writes it.
+class Segments {
+ public:
+  void Add(const uint8_t* data, size_t size) { segs_.emplace_back(data, size); }
+  bool Byte(uint8_t& b) {
+    if (!Settle()) return false;
+    b = segs_[seg_].first[pos_++];
+    return true;
+  }
+  bool U16(uint16_t& v) {
+    uint8_t a, b;
+    if (!Byte(a) || !Byte(b)) return false;
+    v = static_cast<uint16_t>(a | (b << 8));
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    uint16_t a, b;
+    if (!U16(a) || !U16(b)) return false;
+    v = a | (uint32_t{b} << 16);
+    return true;
+  }
+  bool Skip(uint64_t n) {
+    while (n > 0) {
+      if (!Settle()) return false;
+      size_t take = static_cast<size_t>(std::min<uint64_t>(n, segs_[seg_].second - pos_));
+      pos_ += take;
+      n -= take;
+    }
+    return true;
+  }
+  bool Chars(std::string& out, size_t count, bool high) {
+    size_t got = 0;
+    while (true) {
+      if (seg_ < segs_.size()) {
+        const size_t left = segs_[seg_].second - pos_;
+        const size_t avail = std::min(high ? left / 2 : left, count - got);
+        const uint8_t* p = segs_[seg_].first + pos_;
+        if (high) AppendUtf16Le(out, p, avail);
+        else AppendLatin1(out, p, avail);
+        pos_ += high ? 2 * avail : avail;
+        got += avail;
+      }
+      if (got == count) return true;
+      // The characters go on in the next record, after a new option byte.
+      ++seg_;
+      while (seg_ < segs_.size() && segs_[seg_].second == 0) ++seg_;
+      if (seg_ >= segs_.size()) return false;
+      high = segs_[seg_].first[0] & 1;
+      pos_ = 1;
+    }
+  }
+
+ private:
+  bool Settle() {
+    while (seg_ < segs_.size() && pos_ >= segs_[seg_].second) {
+      ++seg_;
+      pos_ = 0;
+    }
+    return seg_ < segs_.size();
+  }
+  std::vector<std::pair<const uint8_t*, size_t>> segs_;
+  size_t seg_ = 0, pos_ = 0;
+};
+
+struct SheetEntry {
+  uint32_t pos;
+  uint8_t type;
+};
+
+class BiffSheetReader final : public SheetReader {
+ public:
+  BiffSheetReader(std::vector<uint8_t> stream, int version, CodePage codePage, std::vector<uint32_t> sst,
+                  DateStyles styles, size_t sheetPos)
+      : stream_(std::move(stream)),
+        version_(version),
+        codePage_(std::move(codePage)),
+        sst_(std::move(sst)),
+        styles_(std::move(styles)),
+        sheetPos_(sheetPos) {}
+
+  // The kind of sheet its BOF (and WSBOOL) declare.
+  SheetKind Kind() const;
+  void Fill(ColumnStore& store, int32_t fromRow) override;
+
+ private:
+  // Appends a BIFF8 XLUnicodeString or a BIFF5 byte string at `p`.
+  bool AppendLabel(std::string& out, const uint8_t* p, size_t size) const;
+  Cell Number(double v, uint16_t xf) const { return Cell::MakeNumber(v, styles_.IsDate(xf)); }
+
+  std::vector<uint8_t> stream_;
+  int version_;
+  CodePage codePage_;
+  std::vector<uint32_t> sst_;  // offsets into the text buffer, one more than strings
+  DateStyles styles_;
+  size_t sheetPos_;
+};
+
+bool BiffSheetReader::AppendLabel(std::string& out, const uint8_t* p, size_t size) const {
+  // Lenient as Excel is: a string cut short by its record keeps what is
+  // there, and an empty one may lack its option byte.
+  if (size < 2) return false;
+  size_t count = U16(p);
+  if (count == 0) return true;
+  if (version_ == 8) {
+    if (size < 3) return false;
+    const bool high = p[2] & 1;
+    count = std::min(count, high ? (size - 3) / 2 : size - 3);
+    if (high) AppendUtf16Le(out, p + 3, count);
+    else AppendLatin1(out, p + 3, count);
+  } else {
+    codePage_.Append(out, p + 2, std::min(count, size - 2));
+  }
+  return true;
+}
+
+SheetKind BiffSheetReader::Kind() const {
+  Records records(stream_, sheetPos_);
+  Record r;
+  if (!records.Next(r) || r.type != rec::Bof || r.length < 4) Corrupt("sheet BOF");
+  const uint16_t dt = U16(r.data + 2);
+  if (dt == 0x0020) return SheetKind::Chart;
+  if (dt == 0x0040) return SheetKind::Macro;
+  if (dt == 0x0006) return SheetKind::Module;
+  // A dialog sheet is a worksheet substream with fDialog set in WSBOOL.
+  for (int i = 0; i < 64 && records.Next(r); ++i) {
+    if (r.type == rec::Eof || r.type == rec::Bof) break;
+    if (r.type == rec::WsBool && r.length >= 2) {
+      if (U16(r.data) & 0x0010) return SheetKind::Dialog;
+      break;
+    }
+  }
+  return SheetKind::Worksheet;
+}
+
+void BiffSheetReader::Fill(ColumnStore& store, int32_t /*fromRow*/) {
+  // At most 65,536 rows: the whole column is taken at once.
+  store.BeginFillAll();
+  std::string& text = store.text();
+  Records records(stream_, sheetPos_);
+  Record r;
+  int depth = 0;
+  int32_t pendingString = -1;  // row of a string formula waiting for its STRING
+  auto put = [&](uint16_t row, const Cell& cell) { store.Put(int32_t{row} + 1, cell); };
+  while (records.Next(r)) {
+    const uint16_t t = r.type;
+    if (t == rec::Bof || t == rec::Bof2 || t == rec::Bof3 || t == rec::Bof4) {
+      ++depth;
+      continue;
+    }
+    if (t == rec::Eof) {
+      if (--depth <= 0) break;
+      continue;
+    }
+    if (depth != 1) continue;  // an embedded chart
+    const uint8_t* d = r.data;
+    const size_t n = r.length;
+    if (t == rec::String) {
+      if (pendingString < 0) continue;
+      const uint16_t row = static_cast<uint16_t>(pendingString);
+      pendingString = -1;
+      const size_t at = text.size();
+      if (version_ == 8) {
+        Segments seg;
+        seg.Add(d, n);
+        uint16_t type;
+        while (records.PeekType(type) && type == rec::Continue) {
+          Record c;
+          records.Next(c);
+          seg.Add(c.data, c.length);
+        }
+        uint16_t count;
+        uint8_t flags;
+        if (!seg.U16(count) || !seg.Byte(flags) || !seg.Chars(text, count, flags & 1)) Corrupt("STRING");
+      } else if (!AppendLabel(text, d, n)) {
+        Corrupt("STRING");
+      }
+      put(row, Cell::MakeText(at, static_cast<uint32_t>(text.size() - at)));
+      continue;
+    }
+    const bool cell = t == rec::Number || t == rec::Rk || t == rec::Label || t == rec::LabelSst ||
+                      t == rec::BoolErr || t == rec::Formula || t == rec::Formula4 || t == rec::RString ||
+                      t == rec::MulRk || t == 0x0201 || t == 0x00BE;
+    if (!cell) continue;
+    pendingString = -1;
+    if (n < 6) Corrupt("cell record");
+    const uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
+    if (col != 0) continue;
+    switch (t) {
+      case rec::Number:
+        if (n < 14) Corrupt("NUMBER");
+        put(row, Number(F64(d + 6), xf));
+        break;
+      case rec::Rk:
+        if (n < 10) Corrupt("RK");
+        put(row, Number(RkValue(U32(d + 6)), xf));
+        break;
+      case rec::MulRk:
+        if (n < 12) Corrupt("MULRK");
+        put(row, Number(RkValue(U32(d + 6)), U16(d + 4)));
+        break;
+      case rec::Label:
+      case rec::RString: {
+        const size_t at = text.size();
+        if (!AppendLabel(text, d + 6, n - 6)) Corrupt("LABEL");
+        put(row, Cell::MakeText(at, static_cast<uint32_t>(text.size() - at)));
+        break;
+      }
+      case rec::LabelSst: {
+        if (n < 10) Corrupt("LABELSST");
+        const uint32_t index = U32(d + 6);
+        if (index + size_t{1} >= sst_.size()) Corrupt("LABELSST index");
+        put(row, Cell::MakeText(sst_[index], sst_[index + 1] - sst_[index]));
+        break;
+      }
+      case rec::BoolErr:
+        if (n < 8) Corrupt("BOOLERR");
+        put(row, d[7] ? Cell::MakeErrorCode(d[6]) : Cell::MakeBool(d[6] != 0));
+        break;
+      case rec::Formula:
+      case rec::Formula4: {
+        if (n < 14) Corrupt("FORMULA");
+        const uint8_t* v = d + 6;
+        if (v[6] == 0xFF && v[7] == 0xFF) {
+          switch (v[0]) {
+            case 0:
+              pendingString = row;
+              put(row, Cell::MakeNoResult());
+              break;
+            case 1: put(row, Cell::MakeBool(v[2] != 0)); break;
+            case 2: put(row, Cell::MakeErrorCode(v[2])); break;
+            default: put(row, Cell()); break;  // empty text
+          }
+        } else {
+          put(row, Number(F64(v), xf));
+        }
+        break;
+      }
+      default: put(row, Cell()); break;  // BLANK, MULBLANK
+    }
+  }
+  store.FinishAll();
+}
+
+// Shared strings: SST and its CONTINUE records.
+std::vector<uint32_t> ReadSst(Segments& seg, std::string& text, size_t bytes) {
+  std::vector<uint32_t> offsets;
+  uint32_t total, unique;
+  offsets.push_back(static_cast<uint32_t>(text.size()));
+  if (!seg.U32(total) || !seg.U32(unique)) return offsets;
+  offsets.reserve(std::min<size_t>(unique, bytes / 3) + 1);
+  const size_t limit = bytes / 3 + 1;  // a string takes at least three bytes
+  for (size_t i = 0; i < limit; ++i) {
+    uint16_t count;
+    uint8_t flags;
+    if (!seg.U16(count) || !seg.Byte(flags)) break;
+    uint16_t runs = 0;
+    uint32_t ext = 0;
+    if ((flags & 0x08) && !seg.U16(runs)) break;
+    if ((flags & 0x04) && !seg.U32(ext)) break;
+    const bool ok = seg.Chars(text, count, flags & 1);
+    if (text.size() > (size_t{1} << 30)) throw WorkbookError(Problem::TooLarge);
+    offsets.push_back(static_cast<uint32_t>(text.size()));
+    if (!ok || !seg.Skip(uint64_t{runs} * 4 + ext)) break;
+  }
+  return offsets;
+}
+
+}  // namespace
+
+OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u16string_view password) {
+  Ole2Container ole(path);
+  if (ole.Find("EncryptionInfo") >= 0 || ole.Find("EncryptedPackage") >= 0) throw WorkbookError(Problem::Password);
+  int index = ole.Find("Workbook");
+  bool bookStream = false;
+  if (index < 0) {
+    index = ole.Find("Book");
+    bookStream = true;
+  }
+  if (index < 0) throw WorkbookError(Problem::NotWorkbook, "no Workbook stream");
+  std::vector<uint8_t> stream = ole.Read(index, kStreamCap);
+
+  Record r;
+  int version = 0;
+  {
+    Records records(stream);
+    if (!records.Next(r)) CutOff("empty stream");
+    if (r.type == rec::Bof2 || r.type == rec::Bof3 || r.type == rec::Bof4) throw WorkbookError(Problem::OldBiff);
+    if (r.type != rec::Bof || r.length < 4) throw WorkbookError(Problem::NotWorkbook, "no BOF");
+    const uint16_t vers = U16(r.data);
+    if (vers == 0x0600) version = 8;
+    else if (vers == 0x0500) version = 5;
+    else if (vers == 0x0400 || vers == 0x0300 || vers == 0x0200) throw WorkbookError(Problem::OldBiff);
+    else version = bookStream ? 5 : 8;
+    if (U16(r.data + 2) != 0x0005) Corrupt("first substream is not the workbook globals");
+  }
+
+  // Encryption: everything after FILEPASS is decrypted before it is read.
+  {
+    Records records(stream);
+    while (records.Next(r) && r.type != rec::Eof) {
+      if (r.type == rec::FilePass) {
+        if (version != 8) throw WorkbookError(Problem::Password);
+        DecryptBiffStream(stream, r.pos, password);
+        break;
+      }
+    }
+  }
+
+  CodePage codePage;
+  DateStyles styles;
+  std::vector<SheetEntry> sheets;
+  std::vector<uint32_t> sst{static_cast<uint32_t>(store.text().size())};
+  bool date1904 = false, window = false;
+  uint32_t active = 0;
+  Records records(stream);
+  records.Next(r);  // BOF
+  bool ended = false;
+  while (records.Next(r)) {
+    const uint8_t* d = r.data;
+    const size_t n = r.length;
+    switch (r.type) {
+      case rec::Eof: ended = true; break;
+      case rec::CodePage:
+        if (n >= 2 && version == 5) codePage.Select(U16(d));
+        break;
+      case rec::DateMode:
+        if (n >= 2) date1904 = U16(d) == 1;
+        break;
+      case rec::Window1:
+        if (n >= 12 && !window) {
+          active = U16(d + 10);
+          window = true;
+        }
+        break;
+      case rec::BoundSheet:
+        if (n >= 6) sheets.push_back({U32(d), d[5]});
+        break;
+      case rec::Format:
+        if (n >= 3) {
+          std::string code;
+          if (version == 8) {
+            Segments seg;
+            seg.Add(d + 2, n - 2);
+            uint16_t count;
+            uint8_t flags;
+            if (seg.U16(count) && seg.Byte(flags)) seg.Chars(code, count, flags & 1);
+          } else {
+            codePage.Append(code, d + 3, std::min<size_t>(d[2], n - 3));
+          }
+          styles.AddFormat(U16(d), code);
+        }
+        break;
+      case rec::Xf:
+        if (n >= 4) styles.AddCellFormat(U16(d + 2));
+        break;
+      case rec::Sst: {
+        if (version != 8) break;
+        Segments seg;
+        seg.Add(d, n);
+        size_t bytes = n;
+        uint16_t type;
+        while (records.PeekType(type) && type == rec::Continue) {
+          Record c;
+          records.Next(c);
+          seg.Add(c.data, c.length);
+          bytes += c.length;
+        }
+        store.text().resize(sst.front());
+        sst = ReadSst(seg, store.text(), bytes);
+        break;
+      }
+      default: break;
+    }
+    if (ended) break;
+  }
+  if (!ended) CutOff("workbook globals without EOF");
+  if (sheets.empty()) Corrupt("no sheets");
+  styles.Resolve();
+  store.MarkSharedTextEnd();
+
+  // WINDOW1 itabCur counts every sheet in BOUNDSHEET order; past the end
+  // means the first sheet.
+  if (active >= sheets.size()) active = 0;
+  const SheetEntry& sheet = sheets[active];
+  OpenedSheet opened;
+  opened.date1904 = date1904;
+  if (sheet.type == 2) opened.kind = SheetKind::Chart;
+  else if (sheet.type == 1) opened.kind = SheetKind::Macro;
+  else if (sheet.type == 6) opened.kind = SheetKind::Module;
+  size_t sheetPos = sheet.pos;
+  if (sheetPos + size_t{4} > stream.size() || U16(&stream[sheetPos]) != rec::Bof) {
+    // A wrong stream position: the substreams follow the globals in sheet order.
+    sheetPos = 0;
+    size_t seen = 0;
+    int depth = 0;
+    while (records.Next(r)) {
+      if (r.type == rec::Bof) {
+        if (depth++ == 0 && seen++ == active) {
+          sheetPos = r.pos;
+          break;
+        }
+      } else if (r.type == rec::Eof && depth > 0) {
+        --depth;
+      }
+    }
+    if (sheetPos == 0) Corrupt("sheet position");
+  }
+  auto reader = std::make_unique<BiffSheetReader>(std::move(stream), version, std::move(codePage), std::move(sst),
+                                                  std::move(styles), sheetPos);
+  if (opened.kind == SheetKind::Worksheet) opened.kind = reader->Kind();
+  opened.reader = std::move(reader);
+  return opened;
+}
+
+}  // namespace tabulon::sheets

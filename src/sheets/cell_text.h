@@ -1,0 +1,38 @@
+// The text of a column-A cell: numbers in the 15-digit general form with the
+// locale's separator, dates in the locale's short date (and time), booleans
+// True/False, text unchanged. Error values and formulas without a saved
+// value raise faults that name the cell.
+#pragma once
+
+#include "sheets/column_store.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace tabulon::sheets {
+
+class CellRenderer {
+ public:
+  CellRenderer(const QLocale& locale, bool date1904);
+  QString Render(const Cell& cell, const std::string& text, int32_t row) const;
+  // Raises the cell's fault, if it has one.
+  static void Check(const Cell& cell, const std::string& text, int32_t row);
+
+  // A serial day number as the locale's date and time; a null text when the
+  // number lies outside the calendar (the caller shows it as a number).
+  QString DateText(double serial) const;
+
+ private:
+  QString FormatDate(int year, int month, int day, int dayOfWeek) const;
+
+  QLocale locale_;
+  QChar separator_;
+  bool date1904_;
+  QString dateFormat_;
+  QString timeFormat_;
+};
+
+// "#DIV/0!" for BIFF error code 7, and so on.
+const char* ErrorName(uint8_t code);
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,59 @@
+#include "sheets/column_store.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace tabulon::sheets {
+
+void ColumnStore::BeginFill(int32_t first) {
+  text_.resize(sharedEnd_);
+  blocks_.clear();
+  size_ = 0;
+  first_ = std::max<int32_t>(first, 1);
+  end_ = first_;
+  trackGap_ = first_ == 1;
+  gap_ = 1;
+  stopAfter_ = trackGap_ ? int64_t{kRowsPastGap} : int64_t{first_} + kWindow - 1;
+}
+
+void ColumnStore::BeginFillAll() {
+  BeginFill(1);
+  trackGap_ = false;
+  stopAfter_ = INT64_MAX;
+}
+
+bool ColumnStore::Put(int32_t row, const Cell& cell) {
+  if (row < first_) return true;
+  if (row > stopAfter_) {
+    // Rows come in ascending order: everything before `row` has been seen.
+    end_ = row;
+    return false;
+  }
+  const size_t index = static_cast<size_t>(row - first_);
+  if (index >= size_) Grow(index + 1);
+  new (Slot(index)) Cell(cell);
+  if (trackGap_ && row == gap_ && !cell.empty()) {
+    ++gap_;
+    while (static_cast<size_t>(gap_ - first_) < size_ && !Slot(static_cast<size_t>(gap_ - first_))->empty()) ++gap_;
+    stopAfter_ = gap_ + kRowsPastGap;
+  }
+  return true;
+}
+
+const Cell& ColumnStore::At(int32_t row) const {
+  if (row < first_) return blank_;
+  size_t index = static_cast<size_t>(row - first_);
+  return index < size_ ? *Slot(index) : blank_;
+}
+
+void ColumnStore::Grow(size_t count) {
+  while (blocks_.size() << kBlockBits < count) {
+    std::unique_ptr<Cell, FreeBlock> block(static_cast<Cell*>(::operator new(kBlock * sizeof(Cell))));
+    blocks_.push_back(std::move(block));
+  }
+  // Rows the reader skipped; the last one is the caller's to write.
+  for (size_t i = size_; i + 1 < count; ++i) new (Slot(i)) Cell();
+  size_ = count;
+}
+
+}  // namespace tabulon::sheets

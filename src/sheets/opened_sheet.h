@@ -1,0 +1,29 @@
+// What opening a workbook yields: the kind of its active sheet, its date
+// system and a reader of that sheet's column A.
+#pragma once
+
+#include "sheets/column_store.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tabulon::sheets {
+
+enum class SheetKind { Worksheet, Chart, Dialog, Macro, Module };
+
+struct OpenedSheet {
+  SheetKind kind = SheetKind::Worksheet;
+  bool date1904 = false;
+  std::unique_ptr<SheetReader> reader;  // set for a worksheet
+};
+
+// .xls (BIFF8/BIFF5 in an OLE2 file). Shared strings go into store.text().
+// An encrypted workbook is opened with `password` (Excel's built-in one).
+OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store,
+                             std::u16string_view password = u"VelvetSweatshop");
+// .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package). `xmlRowShortcut` off
+// reads XML sheets event by event only (to check the shortcut against).
+OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut = true);
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,44 @@
+// The parts of a zip workbook that column A needs, in their XML
+// (SpreadsheetML) and binary (BIFF12) forms.
+#pragma once
+
+#include "sheets/column_store.h"
+#include "sheets/date_format.h"
+#include "sheets/zip_package.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tabulon::sheets {
+
+struct WorkbookInfo {
+  bool date1904 = false;
+  uint32_t active = 0;                 // position in `sheets`
+  std::vector<std::string> sheets;     // relationship ids in tab order
+};
+
+// Shared strings are appended to `text`; the result holds each string's start
+// offset and, last, the end of the last one.
+using StringTable = std::vector<uint32_t>;
+
+WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part);
+void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles);
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text);
+// `rowShortcut`: plain rows are taken whole (see SheetHandler::Raw); off
+// only to check that both ways read alike.
+std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
+                                                StringTable strings, DateStyles styles, bool date1904,
+                                                bool rowShortcut = true);
+
+WorkbookInfo ReadBinWorkbook(ZipPackage& zip, const std::string& part);
+void ReadBinStyles(ZipPackage& zip, const std::string& part, DateStyles& styles);
+StringTable ReadBinSharedStrings(ZipPackage& zip, const std::string& part, std::string& text);
+std::unique_ptr<SheetReader> MakeBinSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
+                                                StringTable strings, DateStyles styles);
+
+// Caps on what shared strings may hold.
+inline constexpr size_t kMaxStrings = size_t{1} << 24;
+inline constexpr size_t kMaxStringBytes = size_t{256} << 20;
+
+}  // namespace tabulon::sheets

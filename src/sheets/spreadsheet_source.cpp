@@ -1,0 +1,186 @@
+#include "sheets/spreadsheet_source.h"
+
+#include "sheets/cell_text.h"
+#include "sheets/opened_sheet.h"
+#include "sheets/workbook_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace tabulon::sheets {
+
+using sheets::Problem;
+using sheets::SheetKind;
+using sheets::WorkbookError;
+
+class WorkbookColumn {
+ public:
+  WorkbookColumn(QString fileName, const QLocale& locale) : fileName(std::move(fileName)), locale(locale) {}
+  QString fileName;
+  QLocale locale;
+  sheets::ColumnStore store;
+  std::unique_ptr<sheets::SheetReader> reader;
+  std::unique_ptr<sheets::CellRenderer> renderer;
+  // The last text handed out: a shared string met again costs no conversion.
+  uint64_t lastOffset = UINT64_MAX;
+  uint32_t lastLength = 0;
+  QString lastText;
+};
+
+namespace {
+
+QString ProblemText(Problem problem, const QString& name) {
+  switch (problem) {
+    case Problem::NotWorkbook: return QStringLiteral("Файл «%1» не является книгой Excel или повреждён").arg(name);
+    case Problem::Corrupt: return QStringLiteral("Книга «%1» повреждена и не может быть прочитана").arg(name);
+    case Problem::CutOff:
+      return QStringLiteral("Книга «%1» повреждена: файл обрывается раньше конца книги").arg(name);
+    case Problem::TooLarge:
+      return QStringLiteral("Книга «%1» повреждена или слишком велика: её части превышают допустимый размер")
+          .arg(name);
+    case Problem::OldBiff:
+      return QStringLiteral("Книга «%1» сохранена в формате Excel 2.x–4.0, который не поддерживается; "
+                            "сохраните её в формате Excel 97–2003 (.xls) или .xlsx")
+          .arg(name);
+    case Problem::Html:
+      return QStringLiteral("Файл «%1» — веб-страница (HTML) с расширением книги Excel; такой формат не "
+                            "поддерживается, сохраните её в Excel как книгу .xls или .xlsx")
+          .arg(name);
+    case Problem::XmlSpreadsheet:
+      return QStringLiteral("Файл «%1» — таблица XML с расширением книги Excel; такой формат не "
+                            "поддерживается, сохраните её в Excel как книгу .xls или .xlsx")
+          .arg(name);
+    case Problem::Password: return QStringLiteral("Книга «%1» защищена паролем").arg(name);
+  }
+  return QString();
+}
+
+QString SheetKindText(SheetKind kind) {
+  switch (kind) {
+    case SheetKind::Chart: return QStringLiteral("диаграмма");
+    case SheetKind::Dialog: return QStringLiteral("лист диалога Excel 5.0");
+    case SheetKind::Macro: return QStringLiteral("лист макросов Excel 4.0");
+    case SheetKind::Module: return QStringLiteral("модуль Visual Basic");
+    case SheetKind::Worksheet: break;
+  }
+  return QString();
+}
+
+bool StartsWithNoCase(const QByteArray& text, qsizetype at, const char* word) {
+  const qsizetype n = static_cast<qsizetype>(std::strlen(word));
+  return text.size() >= at + n && qstrnicmp(text.constData() + at, word, n) == 0;
+}
+
+// Bytes that are not a workbook container: tell the user what they are.
+Problem SniffOther(const QByteArray& head) {
+  if (head.size() >= 2 && static_cast<uint8_t>(head[0]) == 0x09 &&
+      (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04))
+    return Problem::OldBiff;
+  qsizetype at = 0;
+  if (head.startsWith("\xEF\xBB\xBF")) at = 3;
+  while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
+  if (at < head.size() && head[at] == '<') {
+    const QByteArray lower = head.toLower();
+    if (lower.contains("urn:schemas-microsoft-com:office:spreadsheet") && !lower.contains("<html"))
+      return Problem::XmlSpreadsheet;
+    if (lower.contains("<html") || lower.contains("<table") || StartsWithNoCase(head, at, "<!doctype html"))
+      return Problem::Html;
+    if (StartsWithNoCase(head, at, "<?xml")) return Problem::XmlSpreadsheet;
+  }
+  return Problem::NotWorkbook;
+}
+
+}  // namespace
+
+SpreadsheetSource::SpreadsheetSource(QLocale locale) : locale_(std::move(locale)) {}
+
+SpreadsheetSource::~SpreadsheetSource() = default;
+
+void SpreadsheetSource::OpenWorkbook(const QString& path, common::Steps& at) {
+  column_.reset();
+  at(28);
+  state_ = State::PartlyOpen;
+  at(29);
+  at(30);
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  if (!info.exists() || info.isDir())
+    throw common::Fault(common::err::FileNotFound, QStringLiteral("Файл «%1» не найден").arg(name.isEmpty() ? path : name));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw common::Fault(common::err::Workbook, QStringLiteral("Файл «%1» не удаётся открыть для чтения").arg(name));
+  const QByteArray head = file.read(4096);
+  file.close();
+
+  auto column = std::make_unique<WorkbookColumn>(name, locale_);
+  sheets::OpenedSheet opened;
+  try {
+    const std::string local = QFile::encodeName(path).toStdString();
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) opened = sheets::OpenBiffWorkbook(local, column->store);
+    else if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+      opened = sheets::OpenZipWorkbook(local, column->store);
+    else throw WorkbookError(SniffOther(head));
+    if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
+  } catch (const WorkbookError& error) {
+    throw common::Fault(common::err::Workbook, ProblemText(error.problem(), name));
+  }
+  column->reader = std::move(opened.reader);
+  column->renderer = std::make_unique<sheets::CellRenderer>(locale_, opened.date1904);
+
+  at(31);
+  if (opened.kind != SheetKind::Worksheet)
+    throw common::Fault(common::err::Workbook,
+                QStringLiteral("Активный лист книги «%1» — %2, а не рабочий лист").arg(name, SheetKindText(opened.kind)));
+  column_ = std::move(column);
+  state_ = State::Open;
+}
+
+namespace {
+
+const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
+  if (!column) throw common::Fault(common::err::Workbook, QStringLiteral("Книга не открыта"));
+  if (row >= 1 && !column->store.Holds(row)) {
+    try {
+      column->reader->Fill(column->store, row);
+    } catch (const WorkbookError& error) {
+      throw common::Fault(common::err::Workbook, ProblemText(error.problem(), column->fileName));
+    }
+  }
+  return column->store.At(row);
+}
+
+}  // namespace
+
+QString SpreadsheetSource::CellText(int32_t row) {
+  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  if (cell.kind != sheets::CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
+  WorkbookColumn& c = *column_;
+  if (cell.offset != c.lastOffset || cell.length != c.lastLength) {
+    c.lastText = QString::fromUtf8(c.store.text().data() + cell.offset, cell.length);
+    c.lastOffset = cell.offset;
+    c.lastLength = cell.length;
+  }
+  return c.lastText;
+}
+
+bool SpreadsheetSource::CellIsEmpty(int32_t row) {
+  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  sheets::CellRenderer::Check(cell, column_->store.text(), row);
+  return cell.empty();
+}
+
+void SpreadsheetSource::CloseWorkbook(common::Steps& at) {
+  at(93);
+  column_.reset();  // the file was only read; nothing goes back to it
+  at(94);
+  state_ = State::Closed;
+}
+
+void SpreadsheetSource::ShutDown() {
+  column_.reset();
+  state_ = State::Idle;
+}
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,588 @@
+// SpreadsheetML parts (.xlsx/.xlsm/.xltx/.xltm, Transitional and Strict),
+// streamed with expat; a sheet is never held whole.
+#include "sheets/package_parts.h"
+#include "sheets/workbook_error.h"
+#include "sheets/xml_stream.h"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tabulon::sheets {
+
+namespace {
+
+bool IsTrue(const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
+
+bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  // Plain digits, as nearly every number is written.
+  if (!s.empty() && s.size() <= 19) {
+    uint64_t v = 0;
+    size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (i == s.size()) {
+      out = v;
+      return true;
+    }
+  }
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+uint32_t UnsignedOr(const char* v, uint32_t fallback) {
+  uint64_t out;
+  if (!v || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
+  return static_cast<uint32_t>(out);
+}
+
+// Attribute values as views; a missing attribute is a view without data.
+uint32_t UnsignedOr(std::string_view v, uint32_t fallback) {
+  uint64_t out;
+  if (!v.data() || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
+  return static_cast<uint32_t>(out);
+}
+
+std::string_view View(const char* v) { return v ? std::string_view(v) : std::string_view(); }
+
+bool ParseDouble(std::string_view s, double& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  // Plain decimals of up to 15 digits: digits and a power of ten up to 22
+  // are both exact doubles, so one multiplication or division rounds
+  // exactly as a full conversion would.
+  {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = s[0] == '-';
+    if (negative) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false, plain = i < s.size();
+    for (; i < s.size(); ++i) {
+      const char c = s[i];
+      if (c >= '0' && c <= '9') {
+        if (digits > 0 || c != '0') ++digits;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (point) ++scale;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && digits <= 15 && scale <= 22 && !(point && s.size() == 1 + (negative ? 1u : 0u))) {
+      const double m = static_cast<double>(mantissa);
+      out = scale ? m / kPow10[scale] : m;
+      if (negative) out = -out;
+      return true;
+    }
+  }
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return (ec == std::errc() || ec == std::errc::result_out_of_range) && p == s.data() + s.size();
+}
+
+class WorkbookHandler : public XmlHandler {
+ public:
+  explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
+  void Start(std::string_view local, const char** attrs) override {
+    if (local == "workbookPr") {
+      info_.date1904 = IsTrue(Attribute(attrs, "date1904"));
+    } else if (local == "workbookView" && !view_) {
+      view_ = true;
+      info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
+    } else if (local == "sheet") {
+      const char* id = Attribute(attrs, "id");
+      info_.sheets.emplace_back(id ? id : "");
+    }
+  }
+  void End(std::string_view) override {}
+
+ private:
+  WorkbookInfo& info_;
+  bool view_ = false;
+};
+
+class StylesHandler : public XmlHandler {
+ public:
+  explicit StylesHandler(DateStyles& styles) : styles_(styles) {}
+  void Start(std::string_view local, const char** attrs) override {
+    if (local == "numFmt") {
+      const char* code = Attribute(attrs, "formatCode");
+      styles_.AddFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0), code ? code : "");
+    } else if (local == "cellXfs") {
+      inCellXfs_ = true;
+    } else if (local == "xf" && inCellXfs_) {
+      styles_.AddCellFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0));
+    }
+  }
+  void End(std::string_view local) override {
+    if (local == "cellXfs") inCellXfs_ = false;
+  }
+
+ private:
+  DateStyles& styles_;
+  bool inCellXfs_ = false;
+};
+
+// Text of <si> / <is>: the <t> elements, directly or in <r> runs, without
+// the phonetic runs <rPh>.
+class RichText {
+ public:
+  void Start(std::string_view local) {
+    if (local == "rPh") ++phonetic_;
+    else if (local == "t" && phonetic_ == 0) capture_ = true;
+  }
+  void End(std::string_view local, std::string& text) {
+    if (local == "rPh") --phonetic_;
+    else if (local == "t" && capture_) {
+      capture_ = false;
+      DecodeEscapes(text, tStart_);
+    }
+  }
+  void Text(std::string& text, const char* s, int len) {
+    if (capture_) text.append(s, static_cast<size_t>(len));
+  }
+  void BeginT(size_t at) { tStart_ = at; }
+  bool capturing() const { return capture_; }
+  void Reset() { phonetic_ = 0, capture_ = false; }
+
+ private:
+  int phonetic_ = 0;
+  bool capture_ = false;
+  size_t tStart_ = 0;
+};
+
+class SharedStringsHandler : public XmlHandler {
+ public:
+  SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
+  void Start(std::string_view local, const char**) override {
+    // <sstItem> is what the Excel 2007 beta wrote.
+    if (local == "si" || local == "sstItem") {
+      inSi_ = true;
+      rich_.Reset();
+    } else if (inSi_) {
+      if (local == "t") rich_.BeginT(text_.size());
+      rich_.Start(local);
+    }
+  }
+  void End(std::string_view local) override {
+    if (local == "si" || local == "sstItem") {
+      inSi_ = false;
+      if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
+      table_.push_back(static_cast<uint32_t>(text_.size()));
+    } else if (inSi_) {
+      rich_.End(local, text_);
+    }
+  }
+  void Text(const char* s, int len) override { rich_.Text(text_, s, len); }
+
+ private:
+  std::string& text_;
+  StringTable& table_;
+  RichText rich_;
+  bool inSi_ = false;
+};
+
+// The cell types of <c t="…">.
+enum class Type { Number, Shared, Str, InlineStr, Bool, Error, Date };
+
+Type TypeOf(std::string_view v) {
+  if (!v.data()) return Type::Number;
+  if (v == "s") return Type::Shared;
+  if (v == "str") return Type::Str;
+  if (v == "inlineStr") return Type::InlineStr;
+  if (v == "b") return Type::Bool;
+  if (v == "e") return Type::Error;
+  if (v == "d") return Type::Date;
+  return Type::Number;
+}
+
+// The first byte of [p, end) that is one of `Stops`, or end; sixteen bytes
+// at a time where SSE2 is there (every x86-64).
+template <char... Stops>
+[[gnu::always_inline]] inline const char* FindAny(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && ((*p != Stops) && ...)) ++p;
+  return p;
+}
+
+// Column A of a worksheet part.
+class SheetHandler : public XmlHandler {
+ public:
+  SheetHandler(ColumnStore& store, const StringTable& strings, const DateStyles& styles, bool date1904,
+               bool rowShortcut)
+      : store_(store),
+        text_(store.text()),
+        strings_(strings),
+        styles_(styles),
+        date1904_(date1904),
+        rowShortcut_(rowShortcut) {}
+
+  void Start(std::string_view local, const char** attrs) override {
+    if (inA_) {
+      if (local == "v") {
+        hasV_ = true;
+        inV_ = true;
+        value_.clear();
+      } else if (local == "f") {
+        hasF_ = true;
+      } else if (local == "is") {
+        inIs_ = true;
+        hasIs_ = true;
+        isStart_ = text_.size();
+        rich_.Reset();
+      } else if (inIs_) {
+        if (local == "t") rich_.BeginT(text_.size());
+        rich_.Start(local);
+      }
+      return;
+    }
+    if (local == "c") {
+      std::string_view ref, type, style;
+      for (const char** a = attrs; *a; a += 2) {
+        const char* an = a[0];
+        if (an[0] == '\0' || an[1] != '\0') continue;
+        if (an[0] == 'r') ref = a[1];
+        else if (an[0] == 't') type = a[1];
+        else if (an[0] == 's') style = a[1];
+      }
+      if (StartCell(ref)) BeginA(type, style);
+    } else if (local == "row") {
+      if (!StartRow(View(Attribute(attrs, "r")))) stop = true;
+    }
+  }
+
+  // A whole <row> of plain cells (<c …/>, <c …></c>, <c …><v>…</v></c>,
+  // <c …><is><t>…</t></is></c>, no white space, entities or prefixes between
+  // them) is taken in one go;
+  // anything else goes event by event. Nothing changes before the row is
+  // known to be whole and plain.
+  size_t Raw(const char* p, const char* end) override {
+    if (!rowShortcut_ || inA_ || end - p < 5 || p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
+    const char* q = p + 4;
+    std::string_view rowRef;
+    bool emptyRow = false;
+    if (!RawAttributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
+          if (name == "r") rowRef = value;
+        }))
+      return 0;
+    // Column A's cell, if the row has one.
+    bool hasA = false;
+    std::string_view aType, aStyle, aValue, aInline;
+    int64_t col = 0;
+    while (!emptyRow) {
+      if (end - q < 6 || q[0] != '<') return 0;
+      if (std::memcmp(q, "</row>", 6) == 0) {
+        q += 6;
+        break;
+      }
+      if (q[1] != 'c' || !(q[2] == ' ' || q[2] == '>' || q[2] == '/')) return 0;
+      q += 2;
+      std::string_view ref, type, style, value, inline_;
+      bool emptyCell = false;
+      if (!RawAttributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
+            if (name == "r") ref = v;
+            else if (name == "t") type = v;
+            else if (name == "s") style = v;
+          }))
+        return 0;
+      if (!emptyCell) {
+        static constexpr std::string_view kIs = "<is><t>", kIsKept = "<is><t xml:space=\"preserve\">";
+        auto at = [&](std::string_view what) {
+          return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
+        };
+        // The text from q up to the next '<', taken only when it has no
+        // entity and no CR (those need the event-by-event reading).
+        auto plainText = [&](std::string_view& text) {
+          const char* lt = FindAny<'<', '&', '\r'>(q, end);
+          if (lt == end || *lt != '<') return false;
+          text = std::string_view(q, static_cast<size_t>(lt - q));
+          q = lt;
+          return true;
+        };
+        if (at("</c>")) {
+          q += 4;
+        } else if (at(kIs) || at(kIsKept)) {
+          q += at(kIs) ? kIs.size() : kIsKept.size();
+          if (!plainText(inline_) || !at("</t></is></c>")) return 0;
+          q += 13;
+        } else {
+          if (!at("<v>")) return 0;
+          q += 3;
+          if (!plainText(value) || !at("</v></c>")) return 0;
+          q += 8;
+        }
+      }
+      col = ColumnOf(ref, col);
+      if (col == 1) {
+        hasA = true;
+        aType = type, aStyle = style, aValue = value, aInline = inline_;
+      }
+    }
+    const size_t taken = static_cast<size_t>(q - p);
+    if (!StartRow(rowRef)) {
+      stop = true;
+      return taken;
+    }
+    if (hasA) {
+      col_ = 1;
+      BeginA(aType, aStyle);
+      inA_ = false;  // the cell is whole already
+      hasV_ = aValue.data() != nullptr;
+      hasIs_ = !hasV_ && aInline.data() != nullptr;
+      if (hasIs_) {
+        isStart_ = text_.size();
+        text_.append(aInline.data(), aInline.size());
+        DecodeEscapes(text_, isStart_);
+      }
+      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(aValue))) stop = true;
+    }
+    return taken;
+  }
+
+  void End(std::string_view local) override {
+    if (!inA_) {
+      if (local == "sheetData") {
+        finished_ = true;
+        stop = true;
+      }
+      return;
+    }
+    if (local == "v") {
+      inV_ = false;
+    } else if (local == "is") {
+      inIs_ = false;
+    } else if (local == "c") {
+      inA_ = false;
+      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(value_))) stop = true;
+    } else if (inIs_) {
+      rich_.End(local, text_);
+    }
+  }
+
+  void Text(const char* s, int len) override {
+    if (inV_) value_.append(s, static_cast<size_t>(len));
+    else if (inIs_) rich_.Text(text_, s, len);
+  }
+
+  bool finished() const { return finished_; }
+
+ private:
+  Cell TextCell(size_t from) {
+    return Cell::MakeText(from, static_cast<uint32_t>(text_.size() - from));
+  }
+  Cell ValueText(std::string_view value) {
+    const size_t at = text_.size();
+    text_ += value;
+    DecodeEscapes(text_, at);
+    return TextCell(at);
+  }
+
+  // Attributes up to '>' or "/>" in their plainest form (double quotes,
+  // nothing to decode); false for anything else or when the tag is cut off.
+  template <class Each>
+  static bool RawAttributes(const char*& q, const char* end, bool& empty, Each each) {
+    while (q < end) {
+      const char c = *q;
+      if (c == '>') {
+        ++q;
+        return true;
+      }
+      if (c == '/') {
+        if (end - q < 2 || q[1] != '>') return false;
+        q += 2;
+        empty = true;
+        return true;
+      }
+      if (c != ' ') return false;
+      ++q;
+      const char* name = q;
+      q = FindAny<'=', ' ', '>', '/', '"'>(q, end);
+      if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return false;
+      std::string_view full(name, static_cast<size_t>(q - name));
+      const size_t colon = full.rfind(':');
+      if (colon != std::string_view::npos) full.remove_prefix(colon + 1);
+      q += 2;
+      const char* value = q;
+      q = FindAny<'"', '&', '<', '\t', '\n', '\r'>(q, end);
+      if (q == end || *q != '"') return false;  // cut off, or something to decode
+      each(full, std::string_view(value, static_cast<size_t>(q - value)));
+      ++q;
+    }
+    return false;
+  }
+
+  // The column of a cell: its reference's letters, or the one after the last.
+  static int64_t ColumnOf(std::string_view ref, int64_t last) {
+    int64_t letters = 0;
+    {
+      for (char c : ref) {
+        if (c >= 'A' && c <= 'Z') letters = letters * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z') letters = letters * 26 + (c - 'a' + 1);
+        else break;
+        if (letters > 1 << 20) break;
+      }
+    }
+    return letters > 0 ? letters : last + 1;
+  }
+
+  // A row begins; false when it lies past what is kept.
+  bool StartRow(std::string_view r) {
+    uint64_t n;
+    row_ = (r.data() && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
+    if (row_ > INT32_MAX) row_ = INT32_MAX;
+    col_ = 0;
+    return store_.Reach(static_cast<int32_t>(row_));
+  }
+
+  // A cell begins; true when it is in column A.
+  bool StartCell(std::string_view ref) {
+    col_ = ColumnOf(ref, col_);
+    return col_ == 1;
+  }
+
+  void BeginA(std::string_view type, std::string_view style) {
+    inA_ = true;
+    hasV_ = hasF_ = hasIs_ = false;
+    value_.clear();
+    type_ = TypeOf(type);
+    style_ = UnsignedOr(style, 0);
+  }
+
+  // The cell as read; `value` is the text of its <v>, when it has one.
+  Cell MakeCell(std::string_view value) {
+    const Type t = type_;
+    if (t == Type::InlineStr || (hasIs_ && !hasV_)) {
+      if (!hasIs_) return hasF_ ? Cell::MakeNoResult() : Cell();
+      return TextCell(isStart_);
+    }
+    if (hasIs_) text_.resize(isStart_);  // an inline string beside a value: the value wins
+    const bool blankValue = !hasV_ || value.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    // A formula whose value was never saved (only text results may be empty).
+    if (hasF_ && blankValue && t != Type::Str) return Cell::MakeNoResult();
+    if (!hasV_) return hasF_ ? Cell::MakeNoResult() : Cell();
+    if (t == Type::Shared) {
+      uint64_t index;
+      if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();  // <v/>: nothing
+      if (!ParseUnsigned(value, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
+      return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
+    }
+    if (t == Type::Str) return ValueText(value);
+    if (t == Type::Bool) {
+      std::string_view v = value;
+      return Cell::MakeBool(v == "1" || v == "true");
+    }
+    if (t == Type::Error) {
+      const size_t at = text_.size();
+      text_ += value;
+      return Cell::MakeErrorName(at, static_cast<uint32_t>(value.size()));
+    }
+    if (t == Type::Date) {
+      double serial;
+      if (IsoDateToSerial(value, date1904_, serial)) return Cell::MakeNumber(serial, true);
+      return ValueText(value);
+    }
+    double v;
+    if (!ParseDouble(value, v)) {
+      if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
+      Corrupt("number");
+    }
+    return Cell::MakeNumber(v, styles_.IsDate(style_));
+  }
+
+  ColumnStore& store_;
+  std::string& text_;
+  const StringTable& strings_;
+  const DateStyles& styles_;
+  bool date1904_;
+  bool rowShortcut_;
+  int64_t row_ = 0, col_ = 0;
+  bool inA_ = false, inV_ = false, inIs_ = false;
+  bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
+  Type type_ = Type::Number;
+  uint32_t style_ = 0;
+  std::string value_;
+  size_t isStart_ = 0;
+  RichText rich_;
+};
+
+class XmlSheetReader final : public SheetReader {
+ public:
+  XmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part, StringTable strings, DateStyles styles,
+                 bool date1904, bool rowShortcut)
+      : zip_(std::move(zip)),
+        part_(std::move(part)),
+        strings_(std::move(strings)),
+        styles_(std::move(styles)),
+        date1904_(date1904),
+        rowShortcut_(rowShortcut) {}
+
+  void Fill(ColumnStore& store, int32_t fromRow) override {
+    store.BeginFill(fromRow);
+    SheetHandler handler(store, strings_, styles_, date1904_, rowShortcut_);
+    ParseXmlPart(*zip_, part_, handler);
+    if (handler.finished() || !handler.stop) store.FinishAll();
+  }
+
+ private:
+  std::shared_ptr<ZipPackage> zip_;
+  std::string part_;
+  StringTable strings_;
+  DateStyles styles_;
+  bool date1904_;
+  bool rowShortcut_;
+};
+
+}  // namespace
+
+WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part) {
+  WorkbookInfo info;
+  WorkbookHandler handler(info);
+  ParseXmlPart(zip, part, handler);
+  return info;
+}
+
+void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles) {
+  StylesHandler handler(styles);
+  ParseXmlPart(zip, part, handler);
+}
+
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
+  StringTable table{static_cast<uint32_t>(text.size())};
+  SharedStringsHandler handler(text, table);
+  ParseXmlPart(zip, part, handler);
+  return table;
+}
+
+std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
+                                                StringTable strings, DateStyles styles, bool date1904,
+                                                bool rowShortcut) {
+  return std::make_unique<XmlSheetReader>(std::move(zip), std::move(part), std::move(strings), std::move(styles),
+                                          date1904, rowShortcut);
+}
+
+}  // namespace tabulon::sheets

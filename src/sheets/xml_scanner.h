@@ -1,0 +1,53 @@
+// A fast streaming scanner for the well-formed UTF-8 XML that workbook
+// parts are: start and end tags with attributes, text with the predefined
+// and numeric character references, CDATA, comments and processing
+// instructions. It feeds the same XmlHandler as expat, several times faster
+// (a full 1,048,576-row sheet part is 60 MB). Anything it does not take on
+// (a document type declaration, another encoding) is left to expat before a
+// single event has been delivered.
+#pragma once
+
+#include "sheets/xml_stream.h"
+
+#include <string>
+#include <vector>
+
+namespace tabulon::sheets {
+
+class XmlScanner {
+ public:
+  enum class Status { Going, Stopped, Defer };
+  explicit XmlScanner(XmlHandler& handler) : handler_(handler) {}
+  // Feeds the next bytes of the document, which the scanner may change in
+  // place; `last` marks its end. Broken XML throws WorkbookError(Corrupt).
+  Status Feed(char* data, size_t size, bool last);
+
+ private:
+  // Bytes of a new chunk joined to a token held over from the last one
+  // before the scan goes on in the chunk itself.
+  static constexpr size_t kJoin = 4096;
+
+  // Scans what is complete in [base, base + size) from `pos`; sets `pos` to
+  // where an unfinished token begins.
+  Status Scan(char* base, size_t size, bool last, size_t& pos);
+  // The end of the document: everything must be closed.
+  void CheckEnd() const;
+  bool Tag(char* begin, char* end);  // false: stop
+  void DeliverText(const char* begin, const char* end);
+
+  XmlHandler& handler_;
+  std::string buffer_;  // the start of the document, or a token cut by a chunk's end
+  std::string text_;
+  std::vector<const char*> attrs_;
+  int depth_ = 0;
+  bool rootSeen_ = false;
+  bool started_ = false;
+  bool bomChecked_ = false;
+};
+
+// Parses with the scanner; false when the part must go to expat instead.
+bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
+// Parses with expat.
+void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler);
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,135 @@
+#include "sheets/xml_stream.h"
+
+#include "sheets/text_codec.h"
+#include "sheets/xml_scanner.h"
+#include "sheets/workbook_error.h"
+#include "sheets/zip_package.h"
+
+#include <expat.h>
+
+#include <memory>
+#include <vector>
+
+namespace tabulon::sheets {
+
+namespace {
+
+struct Context {
+  XML_Parser parser;
+  XmlHandler* handler;
+  bool hostile = false;
+  std::vector<const char*> attrs;
+};
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+  auto* c = static_cast<Context*>(data);
+  c->attrs.clear();
+  for (; *attrs; attrs += 2) {
+    c->attrs.push_back(LocalName(attrs[0]).data());
+    c->attrs.push_back(attrs[1]);
+  }
+  c->attrs.push_back(nullptr);
+  c->handler->Start(LocalName(name), c->attrs.data());
+  if (c->handler->stop) XML_StopParser(c->parser, XML_FALSE);
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* name) {
+  auto* c = static_cast<Context*>(data);
+  c->handler->End(LocalName(name));
+  if (c->handler->stop) XML_StopParser(c->parser, XML_FALSE);
+}
+
+void XMLCALL OnText(void* data, const XML_Char* s, int len) {
+  static_cast<Context*>(data)->handler->Text(s, len);
+}
+
+// A workbook part has no business declaring entities.
+void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*) {
+  auto* c = static_cast<Context*>(data);
+  c->hostile = true;
+  XML_StopParser(c->parser, XML_FALSE);
+}
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of "_xHHHH_" at `p`, or -1.
+int Escape(const std::string& s, size_t p) {
+  if (p + 7 > s.size() || s[p] != '_' || s[p + 1] != 'x' || s[p + 6] != '_') return -1;
+  int v = 0;
+  for (size_t i = p + 2; i < p + 6; ++i) {
+    int h = Hex(s[i]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+}  // namespace
+
+void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
+  if (!ScanXmlPart(zip, part, handler)) ParseXmlPartExpat(zip, part, handler);
+}
+
+void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
+  std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
+                                                                                 XML_ParserFree);
+  if (!parser) throw std::bad_alloc();
+  Context context{parser.get(), &handler, false, {}};
+  XML_SetUserData(parser.get(), &context);
+  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser.get(), OnText);
+  XML_SetEntityDeclHandler(parser.get(), OnEntity);
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  bool stopped = false;
+  auto check = [&](XML_Status status) {
+    if (status == XML_STATUS_OK) return true;
+    if (context.hostile) Corrupt(std::string(part) + ": entity declaration");
+    if (XML_GetErrorCode(parser.get()) == XML_ERROR_ABORTED) {
+      stopped = true;
+      return false;
+    }
+    Corrupt(std::string(part) + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+  };
+  zip.Stream(part, [&](char* data, size_t size) {
+    return check(XML_Parse(parser.get(), data, static_cast<int>(size), XML_FALSE));
+  });
+  if (!stopped) check(XML_Parse(parser.get(), nullptr, 0, XML_TRUE));
+}
+
+void DecodeEscapes(std::string& text, size_t from) {
+  size_t first = text.find("_x", from);
+  if (first == std::string::npos) return;
+  std::string out = text.substr(from, first - from);
+  size_t i = first;
+  while (i < text.size()) {
+    int u = text[i] == '_' ? Escape(text, i) : -1;
+    if (u < 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    i += 7;
+    uint32_t cp = static_cast<uint32_t>(u);
+    if (cp >= 0xD800 && cp < 0xDC00) {
+      int v = Escape(text, i);
+      if (v >= 0xDC00 && v < 0xE000) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(v) - 0xDC00);
+        i += 7;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if (cp >= 0xDC00 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    AppendCodePoint(out, cp);
+  }
+  text.resize(from);
+  text += out;
+}
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,192 @@
+#include "sheets/zip_package.h"
+
+#include "sheets/workbook_error.h"
+#include "sheets/xml_stream.h"
+
+#include <isa-l/igzip_lib.h>
+#include <zip.h>
+
+#include <memory>
+
+namespace tabulon::sheets {
+
+std::string NormalizePart(std::string_view name) {
+  std::vector<std::string> segments;
+  std::string segment;
+  auto flush = [&] {
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    segment.clear();
+  };
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      flush();
+    } else {
+      segment.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+  }
+  flush();
+  std::string out;
+  for (const std::string& s : segments) {
+    if (!out.empty()) out.push_back('/');
+    out += s;
+  }
+  return out;
+}
+
+std::string ResolveTarget(std::string_view source, std::string_view target) {
+  if (!target.empty() && (target.front() == '/' || target.front() == '\\')) return NormalizePart(target);
+  std::string base(source);
+  size_t slash = base.find_last_of("/\\");
+  base = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+  return NormalizePart(base + std::string(target));
+}
+
+bool TypeIs(std::string_view type, std::string_view suffix) {
+  return type.size() > suffix.size() && type.substr(type.size() - suffix.size()) == suffix &&
+         type[type.size() - suffix.size() - 1] == '/';
+}
+
+ZipPackage::ZipPackage(const std::string& path) {
+  int error = 0;
+  zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip_) {
+    if (error == ZIP_ER_NOZIP) throw WorkbookError(Problem::NotWorkbook, "not a zip");
+    Corrupt("zip");
+  }
+  const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (name) names_.emplace(NormalizePart(name), static_cast<uint64_t>(i));
+  }
+}
+
+ZipPackage::~ZipPackage() {
+  if (zip_) zip_discard(zip_);
+}
+
+namespace {
+
+// Counts `n` more inflated bytes of a part (`done` so far) and of the whole
+// package; past either cap the workbook is too large.
+void CountInflated(size_t n, uint64_t& done, uint64_t& inflated) {
+  done += n;
+  inflated += n;
+  if (done > ZipPackage::kPartCap || inflated > ZipPackage::kTotalCap) throw WorkbookError(Problem::TooLarge);
+}
+
+// Inflates a deflated part from its raw bytes with ISA-L, which also keeps
+// the CRC as it goes: together a good deal faster than libzip's own zlib
+// inflate and CRC (a full sheet part is 60 MB). The size and the CRC of the
+// central directory are checked at the end, as libzip checks them.
+void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view part, uint64_t& inflated,
+                     const std::function<bool(char*, size_t)>& sink) {
+  auto state = std::make_unique<inflate_state>();
+  isal_inflate_init(state.get());
+  state->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the CRC-32 of what comes out
+  std::vector<uint8_t> in(size_t{64} << 10), out(size_t{256} << 10);
+  uint64_t done = 0;
+  bool inputEnded = false;
+  while (state->block_state != ISAL_BLOCK_FINISH) {
+    if (state->avail_in == 0 && !inputEnded) {
+      const zip_int64_t n = zip_fread(file, in.data(), in.size());
+      if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
+      inputEnded = n == 0;
+      state->next_in = in.data();
+      state->avail_in = static_cast<uint32_t>(n);
+    }
+    const uint32_t before = state->avail_in;
+    state->next_out = out.data();
+    state->avail_out = static_cast<uint32_t>(out.size());
+    if (isal_inflate(state.get()) < 0) Corrupt(std::string(part) + ": bad deflate data");
+    const size_t n = out.size() - state->avail_out;
+    if (n == 0 && state->avail_in == before && state->block_state != ISAL_BLOCK_FINISH)
+      Corrupt(std::string(part) + (inputEnded ? ": cut off" : ": bad deflate data"));
+    CountInflated(n, done, inflated);
+    if (done > st.size) Corrupt(std::string(part) + ": longer than its stated size");
+    if (n > 0 && !sink(reinterpret_cast<char*>(out.data()), n)) return;
+  }
+  if (done != st.size) Corrupt(std::string(part) + ": shorter than its stated size");
+  if (state->crc != st.crc) Corrupt(std::string(part) + ": CRC error");
+}
+
+}  // namespace
+
+void ZipPackage::Stream(std::string_view part, const std::function<bool(char*, size_t)>& sink) {
+  auto found = names_.find(NormalizePart(part));
+  if (found == names_.end()) Corrupt("missing part " + std::string(part));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  const bool stated = zip_stat_index(zip_, found->second, 0, &st) == 0;
+  if (stated && (st.valid & ZIP_STAT_SIZE) && (st.size > kPartCap || inflated_ + st.size > kTotalCap))
+    throw WorkbookError(Problem::TooLarge);
+  constexpr zip_uint64_t kAll = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                ZIP_STAT_ENCRYPTION_METHOD;
+  // Plain deflated parts (nearly all of them) are inflated here; stored,
+  // encrypted or otherwise compressed ones are left to libzip.
+  const bool deflated = stated && (st.valid & kAll) == kAll && st.comp_method == ZIP_CM_DEFLATE &&
+                        st.encryption_method == ZIP_EM_NONE;
+  zip_file_t* file = zip_fopen_index(zip_, found->second, deflated ? ZIP_FL_COMPRESSED : 0);
+  if (!file) {
+    const int code = zip_error_code_zip(zip_get_error(zip_));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
+      throw WorkbookError(Problem::Password);
+    Corrupt("cannot open part " + std::string(part));
+  }
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
+  if (deflated) {
+    InflateDeflated(file, st, part, inflated_, sink);
+    return;
+  }
+  std::vector<char> buffer(size_t{256} << 10);
+  uint64_t done = 0;
+  while (true) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
+    if (n == 0) break;
+    CountInflated(static_cast<size_t>(n), done, inflated_);
+    if (!sink(buffer.data(), static_cast<size_t>(n))) break;
+  }
+}
+
+namespace {
+
+class RelsHandler : public XmlHandler {
+ public:
+  RelsHandler(std::string_view source, std::vector<Relationship>& out) : source_(source), out_(out) {}
+  void Start(std::string_view local, const char** attrs) override {
+    if (local != "Relationship") return;
+    const char* id = Attribute(attrs, "Id");
+    const char* type = Attribute(attrs, "Type");
+    const char* target = Attribute(attrs, "Target");
+    const char* mode = Attribute(attrs, "TargetMode");
+    if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
+    out_.push_back({id, type, ResolveTarget(source_, target)});
+  }
+  void End(std::string_view) override {}
+
+ private:
+  std::string_view source_;
+  std::vector<Relationship>& out_;
+};
+
+}  // namespace
+
+std::vector<Relationship> ZipPackage::Relationships(std::string_view source) {
+  std::string rels;
+  std::string src(source);
+  size_t slash = src.find_last_of('/');
+  if (src.empty()) rels = "_rels/.rels";
+  else if (slash == std::string::npos) rels = "_rels/" + src + ".rels";
+  else rels = src.substr(0, slash + 1) + "_rels/" + src.substr(slash + 1) + ".rels";
+  std::vector<Relationship> out;
+  if (!Has(rels)) return out;
+  RelsHandler handler(source, out);
+  ParseXmlPart(*this, rels, handler);
+  return out;
+}
+
+}  // namespace tabulon::sheets

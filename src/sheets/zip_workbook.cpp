@@ -1,0 +1,76 @@
+// A zip workbook: relationships lead from the package to the workbook part,
+// from it to the active sheet, the shared strings and the styles.
+#include "sheets/opened_sheet.h"
+#include "sheets/package_parts.h"
+#include "sheets/workbook_error.h"
+
+namespace tabulon::sheets {
+
+namespace {
+
+bool EndsWith(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut) {
+  auto zip = std::make_shared<ZipPackage>(path);
+
+  std::string workbook;
+  for (const Relationship& r : zip->Relationships(""))
+    if (TypeIs(r.type, "officeDocument") && zip->Has(r.target)) {
+      workbook = r.target;
+      break;
+    }
+  if (workbook.empty()) {
+    for (const char* guess : {"xl/workbook.xml", "xl/workbook.bin"})
+      if (zip->Has(guess)) {
+        workbook = guess;
+        break;
+      }
+  }
+  if (workbook.empty()) throw WorkbookError(Problem::NotWorkbook, "no workbook part");
+  const bool binary = EndsWith(workbook, ".bin");
+
+  WorkbookInfo info = binary ? ReadBinWorkbook(*zip, workbook) : ReadXmlWorkbook(*zip, workbook);
+  if (info.sheets.empty()) Corrupt("no sheets");
+  if (info.active >= info.sheets.size()) info.active = 0;
+
+  std::vector<Relationship> rels = zip->Relationships(workbook);
+  const Relationship* sheet = nullptr;
+  std::string styles, strings;
+  for (const Relationship& r : rels) {
+    if (r.id == info.sheets[info.active]) sheet = &r;
+    if (TypeIs(r.type, "styles") && styles.empty()) styles = r.target;
+    if (TypeIs(r.type, "sharedStrings") && strings.empty()) strings = r.target;
+  }
+  if (!sheet) Corrupt("active sheet has no relationship");
+
+  OpenedSheet opened;
+  opened.date1904 = info.date1904;
+  if (TypeIs(sheet->type, "chartsheet")) opened.kind = SheetKind::Chart;
+  else if (TypeIs(sheet->type, "dialogsheet")) opened.kind = SheetKind::Dialog;
+  else if (TypeIs(sheet->type, "xlMacrosheet") || TypeIs(sheet->type, "xlIntlMacrosheet")) opened.kind = SheetKind::Macro;
+  else if (!TypeIs(sheet->type, "worksheet")) Corrupt("active sheet of unknown type");
+  if (opened.kind != SheetKind::Worksheet) return opened;
+  if (!zip->Has(sheet->target)) Corrupt("missing sheet part");
+
+  DateStyles dates;
+  if (!styles.empty() && zip->Has(styles)) {
+    if (binary) ReadBinStyles(*zip, styles, dates);
+    else ReadXmlStyles(*zip, styles, dates);
+  }
+  dates.Resolve();
+  StringTable table{static_cast<uint32_t>(store.text().size())};
+  if (!strings.empty() && zip->Has(strings))
+    table = binary ? ReadBinSharedStrings(*zip, strings, store.text())
+                   : ReadXmlSharedStrings(*zip, strings, store.text());
+  store.MarkSharedTextEnd();
+  opened.reader = binary ? MakeBinSheetReader(zip, sheet->target, std::move(table), std::move(dates))
+                         : MakeXmlSheetReader(zip, sheet->target, std::move(table), std::move(dates), info.date1904,
+                                            xmlRowShortcut);
+  return opened;
+}
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,82 @@
+#include "app/qt_file_dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tabulon::app {
+namespace {
+
+TEST(QtNameFilters, PairsBecomeQtFilters) {
+  EXPECT_EQ(app::QtNameFilters({QStringLiteral("Файлы Microsoft Excel"), QStringLiteral("*.xls*")}),
+            QStringList{QStringLiteral("Файлы Microsoft Excel (*.xls*)")});
+  EXPECT_EQ(app::QtNameFilters({"Книги", "*.xls;*.xlsx", "Все", "*"}), (QStringList{"Книги (*.xls *.xlsx)", "Все (*)"}));
+  EXPECT_EQ(app::QtNameFilters({"Книги"}), QStringList{});
+  EXPECT_EQ(app::QtNameFilters({"Книги", "", "Все", "*"}), QStringList{});
+  EXPECT_EQ(app::QtNameFilters({"", "*.xls"}), QStringList{"*.xls"});
+}
+
+// Runs `act` on the file dialog once it is up.
+void WhenDialogOpens(std::function<void(QFileDialog&)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(*dialog);
+    }
+  });
+  timer->start(10);
+}
+
+class QtFileDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "qt_file_dialog_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) app = new QApplication(argc, argv);
+  }
+  static inline QApplication* app = nullptr;
+  app::QtFileDialogBackend backend;
+};
+
+TEST_F(QtFileDialogTest, TypedNameIsReturnedFromTheStartFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile(dir.filePath("Книга1.XLSX")).open(QIODevice::WriteOnly);
+  QString seenDir, seenTitle;
+  QStringList seenFilters;
+  WhenDialogOpens([&](QFileDialog& d) {
+    seenDir = d.directory().absolutePath();
+    seenTitle = d.windowTitle();
+    seenFilters = d.nameFilters();
+    EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(d.filter().testFlag(QDir::CaseSensitive));
+    // A name that names no file is accepted as typed.
+    d.findChild<QLineEdit*>()->setText(QStringLiteral("новая.xls"));
+    QMetaObject::invokeMethod(&d, "accept");
+  });
+  const auto chosen = backend.GetOpenFileName(
+      {QStringLiteral("Открыть файл .XLS*"), dir.path(), {QStringLiteral("Файлы Microsoft Excel"), QStringLiteral("*.xls*")}});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("новая.xls")));
+  EXPECT_EQ(seenDir, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(seenTitle, QStringLiteral("Открыть файл .XLS*"));
+  EXPECT_EQ(seenFilters, QStringList{QStringLiteral("Файлы Microsoft Excel (*.xls*)")});
+}
+
+TEST_F(QtFileDialogTest, RejectIsNothing) {
+  WhenDialogOpens([](QFileDialog& d) { d.reject(); });
+  EXPECT_FALSE(backend.GetOpenFileName({QStringLiteral("t"), QString(), {}}).has_value());
+}
+
+}  // namespace
+}  // namespace tabulon::app

@@ -1,2 +1,0 @@
-tabulon_add_test(common_dialog_test SOURCES common_dialog_test.cpp LIBS tabulon_dialogs)
-tabulon_add_test(qt_file_dialog_test SOURCES qt_file_dialog_test.cpp LIBS tabulon_file_dialog_qt Qt6::Test)

@@ -1,0 +1,233 @@
+// Stand-ins for everything the conversion run needs from outside: a window
+// that records every caption, field state and percent text, a message sink,
+// a file dialog backend, an event pass that can click or close the window at
+// a chosen data row, and a clipboard. They all write into one log, so a test
+// can compare the whole order of a run with the order it expects.
+#pragma once
+
+#include "common/fault.h"
+#include "run/conversion_run.h"
+#include "dialogs/common_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace tabulon::support {
+
+using Log = QStringList;
+
+class FakeOwner final : public dialogs::DialogOwner {
+ public:
+  void SetEnabled(bool enabled) override { this->enabled = enabled; }
+  void SetFocus() override { ++focused; }
+  bool enabled = true;
+  int focused = 0;
+};
+
+class FakeWindow final : public run::RunWindow {
+ public:
+  explicit FakeWindow(Log& log) : log_(log) {}
+
+  QString StartCaption() override { return caption; }
+  void SetStartCaption(const QString& text) override {
+    caption = text;
+    log_.append(QStringLiteral("caption ") + text);
+  }
+  QString CellsText() override { return cells; }
+  QString FontText() override { return font; }
+  int SaveValue() override { return save; }
+  void SetFieldEnabled(Field field, bool enabled) override {
+    if (enabled && refuseEnabling == field) throw common::Fault(common::err::InvalidPropertyValue);
+    const char* name = field == Field::Font ? "font" : field == Field::Cells ? "cells" : "save";
+    (field == Field::Font ? fontEnabled : field == Field::Cells ? cellsEnabled : saveEnabled) = enabled;
+    log_.append(QStringLiteral("%1 %2").arg(QLatin1String(name), enabled ? u"on" : u"off"));
+  }
+  void SetPercent(const QString& text) override {
+    percent = text;
+    log_.append(QStringLiteral("percent ") + text);
+  }
+  dialogs::DialogOwner& Owner() override { return owner; }
+
+  bool FieldsEnabled() const { return fontEnabled && cellsEnabled && saveEnabled; }
+  bool FieldsDisabled() const { return !fontEnabled && !cellsEnabled && !saveEnabled; }
+
+  QString caption = QStringLiteral("Старт");
+  QString cells = QStringLiteral("20");
+  QString font = QStringLiteral("3");
+  int save = 0;
+  bool fontEnabled = true;
+  bool cellsEnabled = true;
+  bool saveEnabled = true;
+  QString percent = QStringLiteral("0%");
+  FakeOwner owner;
+  // A field that cannot be enabled (its property write fails).
+  std::optional<Field> refuseEnabling;
+
+ private:
+  Log& log_;
+};
+
+// A message together with the window as it stood while the message was up.
+struct Shown {
+  QString text;
+  QString caption;
+  bool fieldsEnabled;
+  bool fieldsDisabled;
+  QString percent;
+};
+
+class RecordingSink final : public common::MessageSink {
+ public:
+  RecordingSink(Log& log, FakeWindow& window) : log_(log), window_(window) {}
+  void Show(const QString& text) override {
+    shown.push_back({text, window_.caption, window_.FieldsEnabled(), window_.FieldsDisabled(),
+                     window_.percent});
+    log_.append(QStringLiteral("message ") + text);
+  }
+  QStringList Texts() const {
+    QStringList texts;
+    for (const Shown& s : shown) texts.append(s.text);
+    return texts;
+  }
+  std::vector<Shown> shown;
+
+ private:
+  Log& log_;
+  FakeWindow& window_;
+};
+
+class FakeFiles final : public dialogs::FileDialogBackend {
+ public:
+  explicit FakeFiles(Log& log) : log_(log) {}
+  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest& request) override {
+    requests.push_back(request);
+    log_.append(QStringLiteral("dialog"));
+    if (onOpen) onOpen();
+    return answer;
+  }
+  std::optional<QString> answer;  // nothing: the user cancels
+  std::vector<dialogs::OpenFileRequest> requests;
+  std::function<void()> onOpen;
+
+ private:
+  Log& log_;
+};
+
+class FakeEvents final : public run::EventPass {
+ public:
+  explicit FakeEvents(Log& log) : log_(log) {}
+  void ProcessPendingEvents() override {
+    log_.append(QStringLiteral("pass"));
+    const int pass = passes++;
+    if (onPass) onPass(pass);
+  }
+  int passes = 0;
+  std::function<void(int pass)> onPass;  // pass 0 is the pass of data row 0
+
+ private:
+  Log& log_;
+};
+
+class RecordingClipboard final : public document::Clipboard {
+ public:
+  explicit RecordingClipboard(Log& log) : log_(log) {}
+  void SetTable(const document::ClipboardPayload& payload) override {
+    payloads.push_back(payload);
+    log_.append(QStringLiteral("clipboard"));
+  }
+  std::vector<document::ClipboardPayload> payloads;
+
+ private:
+  Log& log_;
+};
+
+// One window with its run, as the program wires them.
+struct Harness {
+  explicit Harness(QLocale locale = QLocale(QLocale::Russian, QLocale::Russia), run::RunOptions options = {})
+      : window(log),
+        sink(log, window),
+        files(log),
+        dialog(sink, files),
+        events(log),
+        clipboard(log),
+        run(window, sink, dialog, events, clipboard, std::move(locale), std::move(options)) {}
+
+  // Chooses `path` in the dialog and clicks Start.
+  void Start(const QString& path) {
+    files.answer = path;
+    run.Command_start_Click();
+  }
+
+  Log log;
+  FakeWindow window;
+  RecordingSink sink;
+  FakeFiles files;
+  dialogs::CommonDialog dialog;
+  FakeEvents events;
+  RecordingClipboard clipboard;
+  run::ConversionRun run;
+};
+
+// A cell of a generated workbook: a number, a text, an empty cell or an error.
+inline QJsonValue Error(const QString& code) { return QJsonObject{{QStringLiteral("error"), code}}; }
+inline QJsonArray Numbers(int from, int to) {
+  QJsonArray cells;
+  for (int v = from; v <= to; ++v) cells.append(v);
+  return cells;
+}
+
+// Writes the workbooks (path → column A) with python3-openpyxl. False when
+// the writer is not there (the test then skips).
+inline bool MakeWorkbooks(const QDir& folder, const QJsonObject& books) {
+  QJsonObject absolute;
+  for (auto it = books.begin(); it != books.end(); ++it) absolute[folder.filePath(it.key())] = it.value();
+  const QString request = folder.filePath(QStringLiteral(".request.json"));
+  QFile file(request);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QJsonDocument(absolute).toJson(QJsonDocument::Compact));
+  file.close();
+  const QByteArray command = "/usr/bin/python3 '" TABULON_SOURCE_DIR "/tests/support/make_workbooks.py' < '" +
+                             QFile::encodeName(request) + "'";
+  const bool made = std::system(command.constData()) == 0;
+  QFile::remove(request);
+  return made;
+}
+
+// Values 1.5, 3, 4.5, … (`count` of them): under a decimal comma the sheet
+// gives "1,5", the table "1.5".
+inline QJsonArray Halves(int count) {
+  QJsonArray cells;
+  for (int v = 1; v <= count; ++v) cells.append(v * 1.5);
+  return cells;
+}
+
+// A test with a scratch folder of its own for generated workbooks.
+class WorkbookFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = QDir(dir_.path());
+  }
+  // Writes the workbooks or skips the test when the writer is missing.
+  void Books(const QJsonObject& books) {
+    if (!MakeWorkbooks(folder_, books)) GTEST_SKIP() << "python3-openpyxl is not available";
+  }
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+
+  QTemporaryDir dir_;
+  QDir folder_;
+};
+
+}  // namespace tabulon::support

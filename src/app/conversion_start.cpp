@@ -2,11 +2,13 @@
 
 namespace tabulon::app {
 
+using common::MessageSink;
+
 namespace {
 
 class ConversionStart final : public StartAction {
  public:
-  ConversionStart(run::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog, run::EventPass& events,
+  ConversionStart(run::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog, run::EventPass& events,
                   document::Clipboard& clipboard, const QLocale& locale)
       : run_(window, sink, workbookDialog, events, clipboard, locale) {}
   void Command_start_Click() override { run_.Command_start_Click(); }
@@ -20,7 +22,7 @@ class ConversionStart final : public StartAction {
 
 }  // namespace
 
-std::unique_ptr<StartAction> MakeConversionStart(run::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+std::unique_ptr<StartAction> MakeConversionStart(run::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
                                                  run::EventPass& events, document::Clipboard& clipboard, const QLocale& locale) {
   return std::make_unique<ConversionStart>(window, sink, workbookDialog, events, clipboard, locale);
 }

@@ -10,7 +10,11 @@
 
 namespace tabulon::app {
 
-HelpForm::HelpForm(const ProgramValues& values, common::MessageSink& sink, dialogs::DialogOwner& mainWindow,
+using common::MessageSink;
+using common::Steps;
+using common::Trap;
+
+HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, dialogs::DialogOwner& mainWindow,
                    std::function<void()> print)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
@@ -41,7 +45,7 @@ HelpForm::HelpForm(const ProgramValues& values, common::MessageSink& sink, dialo
 }
 
 void HelpForm::Form_Load() {
-  common::Trap(sink_, u"Form_Load", [&](common::Steps& at) {
+  Trap(sink_, u"Form_Load", [&](Steps& at) {
     at(2);
     textbox_->setPlainText(HelpTextForDisplay(values_.helpText));
     at(3);
@@ -50,14 +54,14 @@ void HelpForm::Form_Load() {
 }
 
 void HelpForm::Command_Print_Help_Click() {
-  common::Trap(sink_, u"Command_Print_Help_Click", [&](common::Steps& at) {
+  Trap(sink_, u"Command_Print_Help_Click", [&](Steps& at) {
     at(2);
     if (print_) print_();
   });
 }
 
 void HelpForm::Form_Unload() {
-  common::Trap(sink_, u"Form_Unload", [&](common::Steps& at) {
+  Trap(sink_, u"Form_Unload", [&](Steps& at) {
     at(2);
     if (isVisible()) {
       at(3);

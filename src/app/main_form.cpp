@@ -18,6 +18,11 @@
 
 namespace tabulon::app {
 
+using common::Fault;
+using common::Steps;
+using common::Trap;
+namespace err = common::err;
+
 // ---------------------------------------------------------------------------
 // The text fields.
 
@@ -181,7 +186,7 @@ MainForm::~MainForm() {
 // Lifecycle.
 
 void MainForm::Form_Load() {
-  common::Trap(sink_, u"Form_Load", [&](common::Steps& at) {
+  Trap(sink_, u"Form_Load", [&](Steps& at) {
     at(2);
     values_.settingsPath = services_.settingsPath;
     at(3);
@@ -190,7 +195,7 @@ void MainForm::Form_Load() {
     at(10);
     QFile file(services_.helpPath);
     if (!file.open(QIODevice::ReadOnly)) {
-      throw common::Fault(file.exists() ? common::err::PathFileAccess : common::err::FileNotFound);
+      throw Fault(file.exists() ? err::PathFileAccess : err::FileNotFound);
     }
     // The file is read whole, then taken line by line.
     const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
@@ -211,7 +216,7 @@ void MainForm::Form_Load() {
 }
 
 void MainForm::Form_Activate() {
-  common::Trap(sink_, u"Form_Activate", [&](common::Steps& at) {
+  Trap(sink_, u"Form_Activate", [&](Steps& at) {
     at(2);
     if (QFileInfo(values_.settingsPath).isFile() || values_.firstRunHelpShown != 0) return;
     at(3);
@@ -222,7 +227,7 @@ void MainForm::Form_Activate() {
 }
 
 void MainForm::Form_Unload() {
-  common::Trap(sink_, u"Form_Unload", [&](common::Steps& at) {
+  Trap(sink_, u"Form_Unload", [&](Steps& at) {
     at(2);
     run_->Kill_Objects(true, true);
     at(3);
@@ -231,7 +236,7 @@ void MainForm::Form_Unload() {
 }
 
 void MainForm::Command_help_Click() {
-  common::Trap(sink_, u"Command_help_Click", [&](common::Steps& at) {
+  Trap(sink_, u"Command_help_Click", [&](Steps& at) {
     at(2);
     SetEnabled(false);
     at(3);
@@ -250,7 +255,7 @@ void MainForm::Command_help_Click() {
 }
 
 void MainForm::Label_URL_Click() {
-  common::Trap(sink_, u"Label_URL_Click", [&](common::Steps& at) {
+  Trap(sink_, u"Label_URL_Click", [&](Steps& at) {
     at(2);
     if (services_.openUrl) services_.openUrl(QUrl(services_.makerUrl));
   });

@@ -11,6 +11,9 @@
 
 namespace tabulon::batch {
 
+using common::DecimalSeparator;
+using common::MessageSink;
+
 namespace {
 
 void Write(QIODevice& device, const QString& text) { device.write(text.toUtf8()); }
@@ -52,7 +55,7 @@ class ProgressBar {
 
 // Messages on standard error, each on its own line, after the name of what
 // they concern.
-class ConsoleSink final : public common::MessageSink {
+class ConsoleSink final : public MessageSink {
  public:
   ConsoleSink(QIODevice& err, ProgressBar& bar) : err_(err), bar_(bar) {}
   void SetPrefix(const QString& prefix) { prefix_ = prefix; }
@@ -125,7 +128,7 @@ class NoClipboard final : public document::Clipboard {
 // A field text after the window's filter: the field starts with its
 // default and is then set to what was typed, which runs the change handler
 // (nested, as in the window) whenever the text differs.
-QString Settled(const QString& initial, const QString& typed, QStringView label, common::MessageSink& sink,
+QString Settled(const QString& initial, const QString& typed, QStringView label, MessageSink& sink,
                 QChar separator) {
   fields::PlainTextField field(initial);
   field.SetChangeHandler([&] { fields::NumberFieldChange(field, label, sink, separator); });
@@ -246,7 +249,7 @@ QString HelpText() {
 int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
   ProgressBar bar(err, progress);
   ConsoleSink sink(err, bar);
-  const QChar separator = common::DecimalSeparator(locale);
+  const QChar separator = DecimalSeparator(locale);
 
   sink.SetPrefix(QStringLiteral("--columns: "));
   const QString cells = Settled(QStringLiteral("20"), options.columns, u"Text_cells_Change", sink, separator);

@@ -4,6 +4,11 @@
 
 namespace tabulon::dialogs {
 
+using common::MessageSink;
+using common::Steps;
+using common::Trap;
+using common::TrapCompleted;
+
 namespace {
 
 // The file buffer the dialog is handed: 255 blanks, so that the name field of
@@ -12,13 +17,13 @@ constexpr qsizetype kFileBufferLength = 255;
 
 }  // namespace
 
-CommonDialog::CommonDialog(common::MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers)
+CommonDialog::CommonDialog(MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers)
     : sink_(sink), files_(files), printers_(printers) {}
 
 bool CommonDialog::ShowOpen(DialogOwner& owner) {
   bool cancelled = false;
   bool ownerDisabled = false;
-  const bool ran = common::TrapCompleted(sink_, u"ShowOpen класса CommonDialog", [&](common::Steps& at) {
+  const bool ran = TrapCompleted(sink_, u"ShowOpen класса CommonDialog", [&](Steps& at) {
     at(2);
     owner.SetEnabled(false);
     ownerDisabled = true;
@@ -60,23 +65,23 @@ bool CommonDialog::ShowOpen(DialogOwner& owner) {
 }
 
 QString CommonDialog::InitDir() {
-  return common::Trap(sink_, u"Get InitDir класса CommonDialog", [&](common::Steps& at) { at(2); return initDir_; });
+  return Trap(sink_, u"Get InitDir класса CommonDialog", [&](Steps& at) { at(2); return initDir_; });
 }
 
 void CommonDialog::SetInitDir(const QString& value) {
-  common::Trap(sink_, u"Let InitDir класса CommonDialog", [&](common::Steps& at) { at(2); initDir_ = value; });
+  Trap(sink_, u"Let InitDir класса CommonDialog", [&](Steps& at) { at(2); initDir_ = value; });
 }
 
 QString CommonDialog::DialogTitle() {
-  return common::Trap(sink_, u"Get DialogTitle класса CommonDialog", [&](common::Steps& at) { at(2); return dialogTitle_; });
+  return Trap(sink_, u"Get DialogTitle класса CommonDialog", [&](Steps& at) { at(2); return dialogTitle_; });
 }
 
 void CommonDialog::SetDialogTitle(const QString& value) {
-  common::Trap(sink_, u"Let DialogTitle класса CommonDialog", [&](common::Steps& at) { at(2); dialogTitle_ = value; });
+  Trap(sink_, u"Let DialogTitle класса CommonDialog", [&](Steps& at) { at(2); dialogTitle_ = value; });
 }
 
 QString CommonDialog::FileTitle() {
-  return common::Trap(sink_, u"Get FileTitle класса CommonDialog", [&](common::Steps& at) {
+  return Trap(sink_, u"Get FileTitle класса CommonDialog", [&](Steps& at) {
     at(2);
     // Looked up afresh at every read: only an ordinary file counts, not a
     // folder, a hidden (dot) file, a device, a socket or a missing path.
@@ -88,27 +93,27 @@ QString CommonDialog::FileTitle() {
 }
 
 QString CommonDialog::FileName() {
-  return common::Trap(sink_, u"Get FileName класса CommonDialog", [&](common::Steps& at) { at(2); return fileName_; });
+  return Trap(sink_, u"Get FileName класса CommonDialog", [&](Steps& at) { at(2); return fileName_; });
 }
 
 void CommonDialog::SetFileName(const QString& value) {
-  common::Trap(sink_, u"Let FileName класса CommonDialog", [&](common::Steps& at) { at(2); fileName_ = value; });
+  Trap(sink_, u"Let FileName класса CommonDialog", [&](Steps& at) { at(2); fileName_ = value; });
 }
 
 QString CommonDialog::Tag() {
-  return common::Trap(sink_, u"Get Tag класса CommonDialog", [&](common::Steps& at) { at(2); return tag_; });
+  return Trap(sink_, u"Get Tag класса CommonDialog", [&](Steps& at) { at(2); return tag_; });
 }
 
 void CommonDialog::SetTag(const QString& value) {
-  common::Trap(sink_, u"Let Tag класса CommonDialog", [&](common::Steps& at) { at(2); tag_ = value; });
+  Trap(sink_, u"Let Tag класса CommonDialog", [&](Steps& at) { at(2); tag_ = value; });
 }
 
 QString CommonDialog::Filter() {
-  return common::Trap(sink_, u"Get Filter класса CommonDialog", [&](common::Steps& at) { at(2); return filter_; });
+  return Trap(sink_, u"Get Filter класса CommonDialog", [&](Steps& at) { at(2); return filter_; });
 }
 
 void CommonDialog::SetFilter(const QString& value) {
-  common::Trap(sink_, u"Let Filter класса CommonDialog", [&](common::Steps& at) { at(2); filter_ = value; });
+  Trap(sink_, u"Let Filter класса CommonDialog", [&](Steps& at) { at(2); filter_ = value; });
 }
 
 }  // namespace tabulon::dialogs

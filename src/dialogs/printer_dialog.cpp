@@ -9,6 +9,13 @@
 
 namespace tabulon::dialogs {
 
+using common::CheckedAdd;
+using common::Fault;
+using common::RoundHalfEven;
+using common::Steps;
+using common::Trap;
+namespace err = common::err;
+
 namespace {
 
 constexpr uint16_t kDeviceModeSize = 122;
@@ -19,12 +26,12 @@ constexpr qsizetype kNameAreaLength = 100;
 
 int16_t ToInt16(int32_t value) {
   if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-    throw common::Fault(common::err::Overflow);
+    throw Fault(err::Overflow);
   return static_cast<int16_t>(value);
 }
 
 uint16_t NameOffset(uint16_t previous, const QString& previousName) {
-  return static_cast<uint16_t>(ToInt16(common::CheckedAdd(common::CheckedAdd(previous, 1),
+  return static_cast<uint16_t>(ToInt16(CheckedAdd(CheckedAdd(previous, 1),
                                                   static_cast<int32_t>(previousName.size()))));
 }
 
@@ -47,11 +54,11 @@ DeviceNameField NulTerminatedName(const QString& name) {
 
 QString NameBeforeNul(const DeviceNameField& field) {
   const auto nul = std::find(field.begin(), field.end(), u'\0');
-  if (nul == field.end()) throw common::Fault(common::err::InvalidCall);
+  if (nul == field.end()) throw Fault(err::InvalidCall);
   return QString(reinterpret_cast<const QChar*>(field.data()), nul - field.begin());
 }
 
-DeviceNames DeviceNames::Build(const QString& driver, const QString& device, const QString& port, common::Steps& at) {
+DeviceNames DeviceNames::Build(const QString& driver, const QString& device, const QString& port, Steps& at) {
   DeviceNames names;
   at(23);
   names.wDriverOffset = kDriverOffset;
@@ -77,7 +84,7 @@ QString DeviceNames::At(uint16_t offset) const {
 
 bool CommonDialog::ShowPrinter() {
   bool cancelled = false;
-  common::Trap(sink_, u"ShowPrinter класса CommonDialog", [&](common::Steps& at) {
+  Trap(sink_, u"ShowPrinter класса CommonDialog", [&](Steps& at) {
     if (printers_ == nullptr) {
       // No print system at all: as a dialog that failed.
       cancelled = true;
@@ -98,7 +105,7 @@ bool CommonDialog::ShowPrinter() {
     at(11);
     mode.dmFields = kPresetFields;
     at(12);
-    mode.dmPaperWidth = ToInt16(common::RoundHalfEven(printer.Width()));
+    mode.dmPaperWidth = ToInt16(RoundHalfEven(printer.Width()));
     at(13);
     mode.dmOrientation = printer.Orientation();
     at(14);

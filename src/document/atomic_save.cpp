@@ -8,32 +8,35 @@
 
 namespace tabulon::document {
 
+using common::Fault;
+namespace err = common::err;
+
 namespace {
 
 [[noreturn]] void Fail(int number, const QString& path, const QString& reason) {
-  throw common::Fault(number, QStringLiteral("Не удалось сохранить документ «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+  throw Fault(number, QStringLiteral("Не удалось сохранить документ «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 }  // namespace
 
 void SaveFileAtomically(const QString& path, const char* data, int64_t size) {
-  if (path.isEmpty()) throw common::Fault(common::err::PathFileAccess, QStringLiteral("Не указан путь для сохранения документа"));
+  if (path.isEmpty()) throw Fault(err::PathFileAccess, QStringLiteral("Не указан путь для сохранения документа"));
   const QFileInfo target(path);
-  if (target.isDir()) Fail(common::err::PathFileAccess, path, QStringLiteral("по этому пути находится папка"));
+  if (target.isDir()) Fail(err::PathFileAccess, path, QStringLiteral("по этому пути находится папка"));
   const QFileInfo folder(target.absolutePath());
   if (!folder.exists()) {
-    Fail(common::err::PathNotFound, path, QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder.filePath())));
+    Fail(err::PathNotFound, path, QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder.filePath())));
   }
   if (!folder.isDir()) {
-    Fail(common::err::PathNotFound, path, QStringLiteral("«%1» не является папкой").arg(QDir::toNativeSeparators(folder.filePath())));
+    Fail(err::PathNotFound, path, QStringLiteral("«%1» не является папкой").arg(QDir::toNativeSeparators(folder.filePath())));
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     if (!folder.isWritable() || (target.exists() && !target.isWritable())) {
-      Fail(common::err::PermissionDenied, path,
+      Fail(err::PermissionDenied, path,
            QStringLiteral("нет права записи в папку «%1»").arg(QDir::toNativeSeparators(folder.filePath())));
     }
-    Fail(common::err::PathFileAccess, path, file.errorString());
+    Fail(err::PathFileAccess, path, file.errorString());
   }
   // The bytes wait in the device's buffer until flushed; a write error there
   // (a full disk, a size limit) must cancel too, or commit() would put the
@@ -41,9 +44,9 @@ void SaveFileAtomically(const QString& path, const char* data, int64_t size) {
   if (file.write(data, size) != size || !file.flush()) {
     const QString reason = file.errorString();
     file.cancelWriting();
-    Fail(common::err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));
+    Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));
   }
-  if (!file.commit()) Fail(common::err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(file.errorString()));
+  if (!file.commit()) Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(file.errorString()));
 }
 
 }  // namespace tabulon::document

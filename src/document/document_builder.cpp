@@ -13,6 +13,12 @@
 
 namespace tabulon::document {
 
+using common::DecimalSeparator;
+using common::Fault;
+using common::SingleToText;
+using common::Steps;
+namespace err = common::err;
+
 namespace {
 
 // The word processor's errors for a missing object and a missing member of
@@ -30,7 +36,7 @@ float CentimetersToPoints(float cm) { return static_cast<float>(static_cast<doub
 QString SizeText(float value) {
   if (std::isnan(value)) return QStringLiteral("(не число)");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("(бесконечность)") : QStringLiteral("(минус бесконечность)");
-  return common::SingleToText(value, common::DecimalSeparator(QLocale()));
+  return SingleToText(value, DecimalSeparator(QLocale()));
 }
 
 }  // namespace
@@ -39,15 +45,15 @@ DocumentBuilder::DocumentBuilder() = default;
 DocumentBuilder::~DocumentBuilder() = default;
 
 DocumentModel& DocumentBuilder::Document() {
-  if (!model_) throw common::Fault(kObjectNotSet, QStringLiteral("Документ не создан"));
+  if (!model_) throw Fault(kObjectNotSet, QStringLiteral("Документ не создан"));
   return *model_;
 }
 
 DocumentModel& DocumentBuilder::Table(int32_t row, int32_t column) {
   DocumentModel& model = Document();
-  if (!model.hasTable()) throw common::Fault(kNoSuchMember, QStringLiteral("В документе нет таблицы"));
+  if (!model.hasTable()) throw Fault(kNoSuchMember, QStringLiteral("В документе нет таблицы"));
   if (row < 1 || row > model.rows() || column < 1 || column > model.columns()) {
-    throw common::Fault(kNoSuchMember, QStringLiteral("В таблице %1 × %2 нет ячейки (%3, %4)")
+    throw Fault(kNoSuchMember, QStringLiteral("В таблице %1 × %2 нет ячейки (%3, %4)")
                                    .arg(model.rows())
                                    .arg(model.columns())
                                    .arg(row)
@@ -56,7 +62,7 @@ DocumentModel& DocumentBuilder::Table(int32_t row, int32_t column) {
   return model;
 }
 
-void DocumentBuilder::StartDocument(common::Steps& at) {
+void DocumentBuilder::StartDocument(Steps& at) {
   at(24);
   at(25);
   at(26);
@@ -65,7 +71,7 @@ void DocumentBuilder::StartDocument(common::Steps& at) {
   at(27);
 }
 
-void DocumentBuilder::PreparePage(const std::function<float()>& fontSize, common::Steps& at) {
+void DocumentBuilder::PreparePage(const std::function<float()>& fontSize, Steps& at) {
   at(39);
   DocumentModel& model = Document();
   at(40);
@@ -80,7 +86,7 @@ void DocumentBuilder::PreparePage(const std::function<float()>& fontSize, common
   at(45);
   const float size = fontSize();
   if (!(size >= kMinFontSize && size <= kMaxFontSize)) {
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Размер шрифта %1 вне допустимого диапазона 1–1638 пт").arg(SizeText(size)));
   }
   // Sizes are kept in half points.
@@ -93,19 +99,19 @@ void DocumentBuilder::PreparePage(const std::function<float()>& fontSize, common
   at(67);
 }
 
-void DocumentBuilder::AddTable(int32_t rows, int32_t columns, common::Steps& at) {
+void DocumentBuilder::AddTable(int32_t rows, int32_t columns, Steps& at) {
   at(68);
   DocumentModel& model = Document();
   if (columns > DocumentModel::kMaxColumns) {
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Таблица может содержать не более 63 столбцов (запрошено %1)").arg(columns));
   }
   if (columns < 1) {
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Таблица должна содержать хотя бы один столбец (запрошено %1)").arg(columns));
   }
   if (rows < 1) {
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Таблица должна содержать хотя бы одну строку (запрошено %1)").arg(rows));
   }
   // Far beyond any sheet (a full one at one value a row is 2 million cells),
@@ -113,7 +119,7 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns, common::Steps& at)
   // its cells take the memory.
   constexpr int64_t kMaxCells = int64_t{1} << 24;
   if (int64_t{rows} * columns > kMaxCells) {
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Таблица слишком велика: %1 строк × %2 столбцов").arg(rows).arg(columns));
   }
   model.CreateTable(rows, columns);
@@ -134,25 +140,25 @@ void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& te
 
 void DocumentBuilder::SetCellBold(int32_t row, int32_t column) { Table(row, column).SetBold(row, column); }
 
-void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm, common::Steps& at) {
+void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm, Steps& at) {
   for (int32_t i = 1; i <= count; ++i) {
     at(100);
     DocumentModel& model = Table(1, i);
-    if (std::isfinite(widthCm) && std::fabs(widthCm) > FLT_MAX) throw common::Fault(common::err::Overflow);
+    if (std::isfinite(widthCm) && std::fabs(widthCm) > FLT_MAX) throw Fault(err::Overflow);
     const auto w = static_cast<float>(widthCm);
     const float points = CentimetersToPoints(w);
     if (!(points >= 0.0f && points <= kMaxColumnWidthPt)) {
-      throw common::Fault(common::err::ValueOutOfRange,
+      throw Fault(err::ValueOutOfRange,
                   QStringLiteral("Ширина столбца %1 см вне допустимого диапазона 0–55,88 см").arg(SizeText(w)));
     }
     model.SetColumnWidthPoints(i, points);
     if (model.cellEdgesTwips().back() > DocumentModel::kMaxTableWidthTwips) {
-      throw common::Fault(common::err::ValueOutOfRange, QStringLiteral("Ширина таблицы больше 55,88 см"));
+      throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина таблицы больше 55,88 см"));
     }
   }
 }
 
-void DocumentBuilder::CopyDocument(int32_t rows, Clipboard& clipboard, common::Steps& at) {
+void DocumentBuilder::CopyDocument(int32_t rows, Clipboard& clipboard, Steps& at) {
   at(102);
   Document();
   at(103);
@@ -176,7 +182,7 @@ void DocumentBuilder::SaveAsDoc(const QString& path) {
   document::SaveFileAtomically(path, bytes.data(), bytes.size());
 }
 
-void DocumentBuilder::ShutDown(bool quit, common::Steps& at) {
+void DocumentBuilder::ShutDown(bool quit, Steps& at) {
   at(2);
   if (state_ == State::Idle || !quit) return;
   at(3);

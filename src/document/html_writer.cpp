@@ -7,6 +7,8 @@
 
 namespace tabulon::document {
 
+using common::AppendUtf8;
+
 namespace {
 
 class HtmlText {
@@ -45,7 +47,7 @@ class HtmlText {
   }
 
  private:
-  void Utf8(char32_t u) { common::AppendUtf8(out_, u); }
+  void Utf8(char32_t u) { AppendUtf8(out_, u); }
 
   QByteArray& out_;
   char16_t pendingHigh_ = 0;

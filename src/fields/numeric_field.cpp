@@ -4,10 +4,17 @@
 
 namespace tabulon::fields {
 
-void Numeric(TextField& element, common::MessageSink& sink, QChar decimalSeparator) {
-  common::Trap(sink, u"Numeric", [&](common::Steps& at) {
+using common::LeadingNumber;
+using common::MessageSink;
+using common::NumberToText;
+using common::Steps;
+using common::TextToInt16;
+using common::Trap;
+
+void Numeric(TextField& element, MessageSink& sink, QChar decimalSeparator) {
+  Trap(sink, u"Numeric", [&](Steps& at) {
     at(3);
-    QString text = common::NumberToText(common::LeadingNumber(element.Text()), decimalSeparator);
+    QString text = NumberToText(LeadingNumber(element.Text()), decimalSeparator);
     text.remove(u'-');
     at(4);
     if (text == u"0") text = QStringLiteral("1");
@@ -20,13 +27,13 @@ void Numeric(TextField& element, common::MessageSink& sink, QChar decimalSeparat
   });
 }
 
-void NumberFieldChange(TextField& field, QStringView label, common::MessageSink& sink,
+void NumberFieldChange(TextField& field, QStringView label, MessageSink& sink,
                        QChar decimalSeparator) {
-  common::Trap(sink, label, [&](common::Steps& at) {
+  Trap(sink, label, [&](Steps& at) {
     at(2);
     Numeric(field, sink, decimalSeparator);
     at(3);
-    if (common::TextToInt16(field.Text(), decimalSeparator) < 0) field.SetText(QStringLiteral("1"));
+    if (TextToInt16(field.Text(), decimalSeparator) < 0) field.SetText(QStringLiteral("1"));
   });
 }
 

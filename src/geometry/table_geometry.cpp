@@ -6,35 +6,43 @@
 
 namespace tabulon::geometry {
 
-int32_t CountValues(const std::function<bool(int32_t row)>& isEmpty, common::Steps& at) {
+using common::CheckedAdd;
+using common::CheckedSub;
+using common::Fault;
+using common::NumberToText;
+using common::RoundHalfEven;
+using common::Steps;
+namespace err = common::err;
+
+int32_t CountValues(const std::function<bool(int32_t row)>& isEmpty, Steps& at) {
   int32_t count = 0;
   for (;;) {
     at(34);
-    count = common::CheckedAdd(count, 1);
+    count = CheckedAdd(count, 1);
     at(35);
     if (isEmpty(count)) break;
   }
   at(36);
-  return common::CheckedSub(count, 1);
+  return CheckedSub(count, 1);
 }
 
 int32_t DataRowCount(int32_t count, double n) {
-  if (n == 0) throw common::Fault(common::err::DivisionByZero);
-  return common::RoundHalfEven(std::ceil(static_cast<double>(count) / n));
+  if (n == 0) throw Fault(err::DivisionByZero);
+  return RoundHalfEven(std::ceil(static_cast<double>(count) / n));
 }
 
-int32_t ColumnCount(double n) { return common::RoundHalfEven(n + 1); }
+int32_t ColumnCount(double n) { return RoundHalfEven(n + 1); }
 
-int32_t LastValueIndex(double n) { return common::RoundHalfEven(n - 1); }
+int32_t LastValueIndex(double n) { return RoundHalfEven(n - 1); }
 
-QString HeaderText(int32_t i) { return QStringLiteral(" ") + QString::number(common::CheckedAdd(i, 1)); }
+QString HeaderText(int32_t i) { return QStringLiteral(" ") + QString::number(CheckedAdd(i, 1)); }
 
 QString LabelText(int32_t j, double n, QChar decimalSeparator) {
-  return common::NumberToText(static_cast<double>(j) * n, decimalSeparator);
+  return NumberToText(static_cast<double>(j) * n, decimalSeparator);
 }
 
 int32_t SourceRow(int32_t j, int32_t i, double n) {
-  return common::RoundHalfEven(static_cast<double>(j) * n + static_cast<double>(i) + 1.0);
+  return RoundHalfEven(static_cast<double>(j) * n + static_cast<double>(i) + 1.0);
 }
 
 QString ValueText(QString cellText) {
@@ -47,14 +55,14 @@ double ColumnWidth(double n) {
   constexpr double kStepCm = 0.05;
   const double f = n + 1;
   // A column setting below zero has no width; the stepping below would not end.
-  if (!(f >= 1)) throw common::Fault(common::err::InvalidCall);
+  if (!(f >= 1)) throw Fault(err::InvalidCall);
   double w = 0;
   while (w * f <= kTextWidthCm) w += kStepCm;
   return w - kStepCm;
 }
 
 QString ProgressText(int32_t j, int32_t r) {
-  if (r == 0) throw common::Fault(common::err::DivisionByZero);
+  if (r == 0) throw Fault(err::DivisionByZero);
   const double percent = std::floor(100.0 * static_cast<double>(j) / static_cast<double>(r) + 0.5);
   return QString::number(static_cast<long long>(percent)) + u'%';
 }

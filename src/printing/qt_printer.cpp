@@ -11,6 +11,9 @@
 
 namespace tabulon::printing {
 
+using common::Fault;
+namespace err = common::err;
+
 namespace codes {
 
 namespace {
@@ -108,7 +111,7 @@ constexpr double kPixelsPerInch = 96.0;
 
 template <class T>
 T Accepted(const std::optional<T>& value) {
-  if (!value) throw common::Fault(common::err::InvalidPropertyValue);
+  if (!value) throw Fault(err::InvalidPropertyValue);
   return *value;
 }
 
@@ -185,7 +188,7 @@ int16_t QtPrinterBackend::Duplex() {
 }
 
 void QtPrinterBackend::SetCopies(int16_t copies) {
-  if (copies < 1) throw common::Fault(common::err::InvalidPropertyValue);
+  if (copies < 1) throw Fault(err::InvalidPropertyValue);
   printer_->setCopyCount(copies);
 }
 
@@ -193,26 +196,26 @@ void QtPrinterBackend::SetDuplex(int16_t code) {
   const QPrinter::DuplexMode mode = Accepted(codes::ToDuplex(code));
   if (!PrintsToFile() && mode != QPrinter::DuplexNone &&
       !QPrinterInfo(*printer_).supportedDuplexModes().contains(mode))
-    throw common::Fault(common::err::InvalidPropertyValue);
+    throw Fault(err::InvalidPropertyValue);
   printer_->setDuplex(mode);
 }
 
 void QtPrinterBackend::SetOrientation(int16_t code) {
   if (!printer_->setPageOrientation(Accepted(codes::ToOrientation(code))))
-    throw common::Fault(common::err::InvalidPropertyValue);
+    throw Fault(err::InvalidPropertyValue);
 }
 
 void QtPrinterBackend::SetPaperSize(int16_t code) {
   if (!printer_->setPageSize(Accepted(codes::ToPageSize(code))))
-    throw common::Fault(common::err::InvalidPropertyValue);
+    throw Fault(err::InvalidPropertyValue);
 }
 
 void QtPrinterBackend::SetPrintQuality(int16_t code) {
   // Quality as a resolution in dots per inch.
-  if (code <= 0) throw common::Fault(common::err::InvalidPropertyValue);
+  if (code <= 0) throw Fault(err::InvalidPropertyValue);
   if (!PrintsToFile()) {
     const QList<int> supported = QPrinterInfo(*printer_).supportedResolutions();
-    if (!supported.isEmpty() && !supported.contains(code)) throw common::Fault(common::err::InvalidPropertyValue);
+    if (!supported.isEmpty() && !supported.contains(code)) throw Fault(err::InvalidPropertyValue);
   }
   printer_->setResolution(code);
 }
@@ -221,7 +224,7 @@ void QtPrinterBackend::SetColorMode(int16_t code) {
   const QPrinter::ColorMode mode = Accepted(codes::ToColorMode(code));
   if (!PrintsToFile()) {
     const QList<QPrinter::ColorMode> supported = QPrinterInfo(*printer_).supportedColorModes();
-    if (!supported.isEmpty() && !supported.contains(mode)) throw common::Fault(common::err::InvalidPropertyValue);
+    if (!supported.isEmpty() && !supported.contains(mode)) throw Fault(err::InvalidPropertyValue);
   }
   printer_->setColorMode(mode);
 }
@@ -238,13 +241,13 @@ QStringList QtPrinterBackend::InstalledPrinters() {
 
 void QtPrinterBackend::MakeCurrent(int index) {
   const QStringList names = InstalledPrinters();
-  if (index < 0 || index >= names.size()) throw common::Fault(common::err::InvalidCall);
+  if (index < 0 || index >= names.size()) throw Fault(err::InvalidCall);
   if (index == names.size() - 1) {
     Replace(FilePrinter(chosenFile_));
     return;
   }
   const QPrinterInfo info = QPrinterInfo::printerInfo(names[index]);
-  if (info.isNull()) throw common::Fault(common::err::PrinterError);
+  if (info.isNull()) throw Fault(err::PrinterError);
   Replace(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
 }
 
@@ -297,7 +300,7 @@ double QtPrinterBackend::PrintableHeight() {
 QPainter& QtPrinterBackend::Document() {
   if (!painter_) {
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(printer_.get())) throw common::Fault(common::err::PrinterError);
+    if (!painter->begin(printer_.get())) throw Fault(err::PrinterError);
     painter_ = std::move(painter);
   }
   return *painter_;
@@ -310,13 +313,13 @@ void QtPrinterBackend::PaintPicture(const PictureBox& picture, double top, doubl
 void QtPrinterBackend::NewPage() {
   // A page break before anything was drawn still leaves a blank page.
   Document();
-  if (!printer_->newPage()) throw common::Fault(common::err::PrinterError);
+  if (!printer_->newPage()) throw Fault(err::PrinterError);
 }
 
 void QtPrinterBackend::EndDoc() {
   if (!painter_) return;
   std::unique_ptr<QPainter> painter = std::move(painter_);
-  if (!painter->end()) throw common::Fault(common::err::PrinterError);
+  if (!painter->end()) throw Fault(err::PrinterError);
 }
 
 }  // namespace tabulon::printing

@@ -11,6 +11,14 @@
 
 namespace tabulon::printing {
 
+using common::CheckedAdd;
+using common::Fault;
+using common::MessageSink;
+using common::Steps;
+using common::Trap;
+using common::TrapCompleted;
+namespace err = common::err;
+
 namespace {
 
 constexpr int kSurfaceWidth = 750;
@@ -31,7 +39,7 @@ void PaintSurface(const PictureBox& surface, PageOutput& printer) {
     printer.PaintPicture(surface, 0, std::max<double>(surface.Height(), content));
     return;
   }
-  if (!(sheet >= 1)) throw common::Fault(common::err::PrinterError);
+  if (!(sheet >= 1)) throw Fault(err::PrinterError);
   double top = 0;
   for (;;) {
     const double bottom = surface.BreakBefore(top, top + sheet);
@@ -47,9 +55,9 @@ void PaintSurface(const PictureBox& surface, PageOutput& printer) {
 int32_t PrintOffset() { return g_printOffset; }
 
 void Print_To_Paper(dialogs::CommonDialog& dialog, const QString& text, PictureBox& surface,
-                    PageOutput& printer, common::MessageSink& sink) {
+                    PageOutput& printer, MessageSink& sink) {
   bool documentOpen = false;
-  const bool completed = common::TrapCompleted(sink, kLabel, [&](common::Steps& at) {
+  const bool completed = TrapCompleted(sink, kLabel, [&](Steps& at) {
     at(6);
     PictureBox& picture = surface;
     // Steps 8 and 9 set the drawing position to 0, 0; text is drawn into its
@@ -85,7 +93,7 @@ void Print_To_Paper(dialogs::CommonDialog& dialog, const QString& text, PictureB
       if (more) printer.NewPage();
       at(69);
       if (!more) break;
-      g_printOffset = common::CheckedAdd(g_printOffset, kPageChars);
+      g_printOffset = CheckedAdd(g_printOffset, kPageChars);
     }
     at(71);
     documentOpen = false;
@@ -94,7 +102,7 @@ void Print_To_Paper(dialogs::CommonDialog& dialog, const QString& text, PictureB
   // A print stopped by a failure still ends its document, so that what was
   // printed comes out and the next print starts a document of its own.
   if (!completed && documentOpen) {
-    common::Trap(sink, kLabel, [&](common::Steps& at) {
+    Trap(sink, kLabel, [&](Steps& at) {
       at(71);
       printer.EndDoc();
     });

@@ -12,6 +12,17 @@
 
 namespace tabulon::run {
 
+using common::CheckedAdd;
+using common::DecimalSeparator;
+using common::Fault;
+using common::MessageSink;
+using common::Steps;
+using common::TextToDouble;
+using common::TextToSingle;
+using common::Trap;
+using common::TrapCompleted;
+namespace err = common::err;
+
 namespace {
 
 const QString kStart = QStringLiteral("Старт");
@@ -61,11 +72,11 @@ QString JoinPath(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-ConversionRun::ConversionRun(RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+ConversionRun::ConversionRun(RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
                              EventPass& events, document::Clipboard& clipboard, QLocale locale)
     : ConversionRun(window, sink, workbookDialog, events, clipboard, std::move(locale), RunOptions{}) {}
 
-ConversionRun::ConversionRun(RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+ConversionRun::ConversionRun(RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
                              EventPass& events, document::Clipboard& clipboard, QLocale locale, RunOptions options)
     : window_(window),
       sink_(sink),
@@ -81,7 +92,7 @@ ConversionRun::~ConversionRun() = default;
 void ConversionRun::Command_start_Click() {
   const bool nested = running_;
   RunEnd end = RunEnd::Failed;
-  const bool completed = common::TrapCompleted(sink_, u"Command_start_Click", [&](common::Steps& at) {
+  const bool completed = TrapCompleted(sink_, u"Command_start_Click", [&](Steps& at) {
     at(12);
     if (window_.StartCaption().compare(kCancel, Qt::CaseInsensitive) == 0) {
       at(13);
@@ -119,11 +130,11 @@ void ConversionRun::Command_start_Click() {
       // The window is gone: no message, no field or caption to restore. The
       // close drops the document; make sure nothing is left held.
       windowClosing_ = false;
-      common::Steps quiet;
+      Steps quiet;
       try {
         builder_.ShutDown(true, quiet);
         source_.ShutDown();
-      } catch (const common::Fault&) {
+      } catch (const Fault&) {
         // Nothing to report to: the window that would show it has closed.
       }
       break;
@@ -133,7 +144,7 @@ void ConversionRun::Command_start_Click() {
   }
 }
 
-RunEnd ConversionRun::Run(common::Steps& at) {
+RunEnd ConversionRun::Run(Steps& at) {
   using geometry::CountValues;
   using geometry::DataRowCount;
   using geometry::ColumnCount;
@@ -145,7 +156,7 @@ RunEnd ConversionRun::Run(common::Steps& at) {
   using geometry::ColumnWidth;
   using geometry::ProgressText;
 
-  const QChar separator = common::DecimalSeparator(locale_);
+  const QChar separator = DecimalSeparator(locale_);
 
   at(16);
   Kill_Objects(false, true);
@@ -168,7 +179,7 @@ RunEnd ConversionRun::Run(common::Steps& at) {
   source_.OpenWorkbook(workbookDialog_.FileName(), at);   // 28–31
 
   at(32);
-  const double n = common::TextToDouble(window_.CellsText(), separator);
+  const double n = TextToDouble(window_.CellsText(), separator);
 
   const int32_t count = geometry::CountValues(                      // 34–36
       [this](int32_t row) { return source_.CellIsEmpty(row); }, at);
@@ -176,10 +187,10 @@ RunEnd ConversionRun::Run(common::Steps& at) {
   const int32_t r = geometry::DataRowCount(count, n);
 
   builder_.PreparePage(                                   // 39–67, the font read at 45
-      [&] { return common::TextToSingle(window_.FontText(), separator); }, at);
+      [&] { return TextToSingle(window_.FontText(), separator); }, at);
 
   at(68);
-  builder_.AddTable(common::CheckedAdd(r, 1), geometry::ColumnCount(n), at);  // 68–77
+  builder_.AddTable(CheckedAdd(r, 1), geometry::ColumnCount(n), at);  // 68–77
 
   at(78);
   const int32_t lastHeader = geometry::LastValueIndex(n);
@@ -258,7 +269,7 @@ void ConversionRun::Save(const QString& path) {
   // Only the form asked for is made (a full sheet's three forms together
   // would cost hundreds of megabytes).
   const document::DocumentModel* model = builder_.model();
-  if (model == nullptr) throw common::Fault(common::err::InvalidCall, QStringLiteral("Документ не создан"));
+  if (model == nullptr) throw Fault(err::InvalidCall, QStringLiteral("Документ не создан"));
   QByteArray bytes;
   switch (options_.format) {
     case DocumentFormat::Rtf: bytes = document::WriteRtf(*model); break;
@@ -269,7 +280,7 @@ void ConversionRun::Save(const QString& path) {
   if (path == u"-") {
     QIODevice* out = options_.standardOutput;
     if (out == nullptr || out->write(bytes) != bytes.size())
-      throw common::Fault(common::err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
+      throw Fault(err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
     savedPath_ = path;
     return;
   }
@@ -294,7 +305,7 @@ void ConversionRun::ShowFinalMessage() {
 }
 
 void ConversionRun::Kill_Objects(bool enabledElements, bool allWords) {
-  common::Trap(sink_, u"Kill_Objects", [&](common::Steps& at) {
+  Trap(sink_, u"Kill_Objects", [&](Steps& at) {
     builder_.ShutDown(allWords, at);  // 2–6
     at(8);
     source_.ShutDown();               // 8–11

@@ -15,6 +15,15 @@
 
 namespace tabulon::settings {
 
+using common::Fault;
+using common::MessageSink;
+using common::SingleToText;
+using common::Steps;
+using common::TextToInt16;
+using common::TextToSingle;
+using common::Trap;
+namespace err = common::err;
+
 namespace {
 
 // The longest value a read gives back.
@@ -118,8 +127,8 @@ bool IsValueKind(const QString& kind) {
 
 }  // namespace
 
-QString ReadIni(const QString& file, const QString& section, const QString& key, common::MessageSink& sink) {
-  return common::Trap(sink, u"ReadIni", [&](common::Steps& at) {
+QString ReadIni(const QString& file, const QString& section, const QString& key, MessageSink& sink) {
+  return Trap(sink, u"ReadIni", [&](Steps& at) {
     at(3);
     CSimpleIniA ini;
     if (Load(file, ini) != Loaded::Ok) return QString();
@@ -137,8 +146,8 @@ QString ReadIni(const QString& file, const QString& section, const QString& key,
 }
 
 void WriteIni(const QString& file, const QString& section, const QString& key, const QString& value,
-              common::MessageSink& sink) {
-  common::Trap(sink, u"WriteIni", [&](common::Steps& at) {
+              MessageSink& sink) {
+  Trap(sink, u"WriteIni", [&](Steps& at) {
     at(2);
     QByteArray bytes;
     // A file that is there but cannot be read is left alone rather than
@@ -154,8 +163,8 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
 }
 
 void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, const QString& settingsPath,
-              common::MessageSink& sink, QChar decimalSeparator) {
-  common::Trap(sink, u"Settings", [&](common::Steps& at) {
+              MessageSink& sink, QChar decimalSeparator) {
+  Trap(sink, u"Settings", [&](Steps& at) {
     const QString section = window.Name();
     const auto keyOf = [&](SettingsControl& control) { return section + u'_' + control.Name(); };
     at(3);
@@ -176,11 +185,11 @@ void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, 
       at(10);
       if (section == QStringView(kMainFormName)) {
         at(11);
-        mainWindow.SetLeftTwips(common::TextToSingle(
+        mainWindow.SetLeftTwips(TextToSingle(
             ReadIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Left"), sink),
             decimalSeparator));
         at(12);
-        mainWindow.SetTopTwips(common::TextToSingle(
+        mainWindow.SetTopTwips(TextToSingle(
             ReadIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Top"), sink),
             decimalSeparator));
       }
@@ -202,17 +211,17 @@ void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, 
       }
       at(23);
       WriteIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Left"),
-               common::SingleToText(mainWindow.LeftTwips(), decimalSeparator), sink);
+               SingleToText(mainWindow.LeftTwips(), decimalSeparator), sink);
       at(24);
       WriteIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Top"),
-               common::SingleToText(mainWindow.TopTwips(), decimalSeparator), sink);
+               SingleToText(mainWindow.TopTwips(), decimalSeparator), sink);
     }
   });
 }
 
 int CheckBoxStateFromText(QStringView text, QChar decimalSeparator) {
-  const int16_t value = common::TextToInt16(text, decimalSeparator);
-  if (value < 0 || value > 2) throw common::Fault(common::err::InvalidPropertyValue);
+  const int16_t value = TextToInt16(text, decimalSeparator);
+  if (value < 0 || value > 2) throw Fault(err::InvalidPropertyValue);
   return value;
 }
 

@@ -10,6 +10,11 @@
 
 namespace tabulon::sheets {
 
+using common::DecimalSeparator;
+using common::Fault;
+using common::NumberToText;
+namespace err = common::err;
+
 const char* ErrorName(uint8_t code) {
   switch (code) {
     case 0x00: return "#NULL!";
@@ -41,7 +46,7 @@ QString TimeWithSeconds(QString format) {
 
 CellRenderer::CellRenderer(const QLocale& locale, bool date1904)
     : locale_(locale),
-      separator_(common::DecimalSeparator(locale)),
+      separator_(DecimalSeparator(locale)),
       date1904_(date1904),
       dateFormat_(locale.dateFormat(QLocale::ShortFormat)),
       timeFormat_(TimeWithSeconds(locale.timeFormat(QLocale::ShortFormat))) {}
@@ -50,11 +55,11 @@ void CellRenderer::Check(const Cell& cell, const std::string& text, int32_t row)
   if (cell.kind == CellKind::Error) {
     QString name = cell.code == 0xFF ? QString::fromUtf8(text.data() + cell.offset, cell.length)
                                      : QString::fromLatin1(ErrorName(cell.code));
-    throw common::Fault(common::err::TypeMismatch,
+    throw Fault(err::TypeMismatch,
                 QStringLiteral("Ячейка %1 содержит значение ошибки %2").arg(CellName(row), name));
   }
   if (cell.kind == CellKind::NoResult) {
-    throw common::Fault(common::err::Workbook, QStringLiteral("Формула в ячейке %1 не имеет сохранённого значения: "
+    throw Fault(err::Workbook, QStringLiteral("Формула в ячейке %1 не имеет сохранённого значения: "
                                               "пересчитайте книгу в Excel и сохраните её")
                                    .arg(CellName(row)));
   }
@@ -63,10 +68,10 @@ void CellRenderer::Check(const Cell& cell, const std::string& text, int32_t row)
 QString CellRenderer::Render(const Cell& cell, const std::string& text, int32_t row) const {
   switch (cell.kind) {
     case CellKind::Blank: return QString();
-    case CellKind::Number: return common::NumberToText(cell.number, separator_);
+    case CellKind::Number: return NumberToText(cell.number, separator_);
     case CellKind::Date: {
       QString date = DateText(cell.number);
-      return date.isNull() ? common::NumberToText(cell.number, separator_) : date;
+      return date.isNull() ? NumberToText(cell.number, separator_) : date;
     }
     case CellKind::Text: return QString::fromUtf8(text.data() + cell.offset, cell.length);
     case CellKind::Bool: return cell.code ? QStringLiteral("True") : QStringLiteral("False");

@@ -11,6 +11,10 @@
 
 namespace tabulon::sheets {
 
+using common::Fault;
+using common::Steps;
+namespace err = common::err;
+
 using sheets::Problem;
 using sheets::SheetKind;
 using sheets::WorkbookError;
@@ -98,7 +102,7 @@ SpreadsheetSource::SpreadsheetSource(QLocale locale) : locale_(std::move(locale)
 
 SpreadsheetSource::~SpreadsheetSource() = default;
 
-void SpreadsheetSource::OpenWorkbook(const QString& path, common::Steps& at) {
+void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
   column_.reset();
   at(28);
   state_ = State::PartlyOpen;
@@ -107,10 +111,10 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, common::Steps& at) {
   const QFileInfo info(path);
   const QString name = info.fileName();
   if (!info.exists() || info.isDir())
-    throw common::Fault(common::err::FileNotFound, QStringLiteral("Файл «%1» не найден").arg(name.isEmpty() ? path : name));
+    throw Fault(err::FileNotFound, QStringLiteral("Файл «%1» не найден").arg(name.isEmpty() ? path : name));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw common::Fault(common::err::Workbook, QStringLiteral("Файл «%1» не удаётся открыть для чтения").arg(name));
+    throw Fault(err::Workbook, QStringLiteral("Файл «%1» не удаётся открыть для чтения").arg(name));
   const QByteArray head = file.read(4096);
   file.close();
 
@@ -124,14 +128,14 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, common::Steps& at) {
     else throw WorkbookError(SniffOther(head));
     if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
   } catch (const WorkbookError& error) {
-    throw common::Fault(common::err::Workbook, ProblemText(error.problem(), name));
+    throw Fault(err::Workbook, ProblemText(error.problem(), name));
   }
   column->reader = std::move(opened.reader);
   column->renderer = std::make_unique<sheets::CellRenderer>(locale_, opened.date1904);
 
   at(31);
   if (opened.kind != SheetKind::Worksheet)
-    throw common::Fault(common::err::Workbook,
+    throw Fault(err::Workbook,
                 QStringLiteral("Активный лист книги «%1» — %2, а не рабочий лист").arg(name, SheetKindText(opened.kind)));
   column_ = std::move(column);
   state_ = State::Open;
@@ -140,12 +144,12 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, common::Steps& at) {
 namespace {
 
 const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
-  if (!column) throw common::Fault(common::err::Workbook, QStringLiteral("Книга не открыта"));
+  if (!column) throw Fault(err::Workbook, QStringLiteral("Книга не открыта"));
   if (row >= 1 && !column->store.Holds(row)) {
     try {
       column->reader->Fill(column->store, row);
     } catch (const WorkbookError& error) {
-      throw common::Fault(common::err::Workbook, ProblemText(error.problem(), column->fileName));
+      throw Fault(err::Workbook, ProblemText(error.problem(), column->fileName));
     }
   }
   return column->store.At(row);
@@ -171,7 +175,7 @@ bool SpreadsheetSource::CellIsEmpty(int32_t row) {
   return cell.empty();
 }
 
-void SpreadsheetSource::CloseWorkbook(common::Steps& at) {
+void SpreadsheetSource::CloseWorkbook(Steps& at) {
   at(93);
   column_.reset();  // the file was only read; nothing goes back to it
   at(94);

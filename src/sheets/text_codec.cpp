@@ -8,7 +8,9 @@
 
 namespace tabulon::sheets {
 
-void AppendCodePoint(std::string& out, uint32_t cp) { common::AppendUtf8(out, cp); }
+using common::AppendUtf8;
+
+void AppendCodePoint(std::string& out, uint32_t cp) { AppendUtf8(out, cp); }
 
 void AppendUtf16Le(std::string& out, const uint8_t* data, size_t units) {
   out.reserve(out.size() + units);

@@ -15,6 +15,9 @@
 
 namespace tabulon::document {
 
+using common::Fault;
+namespace err = common::err;
+
 namespace {
 
 // Sprm opcodes.
@@ -212,7 +215,7 @@ Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   auto take = [&](int charSet, int paraSet, uint64_t n) {
     chars += n;
     if (chars * 2 > kMaxFc)
-      throw common::Fault(common::err::ValueOutOfRange,
+      throw Fault(err::ValueOutOfRange,
                   QStringLiteral("Текст таблицы слишком велик для документа Word 97–2003 (более 1 ГБ)"));
     chpx.Add(charSet, static_cast<uint32_t>(2 * n));
     papx.Add(paraSet, static_cast<uint32_t>(2 * n));
@@ -230,7 +233,7 @@ Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   const uint64_t fkpPages = l.chpx.pageCount() + l.papx.pageCount();
   l.firstChpxPage = kFibSize / kPageSize;
   if (l.firstChpxPage + fkpPages - 1 > kMaxFkpPage) {
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Таблица слишком велика для документа Word 97–2003: ей нужно %1 блоков "
                                "форматирования, а допустимо не более %2. Уменьшите число строк или столбцов")
                     .arg(fkpPages)
@@ -240,7 +243,7 @@ Layout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   l.sepxFc = (l.firstPapxPage + static_cast<uint32_t>(l.papx.pageCount())) * kPageSize;
   l.fcMin = l.sepxFc + kPageSize;
   if (uint64_t{l.fcMin} + 2 * uint64_t{l.ccpText} > kMaxFc)
-    throw common::Fault(common::err::ValueOutOfRange,
+    throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Текст таблицы слишком велик для документа Word 97–2003 (более 1 ГБ)"));
   l.fcMac = l.fcMin + 2 * l.ccpText;
   l.streamSize = std::max<uint32_t>(l.fcMac, 4096);

@@ -3,11 +3,14 @@
 #include "fields/numeric_field.h"
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
+#include "document/document_builder.h"
+#include "sheets/spreadsheet_source.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace tabulon::batch {
 
@@ -72,57 +75,22 @@ class ConsoleSink final : public MessageSink {
   QString prefix_;
 };
 
-class ConsoleOwner final : public dialogs::DialogOwner {
+// The workbook named on the command line, as the conversion reads it.
+class NamedWorkbook final : public run::WorkbookChoice {
  public:
-  void SetEnabled(bool) override {}
-  void SetFocus() override {}
-};
-
-// The window as the command sees it: the two settled field texts, the box
-// always checked (the document is what the command is for), the progress
-// text on the bar.
-class ConsoleWindow final : public run::RunWindow {
- public:
-  ConsoleWindow(QString cells, QString font, ProgressBar& bar)
-      : cells_(std::move(cells)), font_(std::move(font)), bar_(bar) {}
-
-  QString StartCaption() override { return caption_; }
-  void SetStartCaption(const QString& caption) override { caption_ = caption; }
-  QString CellsText() override { return cells_; }
-  QString FontText() override { return font_; }
-  int SaveValue() override { return 1; }
-  void SetFieldEnabled(Field, bool) override {}
-  // Only while converting (the caption reads "Отмена"): the "0%" that ends a
-  // run is no progress to draw.
-  void SetPercent(const QString& text) override {
-    if (caption_ == u"Отмена") bar_.Show(text);
-  }
-  dialogs::DialogOwner& Owner() override { return owner_; }
+  explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
+  QString FileName() override { return path_; }
+  QString FileTitle() override { return dialogs::BareFileName(path_); }
 
  private:
-  QString caption_ = QStringLiteral("Старт");
-  QString cells_;
-  QString font_;
-  ProgressBar& bar_;
-  ConsoleOwner owner_;
+  QString path_;
 };
 
-// The "dialog" that picks the workbook named on the command line.
-class ChosenWorkbook final : public dialogs::FileDialogBackend {
- public:
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override { return path; }
-  std::optional<QString> path;
-};
-
+// The command lets no events through: it has no window and nothing that
+// could ask it to stop between two rows.
 class NoEvents final : public run::EventPass {
  public:
   void ProcessPendingEvents() override {}
-};
-
-// Never called (the run is told not to copy); the command claims no clipboard.
-class NoClipboard final : public document::Clipboard {
- public:
-  void SetTable(const document::ClipboardPayload&) override {}
 };
 
 // A field text after the window's filter: the field starts with its
@@ -256,36 +224,47 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   sink.SetPrefix(QStringLiteral("--font: "));
   const QString font = Settled(QStringLiteral("3"), options.font, u"Text_font_Change", sink, separator);
 
-  ConsoleWindow window(cells, font, bar);
-  ChosenWorkbook files;
-  dialogs::CommonDialog dialog(sink, files);
-  NoEvents events;
-  NoClipboard clipboard;
-  run::RunOptions runOptions;
-  runOptions.copyToClipboard = false;
-  runOptions.finalMessage = false;
-  runOptions.format = options.format;
-  runOptions.standardOutput = &out;
+  run::Request request;
+  request.cellsText = cells;
+  request.fontText = font;
+  request.save = true;  // the document is what the command is for
+  request.format = options.format;
+  request.standardOutput = &out;
   if (!options.output.isEmpty())
-    runOptions.outputPath = options.output == u"-" ? options.output : QFileInfo(options.output).absoluteFilePath();
-  run::ConversionRun run(window, sink, dialog, events, clipboard, locale, runOptions);
+    request.outputPath = options.output == u"-" ? options.output : QFileInfo(options.output).absoluteFilePath();
+
+  document::DocumentBuilder builder;
+  sheets::SpreadsheetSource source(locale);
+  NoEvents events;
+  const run::StopRequests stop;
 
   int status = kAllConverted;
   for (const QString& workbook : options.workbooks) {
-    files.path = QFileInfo(workbook).absoluteFilePath();
+    NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetPrefix(workbook + QStringLiteral(": "));
     bar.Begin(workbook);
-    run.Command_start_Click();
+    run::Outcome outcome;
+    // Failures are reported as the window's Start reports them: under its
+    // label, with the step that had begun.
+    const bool converted = common::TrapCompleted(sink, u"Command_start_Click", [&](common::Steps& at) {
+      const run::Ports ports{builder, source, named, events, stop,
+                             [&bar](const QString& percent) { bar.Show(percent); }, nullptr, nullptr};
+      outcome = run::Convert(request, ports, locale, at);
+    });
+    // Nothing is kept between two workbooks.
+    common::Steps quiet;
+    builder.ShutDown(true, quiet);
+    source.ShutDown();
     bar.Clear();
-    if (run.LastEnd() != run::RunEnd::Completed) {
+    if (!converted) {
       status = kSomeFailed;
       continue;
     }
-    if (run.SavedPath() == u"-") {
+    if (outcome.savedPath == u"-") {
       // Standard output carries the document itself.
       Write(err, QStringLiteral("Преобразование завершено.\n"));
     } else {
-      Write(out, QStringLiteral("Преобразование завершено.\nФайл сохранен в ") + run.SavedPath() +
+      Write(out, QStringLiteral("Преобразование завершено.\nФайл сохранен в ") + outcome.savedPath +
                      QStringLiteral(".\n"));
     }
   }

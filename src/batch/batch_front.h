@@ -1,11 +1,10 @@
-// The batch command tabulon-convert: the window's conversion run behind a
-// console front. Every workbook named on the command line goes through the
-// same Start action as in the window, with the workbook chosen in advance,
-// no clipboard, messages on standard error and a progress bar there when it
-// is a terminal.
+// The batch command tabulon-convert: the conversion behind a console front.
+// Every workbook named on the command line goes through the same conversion
+// as the window's Start, with no clipboard, messages on standard error and a
+// progress bar there when it is a terminal.
 #pragma once
 
-#include "run/conversion_run.h"
+#include "run/conversion.h"
 
 #include <QIODevice>
 #include <QLocale>

@@ -13,9 +13,11 @@ QString StandardDescription(int number) {
     case err::PermissionDenied: return QStringLiteral("Отказано в разрешении");
     case err::PathFileAccess: return QStringLiteral("Ошибка доступа к пути/файлу");
     case err::PathNotFound: return QStringLiteral("Путь не найден");
+    case err::ObjectNotSet: return QStringLiteral("Не задана переменная объекта или переменная блока With");
     case err::InvalidPropertyValue: return QStringLiteral("Недопустимое значение свойства");
     case err::PrinterError: return QStringLiteral("Ошибка принтера");
     case err::ValueOutOfRange: return QStringLiteral("Значение вне допустимого диапазона");
+    case err::NoSuchMember: return QStringLiteral("Запрашиваемый номер семейства не существует");
     default: return QStringLiteral("Ошибка, определяемая приложением или объектом");
   }
 }

@@ -36,13 +36,16 @@ inline constexpr int FileNotFound = 53;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
+inline constexpr int ObjectNotSet = 91;      // object variable not set
 inline constexpr int InvalidPropertyValue = 380;
 inline constexpr int PrinterError = 482;
 // Errors of the workbook side (what the spreadsheet application reports when
 // it cannot open a workbook or take its sheet).
 inline constexpr int Workbook = 1004;
-// Errors of the document side (a value the word processor refuses).
+// Errors of the document side: a value the word processor refuses, a member
+// of a collection that does not exist (a cell or column outside the table).
 inline constexpr int ValueOutOfRange = 4608;
+inline constexpr int NoSuchMember = 5941;
 }  // namespace err
 
 // The standard description of a run-time error number ("Переполнение" for 6).

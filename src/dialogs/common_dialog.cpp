@@ -17,6 +17,15 @@ constexpr qsizetype kFileBufferLength = 255;
 
 }  // namespace
 
+QString BareFileName(const QString& path) {
+  // Only an ordinary file counts, not a folder, a hidden (dot) file, a
+  // device, a socket or a missing path.
+  if (path.isEmpty()) return QString();
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile() || info.fileName().startsWith(u'.')) return QString();
+  return info.fileName();
+}
+
 CommonDialog::CommonDialog(MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers)
     : sink_(sink), files_(files), printers_(printers) {}
 
@@ -83,12 +92,7 @@ void CommonDialog::SetDialogTitle(const QString& value) {
 QString CommonDialog::FileTitle() {
   return Trap(sink_, u"Get FileTitle класса CommonDialog", [&](Steps& at) {
     at(2);
-    // Looked up afresh at every read: only an ordinary file counts, not a
-    // folder, a hidden (dot) file, a device, a socket or a missing path.
-    if (fileName_.isEmpty()) return QString();
-    const QFileInfo info(fileName_);
-    if (!info.exists() || !info.isFile() || info.fileName().startsWith(u'.')) return QString();
-    return info.fileName();
+    return BareFileName(fileName_);
   });
 }
 

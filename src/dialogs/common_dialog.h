@@ -36,32 +36,54 @@ class FileDialogBackend {
   virtual std::optional<QString> GetOpenFileName(const OpenFileRequest& request) = 0;
 };
 
+// The bare name of the ordinary file `path` names, in the letter case
+// stored on disk; empty for hidden (dot) files, folders, devices and missing
+// paths. Looked up afresh at every call.
+QString BareFileName(const QString& path);
+
+// The open-file half of the dialog, as a Start uses it: the workbook is
+// chosen through it and read back from it.
+class OpenFileDialog {
+ public:
+  virtual ~OpenFileDialog() = default;
+  // True when the user cancelled (or the dialog failed); false when a file
+  // was chosen and FileName holds its path.
+  virtual bool ShowOpen(DialogOwner& owner) = 0;
+  virtual void SetInitDir(const QString& value) = 0;
+  virtual void SetDialogTitle(const QString& value) = 0;
+  virtual void SetFilter(const QString& value) = 0;
+  virtual QString FileName() = 0;
+  virtual void SetFileName(const QString& value) = 0;
+  // BareFileName of FileName.
+  virtual QString FileTitle() = 0;
+};
+
 class PrinterBackend;  // the print system behind ShowPrinter (printer_dialog.h)
 
-class CommonDialog {
+class CommonDialog final : public OpenFileDialog {
  public:
   CommonDialog(common::MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers = nullptr);
 
   // True when the user cancelled (or the dialog failed); false when a file
   // was chosen and FileName holds its path.
-  bool ShowOpen(DialogOwner& owner);
+  bool ShowOpen(DialogOwner& owner) override;
   // True when the user cancelled; false when the chosen printer and settings
   // became current (or when ShowPrinter failed after its message).
   bool ShowPrinter();
 
   QString InitDir();
-  void SetInitDir(const QString& value);
+  void SetInitDir(const QString& value) override;
   QString DialogTitle();
-  void SetDialogTitle(const QString& value);
+  void SetDialogTitle(const QString& value) override;
   // The bare name of the ordinary file that FileName names, in the letter
   // case stored on disk; empty for hidden files, folders and missing paths.
-  QString FileTitle();
-  QString FileName();
-  void SetFileName(const QString& value);
+  QString FileTitle() override;
+  QString FileName() override;
+  void SetFileName(const QString& value) override;
   QString Tag();
   void SetTag(const QString& value);
   QString Filter();
-  void SetFilter(const QString& value);
+  void SetFilter(const QString& value) override;
 
  private:
   common::MessageSink& sink_;

@@ -21,11 +21,6 @@ namespace err = common::err;
 
 namespace {
 
-// The word processor's errors for a missing object and a missing member of
-// a collection (a cell or column outside the table).
-constexpr int kObjectNotSet = 91;
-constexpr int kNoSuchMember = 5941;
-
 constexpr float kMinFontSize = 1.0f;
 constexpr float kMaxFontSize = 1638.0f;
 constexpr float kMaxColumnWidthPt = 1584.0f;  // 22 inches
@@ -45,15 +40,20 @@ DocumentBuilder::DocumentBuilder() = default;
 DocumentBuilder::~DocumentBuilder() = default;
 
 DocumentModel& DocumentBuilder::Document() {
-  if (!model_) throw Fault(kObjectNotSet, QStringLiteral("Документ не создан"));
+  Model();  // raises when there is none
+  return *model_;
+}
+
+const DocumentModel& DocumentBuilder::Model() const {
+  if (!model_) throw Fault(err::ObjectNotSet, QStringLiteral("Документ не создан"));
   return *model_;
 }
 
 DocumentModel& DocumentBuilder::Table(int32_t row, int32_t column) {
   DocumentModel& model = Document();
-  if (!model.hasTable()) throw Fault(kNoSuchMember, QStringLiteral("В документе нет таблицы"));
+  if (!model.hasTable()) throw Fault(err::NoSuchMember, QStringLiteral("В документе нет таблицы"));
   if (row < 1 || row > model.rows() || column < 1 || column > model.columns()) {
-    throw Fault(kNoSuchMember, QStringLiteral("В таблице %1 × %2 нет ячейки (%3, %4)")
+    throw Fault(err::NoSuchMember, QStringLiteral("В таблице %1 × %2 нет ячейки (%3, %4)")
                                    .arg(model.rows())
                                    .arg(model.columns())
                                    .arg(row)

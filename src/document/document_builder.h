@@ -83,9 +83,11 @@ class DocumentBuilder {
   void ShutDown(bool quit, common::Steps& at);
 
   State state() const noexcept { return state_; }
-  // The model, for readers of the finished document (tests, the batch
-  // command); null while Idle.
+  // The model, for readers of the finished document (tests, the save of the
+  // other formats); null while Idle.
   const DocumentModel* model() const noexcept { return model_.get(); }
+  // The same, or a fault (91) when there is no document.
+  const DocumentModel& Model() const;
 
  private:
   // The document, or a fault when there is none.

@@ -155,14 +155,14 @@ class RecordingClipboard final : public document::Clipboard {
 
 // One window with its run, as the program wires them.
 struct Harness {
-  explicit Harness(QLocale locale = QLocale(QLocale::Russian, QLocale::Russia), run::RunOptions options = {})
+  explicit Harness(QLocale locale = QLocale(QLocale::Russian, QLocale::Russia))
       : window(log),
         sink(log, window),
         files(log),
         dialog(sink, files),
         events(log),
         clipboard(log),
-        run(window, sink, dialog, events, clipboard, std::move(locale), std::move(options)) {}
+        run(window, sink, dialog, events, clipboard, std::move(locale)) {}
 
   // Chooses `path` in the dialog and clicks Start.
   void Start(const QString& path) {

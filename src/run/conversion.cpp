@@ -1,0 +1,210 @@
+#include "run/conversion.h"
+
+#include "common/number_text.h"
+#include "document/atomic_save.h"
+#include "document/document_model.h"
+#include "document/format_writers.h"
+#include "geometry/table_geometry.h"
+
+#include <QIODevice>
+
+#include <utility>
+
+namespace tabulon::run {
+
+using common::CheckedAdd;
+using common::Fault;
+using common::Steps;
+namespace err = common::err;
+
+namespace {
+
+// Every line break of the final messages is LF followed by CR.
+const QString kBreak = QStringLiteral("\n\r");
+
+QString FormatExtension(DocumentFormat format) {
+  switch (format) {
+    case DocumentFormat::Doc: return QStringLiteral(".doc");
+    case DocumentFormat::Rtf: return QStringLiteral(".rtf");
+    case DocumentFormat::Html: return QStringLiteral(".html");
+    case DocumentFormat::Text: return QStringLiteral(".txt");
+  }
+  return QStringLiteral(".doc");
+}
+
+// The path step 105 writes and step 106 names, computed afresh each time.
+QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
+  if (!request.outputPath.isEmpty()) return request.outputPath;
+  const QString folder = ParentFolderName(workbook.FileName());
+  const QString name = DocumentName(workbook.FileTitle(), request.format);
+  return JoinPath(folder, name);
+}
+
+// Step 105: the document in the asked format.
+void Save(const Request& request, document::DocumentBuilder& builder, const QString& path) {
+  if (request.format == DocumentFormat::Doc) {
+    builder.SaveAsDoc(path);
+    return;
+  }
+  // Only the form asked for is made (a full sheet's three forms together
+  // would cost hundreds of megabytes).
+  const document::DocumentModel& model = builder.Model();
+  QByteArray bytes;
+  switch (request.format) {
+    case DocumentFormat::Rtf: bytes = document::WriteRtf(model); break;
+    case DocumentFormat::Html: bytes = document::WriteHtml(model); break;
+    case DocumentFormat::Text: bytes = document::WriteText(model).toUtf8(); break;
+    case DocumentFormat::Doc: break;
+  }
+  if (path == u"-") {
+    QIODevice* out = request.standardOutput;
+    if (out == nullptr || out->write(bytes) != bytes.size())
+      throw Fault(err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
+    return;
+  }
+  // Written beside the target and renamed over it, as the .doc is, so that a
+  // failed save leaves an older file as it was.
+  document::SaveFileAtomically(path, bytes.constData(), bytes.size());
+}
+
+QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
+  QString text = QStringLiteral("Преобразование завершено.") + kBreak +
+                 QStringLiteral("Таблица скопирована в буфер обмена.") + kBreak;
+  if (request.save) {
+    text += QStringLiteral("Файл сохранен в ") + DocumentPath(request, workbook) + u'.' + kBreak +
+            QStringLiteral("Вставьте содержимое буфера обмена куда вам необходимо до работы с новым "
+                           "документом или закрытия программы.");
+  } else {
+    text += QStringLiteral("Вставьте его содержимое куда вам необходимо до работы с новым документом "
+                           "или закрытия программы.");
+  }
+  return text;
+}
+
+}  // namespace
+
+QString ParentFolderName(const QString& path) {
+  qsizetype end = path.size();
+  while (end > 1 && path[end - 1] == u'/') --end;  // a trailing "/" names no file
+  const qsizetype slash = path.lastIndexOf(u'/', end - 1);
+  if (slash < 0) return {};
+  if (slash == 0) return QStringLiteral("/");
+  qsizetype folderEnd = slash;
+  while (folderEnd > 1 && path[folderEnd - 1] == u'/') --folderEnd;
+  return path.left(folderEnd);
+}
+
+QString DocumentName(const QString& fileTitle, DocumentFormat format) {
+  if (fileTitle.isEmpty()) return {};
+  const QString xls = QStringLiteral(".xls");
+  if (format == DocumentFormat::Doc) {
+    if (!fileTitle.contains(xls, Qt::CaseInsensitive)) return fileTitle + QStringLiteral(".doc");
+    QString name = fileTitle;
+    return name.replace(xls, QStringLiteral(".doc"), Qt::CaseInsensitive);
+  }
+  const qsizetype dot = fileTitle.lastIndexOf(u'.');
+  if (dot > 0 && QStringView(fileTitle).mid(dot).startsWith(xls, Qt::CaseInsensitive))
+    return fileTitle.left(dot) + FormatExtension(format);
+  return fileTitle + FormatExtension(format);
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+  if (folder.endsWith(u'/')) return folder + name;
+  return folder + u'/' + name;
+}
+
+Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Steps& at) {
+  using geometry::ColumnCount;
+  using geometry::ColumnWidth;
+  using geometry::CountValues;
+  using geometry::DataRowCount;
+  using geometry::HeaderText;
+  using geometry::LabelText;
+  using geometry::LastValueIndex;
+  using geometry::ProgressText;
+  using geometry::SourceRow;
+  using geometry::ValueText;
+
+  document::DocumentBuilder& builder = ports.builder;
+  sheets::SpreadsheetSource& source = ports.source;
+  const QChar separator = common::DecimalSeparator(locale);
+  Outcome outcome;
+
+  builder.StartDocument(at);                              // 24–27
+  source.OpenWorkbook(ports.workbook.FileName(), at);     // 28–31
+
+  at(32);
+  const double n = common::TextToDouble(request.cellsText, separator);
+
+  const int32_t count = CountValues(                      // 34–36
+      [&source](int32_t row) { return source.CellIsEmpty(row); }, at);
+  at(37);
+  const int32_t r = DataRowCount(count, n);
+
+  builder.PreparePage(                                    // 39–67, the font read at 45
+      [&] { return common::TextToSingle(request.fontText, separator); }, at);
+
+  at(68);
+  builder.AddTable(CheckedAdd(r, 1), ColumnCount(n), at);  // 68–77
+
+  at(78);
+  const int32_t lastHeader = LastValueIndex(n);
+  for (int32_t i = 0; i <= lastHeader; ++i) {
+    at(79);
+    builder.SetCellBold(1, i + 2);
+    at(80);
+    builder.SetCellText(1, i + 2, HeaderText(i));
+    at(81);
+  }
+
+  at(82);
+  const int32_t lastRow = r - 1;
+  for (int32_t j = 0; j <= lastRow; ++j) {
+    at(83);
+    ports.events.ProcessPendingEvents();
+    if (ports.stop.windowClosing) {
+      outcome.end = Outcome::End::WindowClosed;
+      return outcome;
+    }
+    at(84);
+    if (ports.stop.cancel) {
+      outcome.end = Outcome::End::Cancelled;
+      return outcome;
+    }
+    at(85);
+    builder.SetCellText(j + 2, 1, LabelText(j, n, separator));
+    at(86);
+    builder.SetCellBold(j + 2, 1);
+    at(87);
+    const int32_t last = LastValueIndex(n);
+    for (int32_t i = 0; i <= last; ++i) {
+      at(88);
+      const int32_t k = SourceRow(j, i, n);
+      at(89);
+      QString t = source.CellText(k);
+      builder.SetCellText(j + 2, i + 2, ValueText(std::move(t)));
+      at(90);
+    }
+    at(91);
+    if (ports.progress) ports.progress(ProgressText(j, r));
+    at(92);
+  }
+
+  source.CloseWorkbook(at);                               // 93–94
+  at(95);
+  const double width = ColumnWidth(n);                    // 95–98
+  at(99);
+  builder.SetColumnWidths(ColumnCount(n), width, at);     // 99–101
+  if (ports.clipboard != nullptr) builder.CopyDocument(r, *ports.clipboard, at);  // 102–104
+  at(105);
+  if (request.save) {
+    const QString path = DocumentPath(request, ports.workbook);
+    Save(request, builder, path);
+    outcome.savedPath = path;
+  }
+  at(106);
+  if (ports.finalMessage != nullptr) ports.finalMessage->Show(FinalMessage(request, ports.workbook));
+  return outcome;
+}
+
+}  // namespace tabulon::run

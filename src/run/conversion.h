@@ -1,0 +1,124 @@
+// One conversion: from the new document and the opened workbook to the saved
+// file and the final message (steps 24–106). Both fronts call it: the
+// window's Start action (conversion_run.h) after its file dialog, the batch
+// command for every workbook named on its command line. It runs over narrow
+// ports and reports failures as common::Fault, with `at` on the step that had
+// begun; the caller's trap shows them under its own label.
+#pragma once
+
+#include "common/fault.h"
+#include "document/document_builder.h"
+#include "sheets/spreadsheet_source.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+namespace tabulon::run {
+
+// One pass over the pending window events.
+class EventPass {
+ public:
+  virtual ~EventPass() = default;
+  virtual void ProcessPendingEvents() = 0;
+};
+
+// The workbook a conversion reads: the file dialog's choice in the window,
+// the named file in the batch command. Both values are asked afresh where
+// the steps need them.
+class WorkbookChoice {
+ public:
+  virtual ~WorkbookChoice() = default;
+  // The full path.
+  virtual QString FileName() = 0;
+  // The bare name as stored on disk; empty for a hidden file.
+  virtual QString FileTitle() = 0;
+};
+
+// The file the save step writes.
+enum class DocumentFormat {
+  Doc,   // Word 97–2003 document (the window always writes this)
+  Rtf,   // the clipboard's RTF
+  Html,  // the clipboard's HTML (UTF-8)
+  Text,  // the clipboard's tab-separated text (UTF-8)
+};
+
+// The folder part of a full path, as the file-system object gives it: the
+// path up to its last "/", "/" itself for a file in the root, "" for a bare
+// name.
+QString ParentFolderName(const QString& path);
+
+// The name of the document beside a workbook whose bare name is `fileTitle`.
+// Doc: every ".xls" (in any letter case) becomes ".doc", the characters after
+// it keep their case (Книга1.XLSX → Книга1.docX); a bare name without ".xls"
+// gets ".doc" appended, so that the document never replaces the workbook.
+// Rtf, Html, Text: a last extension that begins with ".xls" is replaced by
+// ".rtf", ".html" or ".txt", any other name gets that extension appended.
+// An empty title stays empty (the save then fails on the folder's path).
+QString DocumentName(const QString& fileTitle, DocumentFormat format = DocumentFormat::Doc);
+
+// folder + "/" + name; a folder that already ends in "/" (the root) gets no
+// second one.
+QString JoinPath(const QString& folder, const QString& name);
+
+// What a front asks of one conversion.
+struct Request {
+  // The column setting and the font size as the fields hold them: read as
+  // numbers under the locale at steps 32 and 45.
+  QString cellsText;
+  QString fontText;
+  // Step 105 writes the document (the window's "Сохранять в DOC").
+  bool save = false;
+  DocumentFormat format = DocumentFormat::Doc;
+  // Where step 105 writes: empty = beside the workbook by the name rule;
+  // "-" = `standardOutput` (not for Doc); anything else = that path.
+  QString outputPath;
+  QIODevice* standardOutput = nullptr;
+};
+
+// What can stop a conversion between two data rows; both are set by
+// handlers that run in the event pass.
+struct StopRequests {
+  bool cancel = false;         // a click on "Отмена"
+  bool windowClosing = false;  // the window is closing
+};
+
+// Everything outside the conversion that it talks to.
+struct Ports {
+  document::DocumentBuilder& builder;
+  sheets::SpreadsheetSource& source;
+  WorkbookChoice& workbook;
+  // Step 83, once per data row.
+  EventPass& events;
+  const StopRequests& stop;
+  // Step 91: the progress text of the finished data row ("37%").
+  std::function<void(const QString& percentText)> progress;
+  // Steps 102–104 hand the table to it; null: no copy (the batch command
+  // claims no clipboard).
+  document::Clipboard* clipboard = nullptr;
+  // Step 106 shows the final message on it; null: the front reports the
+  // outcome itself.
+  common::MessageSink* finalMessage = nullptr;
+};
+
+struct Outcome {
+  enum class End {
+    Completed,     // every data row written, copied and saved as asked
+    Cancelled,     // stopped before a data row by a cancel request
+    WindowClosed,  // stopped before a data row because the window closed
+  };
+  End end = End::Completed;
+  // The file written at step 105 ("-" for standard output); empty when
+  // nothing was written.
+  QString savedPath;
+};
+
+// Steps 24–106. A cancelled conversion returns at step 84 with the table as
+// far as it got, nothing copied or saved; the workbook stays open for the
+// caller's clean-up.
+Outcome Convert(const Request& request, Ports ports, const QLocale& locale, common::Steps& at);
+
+}  // namespace tabulon::run

@@ -40,7 +40,7 @@ void LineEditField::SetCursorToStart() { edit_->setCursorPosition(0); }
 // ---------------------------------------------------------------------------
 // The controls as the settings file sees them, in control order.
 
-class MainForm::Control final : public settings::SettingsControl {
+class MainForm::Control final : public SettingsControl {
  public:
   Control(QString kind, QString name, std::function<QString()> get = {},
           std::function<void(const QString&)> set = {})
@@ -158,7 +158,7 @@ MainForm::MainForm(MainFormServices services)
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
       [this] { return QString::number(SaveValue()); },
       [this, separator](const QString& state) {
-        check_save_->setCheckState(CheckStateOf(settings::CheckBoxStateFromText(state, separator)));
+        check_save_->setCheckState(CheckStateOf(CheckBoxStateFromText(state, separator)));
       }));
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },
@@ -190,7 +190,7 @@ void MainForm::Form_Load() {
     at(2);
     values_.settingsPath = services_.settingsPath;
     at(3);
-    settings::Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
     KeepOnScreen();
     at(10);
     QFile file(services_.helpPath);
@@ -231,7 +231,7 @@ void MainForm::Form_Unload() {
     at(2);
     run_->Kill_Objects(true, true);
     at(3);
-    settings::Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
   });
 }
 
@@ -363,8 +363,8 @@ void MainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 QString MainForm::Name() const { return objectName(); }
 
-std::vector<settings::SettingsControl*> MainForm::Controls() {
-  std::vector<settings::SettingsControl*> list;
+std::vector<SettingsControl*> MainForm::Controls() {
+  std::vector<SettingsControl*> list;
   list.reserve(controls_.size());
   for (const auto& control : controls_) list.push_back(control.get());
   return list;

@@ -14,7 +14,7 @@
 #include "common/fault.h"
 #include "run/conversion_run.h"
 #include "dialogs/common_dialog.h"
-#include "settings/settings_file.h"
+#include "app/window_settings.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -85,8 +85,8 @@ class MainForm final : public QWidget,
                        public run::RunWindow,
                        public dialogs::DialogOwner,
                        public run::EventPass,
-                       public settings::SettingsWindow,
-                       public settings::WindowPosition {
+                       public SettingsWindow,
+                       public WindowPosition {
  public:
   static constexpr char16_t kDesignedCaption[] = u"Tabulon v.1.2 FINAL";
   static constexpr char16_t kProgramTitle[] = u"Tabulon v.1.2 FINAL, 2014 г.";
@@ -140,7 +140,7 @@ class MainForm final : public QWidget,
 
   // SettingsWindow
   QString Name() const override;
-  std::vector<settings::SettingsControl*> Controls() override;
+  std::vector<SettingsControl*> Controls() override;
 
   // WindowPosition
   float LeftTwips() override;
@@ -173,7 +173,7 @@ class MainForm final : public QWidget,
   printing::PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
-  std::vector<std::unique_ptr<settings::SettingsControl>> controls_;
+  std::vector<std::unique_ptr<SettingsControl>> controls_;
   std::unique_ptr<StartAction> run_;
   QPointer<HelpForm> help_;
   bool unloaded_ = false;

@@ -2,6 +2,7 @@
 // recording message sink and a recording Start action.
 #include "app/help_form.h"
 #include "app/main_form.h"
+#include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
 #include "support/recording_sink.h"

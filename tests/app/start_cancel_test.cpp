@@ -2,6 +2,7 @@
 // cancel click arrives through the window's own event pass.
 #include "app/conversion_start.h"
 #include "app/main_form.h"
+#include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
 #include "support/recording_sink.h"

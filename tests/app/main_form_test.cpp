@@ -5,7 +5,7 @@
 #include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QApplication>
 #include <QCheckBox>

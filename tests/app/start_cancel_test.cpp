@@ -5,7 +5,7 @@
 #include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,22 +24,9 @@
 namespace tabulon::app {
 namespace {
 
+using support::RecordingClipboard;
 using support::RecordingSink;
-
-struct RecordingClipboard final : document::Clipboard {
-  void SetTable(const document::ClipboardPayload& payload) override { tables.push_back(payload); }
-  std::vector<document::ClipboardPayload> tables;
-};
-
-// The file dialog: answers with `answer` and notes how the window looked.
-struct StandInDialog final : dialogs::FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override {
-    if (onOpen) onOpen();
-    return answer;
-  }
-  std::optional<QString> answer;
-  std::function<void()> onOpen;
-};
+using support::StandInFiles;
 
 // A workbook with the values 1 … count in column A.
 bool MakeWorkbook(const QString& path, int count) {
@@ -115,7 +102,7 @@ class StartTest : public ::testing::Test {
   QString workbook, settingsPath;
   RecordingSink sink;
   RecordingClipboard clipboard;
-  StandInDialog files;
+  StandInFiles files;
   dialogs::CommonDialog workbookDialog{sink, files};
   std::unique_ptr<app::MainForm> form;
 };
@@ -124,7 +111,7 @@ TEST_F(StartTest, CancelClickDuringTheEventPassStopsTheRun) {
   files.onOpen = [this] { QueueClick(form->Command_start()); };
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_EQ(sink.messages, QStringList{"Отменено."});
-  EXPECT_TRUE(clipboard.tables.empty());
+  EXPECT_TRUE(clipboard.payloads.empty());
   EXPECT_EQ(form->Label_Percent()->text(), "0%");
   ExpectIdle();
 }
@@ -139,8 +126,8 @@ TEST_F(StartTest, CompletedRunFillsTheClipboard) {
   EXPECT_TRUE(busyWhileChoosing);
   ASSERT_EQ(sink.messages.size(), 1);
   EXPECT_TRUE(sink.messages[0].startsWith("Преобразование завершено.\n\rТаблица скопирована в буфер обмена."));
-  ASSERT_EQ(clipboard.tables.size(), 1u);
-  EXPECT_TRUE(clipboard.tables[0].text.contains("199\t200"));
+  ASSERT_EQ(clipboard.payloads.size(), 1u);
+  EXPECT_TRUE(clipboard.payloads[0].text.contains("199\t200"));
   EXPECT_EQ(form->Label_Percent()->text(), "0%");
   ExpectIdle();
 }
@@ -149,7 +136,7 @@ TEST_F(StartTest, CancelledDialogShowsNothing) {
   files.answer.reset();
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_TRUE(sink.messages.isEmpty());
-  EXPECT_TRUE(clipboard.tables.empty());
+  EXPECT_TRUE(clipboard.payloads.empty());
   ExpectIdle();
 }
 
@@ -158,7 +145,7 @@ TEST_F(StartTest, ClosingTheWindowDuringTheRunEndsItQuietly) {
   form->Text_font()->setText("11");
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_TRUE(sink.messages.isEmpty());
-  EXPECT_TRUE(clipboard.tables.empty());
+  EXPECT_TRUE(clipboard.payloads.empty());
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_font", sink), "11");
 }

@@ -1,6 +1,6 @@
 #include "common/fault.h"
 
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dialogs/common_dialog.h"
 
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,41 +12,20 @@
 namespace tabulon::dialogs {
 namespace {
 
+using support::RecordingOwner;
 using support::RecordingSink;
+using support::StandInFiles;
 
-// The caller's window: records what the dialog does to it.
-struct RecordingOwner final : dialogs::DialogOwner {
-  void SetEnabled(bool value) override {
-    enabled = value;
-    log << (value ? QStringLiteral("enable") : QStringLiteral("disable"));
-  }
-  void SetFocus() override { log << QStringLiteral("focus"); }
-  bool enabled = true;
-  QStringList log;
-};
-
-// The platform's dialog: answers with `answer`, remembers what it was asked
-// and whether the owner was disabled meanwhile.
-struct StandInDialog final : dialogs::FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest& r) override {
-    requests.push_back(r);
-    ownerDisabledDuringCall = owner && !owner->enabled;
-    if (fail) throw common::Fault(common::err::InvalidCall);
-    return answer;
-  }
-  std::optional<QString> answer;
-  std::vector<dialogs::OpenFileRequest> requests;
-  RecordingOwner* owner = nullptr;
-  bool ownerDisabledDuringCall = false;
-  bool fail = false;
-};
 
 struct DialogFixture : ::testing::Test {
-  DialogFixture() { files.owner = &owner; }
+  DialogFixture() {
+    files.onOpen = [this] { ownerDisabledDuringCall = !owner.enabled; };
+  }
   RecordingSink sink;
-  StandInDialog files;
+  StandInFiles files;
   RecordingOwner owner;
   dialogs::CommonDialog dialog{sink, files};
+  bool ownerDisabledDuringCall = false;
 };
 
 TEST_F(DialogFixture, ChosenFileComesBackAndOwnerIsRestored) {
@@ -61,7 +40,7 @@ TEST_F(DialogFixture, ChosenFileComesBackAndOwnerIsRestored) {
   EXPECT_EQ(files.requests[0].title, QStringLiteral("Открыть файл .XLS*"));
   EXPECT_EQ(files.requests[0].filters, (QStringList{QStringLiteral("Файлы Microsoft Excel"), QStringLiteral("*.xls*")}));
   EXPECT_TRUE(files.requests[0].initialDir.isEmpty());  // a fresh instance: the platform chooses
-  EXPECT_TRUE(files.ownerDisabledDuringCall);
+  EXPECT_TRUE(ownerDisabledDuringCall);
   EXPECT_EQ(owner.log, (QStringList{"disable", "enable", "focus"}));
   EXPECT_TRUE(sink.messages.isEmpty());
 }
@@ -91,7 +70,7 @@ TEST_F(DialogFixture, PathsOfAnyLengthAndBlanksSurvive) {
 }
 
 TEST_F(DialogFixture, FailureReportsStepAndGivesOwnerBack) {
-  files.fail = true;
+  files.onOpen = [] { throw common::Fault(common::err::InvalidCall); };
   EXPECT_FALSE(dialog.ShowOpen(owner));
   EXPECT_EQ(sink.messages,
             QStringList{QStringLiteral("Ошибка функции ShowOpen класса CommonDialog №5, "

@@ -5,7 +5,7 @@
 
 #include "support/fake_printer.h"
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 using support::Choose;
 using support::FakePrinter;
 using support::FakePrinterBackend;
-using support::NoFiles;
+using support::StandInFiles;
 using support::RecordingSink;
 
 constexpr QStringView kLabel = u"ShowPrinter класса CommonDialog";
@@ -46,7 +46,7 @@ const QStringList kAppliedInOrder = {
 
 struct ShowPrinterTest : ::testing::Test {
   RecordingSink sink;
-  NoFiles files;
+  StandInFiles files;  // printing never opens it
   FakePrinterBackend printers;
   dialogs::CommonDialog dialog{sink, files, &printers};
 
@@ -281,7 +281,7 @@ TEST_F(ShowPrinterTest, FailingDialogEndsWithFalseAndItsMessage) {
 
 TEST(ShowPrinterWithoutPrintSystem, CountsAsAFailedDialog) {
   RecordingSink sink;
-  NoFiles files;
+  StandInFiles files;  // printing never opens it
   dialogs::CommonDialog dialog(sink, files);
   EXPECT_TRUE(dialog.ShowPrinter());
   EXPECT_TRUE(sink.messages.isEmpty());

@@ -4,6 +4,7 @@
 #include "common/fault.h"
 #include "document/document_model.h"
 #include "document/document_builder.h"
+#include "support/stand_ins.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,15 +70,5 @@ inline QString HardText(int row, int column) {
     default: return QStringLiteral("№ ") + QString::number(row * column);
   }
 }
-
-struct RecordingSink : common::MessageSink {
-  QStringList messages;
-  void Show(const QString& text) override { messages << text; }
-};
-
-struct RecordingClipboard : document::Clipboard {
-  std::vector<document::ClipboardPayload> payloads;
-  void SetTable(const document::ClipboardPayload& payload) override { payloads.push_back(payload); }
-};
 
 }  // namespace tabulon::support

@@ -1,7 +1,7 @@
 #include "fields/numeric_field.h"
 
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <gtest/gtest.h>
 

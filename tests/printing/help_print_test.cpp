@@ -10,7 +10,7 @@
 #include "support/fake_pages.h"
 #include "support/pdf_tools.h"
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
   QFile::remove(pdf);
 
   support::RecordingSink sink;
-  support::NoFiles files;
+  support::StandInFiles files;  // printing never opens it
   Confirm runner;
   printing::QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);

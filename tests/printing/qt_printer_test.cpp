@@ -6,7 +6,7 @@
 #include "support/fake_pages.h"
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QTemporaryDir>
 
@@ -124,7 +124,7 @@ TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
     p.setPaperSource(QPrinter::Manual);
   };
   RecordingSink sink;
-  support::NoFiles files;
+  support::StandInFiles files;  // printing never opens it
   dialogs::CommonDialog dialog(sink, files, &printers);
 
   EXPECT_FALSE(dialog.ShowPrinter());

@@ -8,7 +8,7 @@
 #include "support/fake_pages.h"
 #include "support/pdf_tools.h"
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -24,7 +24,7 @@ namespace {
 
 using support::Choose;
 using support::FakePrintSystem;
-using support::NoFiles;
+using support::StandInFiles;
 using support::PdfPages;
 using support::PdfText;
 using support::RecordingSink;
@@ -70,7 +70,7 @@ QStringList PageWords(const QString& text) {
 struct PrintFixture : ::testing::Test {
   void SetUp() override { support::EnsureGuiApp(); }
   RecordingSink sink;
-  NoFiles files;
+  StandInFiles files;  // printing never opens it
   FakePrintSystem printers;
   dialogs::CommonDialog dialog{sink, files, &printers};
   printing::PictureBox surface;
@@ -245,7 +245,7 @@ struct PdfPrintTest : ::testing::Test {
   QTemporaryDir dir;
   QString pdf;
   RecordingSink sink;
-  NoFiles files;
+  StandInFiles files;  // printing never opens it
   StandInRunner runner;
   printing::QtPrinterBackend printers{runner};
   dialogs::CommonDialog dialog{sink, files, &printers};

@@ -84,9 +84,9 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   expected << kFieldsOn << "percent 0%";
   EXPECT_EQ(h.log, expected);
 
-  ASSERT_EQ(h.sink.shown.size(), 1u);
-  EXPECT_EQ(h.sink.shown[0].caption, "Отмена");
-  EXPECT_TRUE(h.sink.shown[0].fieldsDisabled);
+  ASSERT_EQ(h.shown.size(), 1u);
+  EXPECT_EQ(h.shown[0].caption, "Отмена");
+  EXPECT_TRUE(h.shown[0].fieldsDisabled);
   EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Completed);
   EXPECT_FALSE(h.run.Running());
 
@@ -143,8 +143,8 @@ TEST_F(RunTest, TheDocumentIsSavedOnlyWhenTheBoxIsChecked) {
     Harness h;
     h.window.save = c.save;
     h.Start(Path("Опыт 1.xls"));
-    ASSERT_EQ(h.sink.Texts().size(), 1);
-    EXPECT_EQ(h.sink.Texts()[0], c.written ? CompletedAndSaved(doc) : kCompleted);
+    ASSERT_EQ(h.sink.messages.size(), 1);
+    EXPECT_EQ(h.sink.messages[0], c.written ? CompletedAndSaved(doc) : kCompleted);
     EXPECT_EQ(QFileInfo::exists(doc), c.written);
     if (c.written) {
       EXPECT_TRUE(IsWordDocument(doc));
@@ -160,8 +160,8 @@ TEST_F(RunTest, AnEmptyFirstRowGivesTheHeaderAloneWithoutAnEventPass) {
   h.window.percent = QStringLiteral("80%");
   h.Start(Path("Пусто.xlsx"));
   EXPECT_EQ(h.events.passes, 0);
-  EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted}));
-  EXPECT_EQ(h.sink.shown[0].percent, "80%");  // straight from the old text to "0%"
+  EXPECT_EQ(h.sink.messages, QStringList({kCompleted}));
+  EXPECT_EQ(h.shown[0].percent, "80%");  // straight from the old text to "0%"
   EXPECT_EQ(h.log.last(), "percent 0%");
   ASSERT_NE(h.run.Builder().model(), nullptr);
   EXPECT_EQ(h.run.Builder().model()->rows(), 1);
@@ -175,7 +175,8 @@ TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
   h.Start(Path("Книга.xlsx"));  // a first run leaves its document
   ASSERT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Building);
   h.log.clear();
-  h.sink.shown.clear();
+  h.shown.clear();
+  h.sink.messages.clear();
   h.window.percent = QStringLiteral("42%");
 
   bool documentDroppedBeforeTheDialog = false;
@@ -187,7 +188,7 @@ TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
   expected << "caption Отмена" << "dialog" << "caption Старт";
   expected << kFieldsOn;
   EXPECT_EQ(h.log, expected);
-  EXPECT_TRUE(h.sink.shown.empty());
+  EXPECT_TRUE(h.shown.empty());
   EXPECT_TRUE(documentDroppedBeforeTheDialog);
   EXPECT_EQ(h.window.percent, "42%");
   EXPECT_EQ(h.run.LastEnd(), run::RunEnd::DialogCancelled);
@@ -205,7 +206,7 @@ TEST_F(RunTest, TwoRunsInARowDropTheFirstDocumentBeforeTheSecondDialog) {
   EXPECT_EQ(atSecondDialog, document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Builder().model()->rows(), 3);  // the second workbook's table
   EXPECT_EQ(h.clipboard.payloads.size(), 2u);     // one copy per run
-  EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted, kCompleted}));
+  EXPECT_EQ(h.sink.messages, QStringList({kCompleted, kCompleted}));
 }
 
 // A click on the button during the event pass of data row `row`.
@@ -235,9 +236,9 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
   expected << "pass" << "caption Старт";
   expected << kFieldsOn << "message Отменено." << "percent 0%";
   EXPECT_EQ(h.log, expected);
-  ASSERT_EQ(h.sink.shown.size(), 1u);
-  EXPECT_EQ(h.sink.shown[0].caption, "Старт");  // after the caption returned
-  EXPECT_TRUE(h.sink.shown[0].fieldsEnabled);
+  ASSERT_EQ(h.shown.size(), 1u);
+  EXPECT_EQ(h.shown[0].caption, "Старт");  // after the caption returned
+  EXPECT_TRUE(h.shown[0].fieldsEnabled);
   EXPECT_TRUE(h.run.CancelRequested());
   EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Cancelled);
 
@@ -273,10 +274,11 @@ TEST_F(RunTest, TheNextStartClearsAnEarlierCancel) {
   h.Start(Path("Опыт.xlsx"));
   ASSERT_TRUE(h.run.CancelRequested());
   h.events.onPass = nullptr;
-  h.sink.shown.clear();
+  h.shown.clear();
+  h.sink.messages.clear();
   h.Start(Path("Опыт.xlsx"));
   EXPECT_FALSE(h.run.CancelRequested());
-  EXPECT_EQ(h.sink.Texts(), QStringList({kCompleted}));
+  EXPECT_EQ(h.sink.messages, QStringList({kCompleted}));
 }
 
 TEST_F(RunTest, ClosingTheWindowDuringTheEventPassEndsTheRunQuietly) {
@@ -295,7 +297,7 @@ TEST_F(RunTest, ClosingTheWindowDuringTheEventPassEndsTheRunQuietly) {
   // Nothing at all after the close: no message, no caption, no field.
   ASSERT_FALSE(h.log.isEmpty());
   EXPECT_EQ(h.log.last(), "closed");
-  EXPECT_TRUE(h.sink.shown.empty());
+  EXPECT_TRUE(h.shown.empty());
   EXPECT_EQ(h.events.passes, 2);
   EXPECT_FALSE(h.run.Running());
   EXPECT_EQ(h.run.LastEnd(), run::RunEnd::WindowClosed);
@@ -310,7 +312,7 @@ TEST_F(RunTest, ClosingTheWindowWithoutItsCleanUpStillReleasesEverything) {
   Harness h;
   h.events.onPass = [&](int) { h.run.WindowClosing(); };
   h.Start(Path("Опыт.xlsx"));
-  EXPECT_TRUE(h.sink.shown.empty());
+  EXPECT_TRUE(h.shown.empty());
   EXPECT_EQ(h.events.passes, 1);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
@@ -342,8 +344,8 @@ TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
   h.window.percent = QStringLiteral("13%");  // left by an earlier run
   h.Start(Path("Опыт.xlsx"));
 
-  ASSERT_EQ(h.sink.shown.size(), 1u) << h.sink.Texts().join("|").toStdString();
-  const QString text = h.sink.shown[0].text;
+  ASSERT_EQ(h.shown.size(), 1u) << h.sink.messages.join("|").toStdString();
+  const QString text = h.shown[0].text;
   // The number of a fault of the program's own is fixed; the document side
   // chooses its own for what it refuses (-1 here).
   const QString head = c.number < 0 ? QStringLiteral("Ошибка функции Command_start_Click №")
@@ -352,7 +354,7 @@ TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
   EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
   EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
   EXPECT_GT(text.size(), head.size() + tail.size());  // a description in between
-  EXPECT_EQ(h.sink.shown[0].caption, "Отмена");
+  EXPECT_EQ(h.shown[0].caption, "Отмена");
 
   // After the message: caption, the clean-up, and nothing more.
   Log after = {"caption Старт"};
@@ -396,9 +398,9 @@ TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
   h.Start(Path("Опыт.xlsx"));
   // Step 108: Text_font enabled, Text_cells fails at 13, Check_save (14)
   // skipped; the run still ends with its step 110.
-  ASSERT_EQ(h.sink.Texts().size(), 2);
-  EXPECT_EQ(h.sink.Texts()[0], kCompleted);
-  EXPECT_EQ(h.sink.Texts()[1], "Ошибка функции Kill_Objects №380, 'Недопустимое значение свойства', строка 13");
+  ASSERT_EQ(h.sink.messages.size(), 2);
+  EXPECT_EQ(h.sink.messages[0], kCompleted);
+  EXPECT_EQ(h.sink.messages[1], "Ошибка функции Kill_Objects №380, 'Недопустимое значение свойства', строка 13");
   EXPECT_TRUE(h.window.fontEnabled);
   EXPECT_FALSE(h.window.cellsEnabled);
   EXPECT_FALSE(h.window.saveEnabled);
@@ -411,7 +413,7 @@ TEST_F(RunTest, AFailingDialogReportsItselfAndTheOpeningFailsAfter) {
   Harness h;
   h.files.onOpen = [] { throw common::Fault(common::err::InvalidCall); };
   h.Start(Path("Опыт.xlsx"));
-  const QStringList texts = h.sink.Texts();
+  const QStringList texts = h.sink.messages;
   ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
   EXPECT_TRUE(texts[0].startsWith("Ошибка функции ShowOpen класса CommonDialog №5, ")) << texts[0].toStdString();
   EXPECT_TRUE(texts[1].startsWith("Ошибка функции Command_start_Click №")) << texts[1].toStdString();
@@ -429,8 +431,8 @@ TEST_F(RunTest, AFileThatIsNoWorkbookFailsWhileOpening) {
   file.close();
   Harness h;
   h.Start(Path("Не книга.xlsx"));
-  ASSERT_EQ(h.sink.shown.size(), 1u);
-  const QString text = h.sink.shown[0].text;
+  ASSERT_EQ(h.shown.size(), 1u);
+  const QString text = h.shown[0].text;
   EXPECT_TRUE(text.startsWith("Ошибка функции Command_start_Click №")) << text.toStdString();
   const int step = text.section(QStringLiteral("строка "), -1).toInt();
   EXPECT_GE(step, 28);
@@ -447,9 +449,9 @@ TEST_F(RunTest, ASaveThatCannotBeWrittenFailsAtStep105AfterTheCopy) {
   Harness h;
   h.window.save = 1;
   h.Start(Path("Опыт.xlsx"));
-  ASSERT_EQ(h.sink.shown.size(), 1u);
-  EXPECT_TRUE(h.sink.shown[0].text.startsWith("Ошибка функции Command_start_Click №"));
-  EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
+  ASSERT_EQ(h.shown.size(), 1u);
+  EXPECT_TRUE(h.shown[0].text.startsWith("Ошибка функции Command_start_Click №"));
+  EXPECT_TRUE(h.shown[0].text.endsWith("', строка 105")) << h.shown[0].text.toStdString();
   EXPECT_EQ(h.clipboard.payloads.size(), 1u);  // steps 102–104 had been done
   EXPECT_EQ(h.window.percent, "0%");           // the last row's text
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
@@ -480,8 +482,8 @@ TEST_F(RunTest, AFailedSaveLeavesTheOlderDocumentIntact) {
   h.Start(Path("Опыт.xls"));
   setrlimit(RLIMIT_FSIZE, &old);
 
-  ASSERT_EQ(h.sink.shown.size(), 1u);
-  EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
+  ASSERT_EQ(h.shown.size(), 1u);
+  EXPECT_TRUE(h.shown[0].text.endsWith("', строка 105")) << h.shown[0].text.toStdString();
   EXPECT_EQ(FileHash(older), before);
   EXPECT_EQ(Entries(), QStringList({"Опыт.doc", "Опыт.xls"}));  // no temporary file left
 }
@@ -491,8 +493,8 @@ TEST_F(RunTest, AHiddenWorkbookHasNoBareNameSoTheSaveFails) {
   Harness h;
   h.window.save = 1;
   h.Start(Path(".скрытая.xlsx"));
-  ASSERT_EQ(h.sink.shown.size(), 1u);
-  EXPECT_TRUE(h.sink.shown[0].text.endsWith("', строка 105")) << h.sink.shown[0].text.toStdString();
+  ASSERT_EQ(h.shown.size(), 1u);
+  EXPECT_TRUE(h.shown[0].text.endsWith("', строка 105")) << h.shown[0].text.toStdString();
   EXPECT_EQ(h.clipboard.payloads.size(), 1u);
   EXPECT_EQ(Entries(), QStringList({".скрытая.xlsx"}));
 }
@@ -521,7 +523,7 @@ TEST_F(RunTest, TheDocumentIsNamedAfterTheWorkbook) {
     Harness h;
     h.window.save = 1;
     h.Start(workbook);
-    EXPECT_EQ(h.sink.Texts(), QStringList({CompletedAndSaved(document)}));
+    EXPECT_EQ(h.sink.messages, QStringList({CompletedAndSaved(document)}));
     EXPECT_TRUE(IsWordDocument(document));
     EXPECT_EQ(FileHash(workbook), before);
   }
@@ -568,7 +570,7 @@ TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {
   Harness h(QLocale(QLocale::English, QLocale::UnitedStates));
   h.window.cells = QStringLiteral("2.5");
   h.Start(Path("Опыт.xlsx"));
-  ASSERT_EQ(h.sink.Texts(), QStringList({kCompleted}));
+  ASSERT_EQ(h.sink.messages, QStringList({kCompleted}));
   const document::DocumentModel* doc = h.run.Builder().model();
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->columns(), 4);  // RoundHalfEven(3.5)

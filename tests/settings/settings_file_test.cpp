@@ -3,7 +3,7 @@
 
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
-#include "support/recording_sink.h"
+#include "support/stand_ins.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "common/fault.h"
 #include "dialogs/common_dialog.h"
 #include "dialogs/printer_dialog.h"
+#include "support/stand_ins.h"
 
 #include <QStringList>
 
@@ -84,11 +85,6 @@ class FakePrinterBackend : public dialogs::PrinterBackend {
     log << what.toString() + u' ' + QString::number(value);
     field = value;
   }
-};
-
-// The file dialog a CommonDialog needs beside the printer; printing never opens it.
-struct NoFiles final : dialogs::FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override { return std::nullopt; }
 };
 
 // A dialog answer: the user picks `name` (as the dialog reports it, at most

@@ -1,13 +1,15 @@
-// Stand-ins for everything the conversion run needs from outside: a window
-// that records every caption, field state and percent text, a message sink,
-// a file dialog backend, an event pass that can click or close the window at
-// a chosen data row, and a clipboard. They all write into one log, so a test
-// can compare the whole order of a run with the order it expects.
+// One window with its Start action wired as the program wires them, over
+// stand-ins: a window that records every caption, field state and percent
+// text, and an event pass that can click or close the window at a chosen
+// data row, beside the shared stand-ins of stand_ins.h. They all write into
+// one log, so a test can compare the whole order of a run with the order it
+// expects.
 #pragma once
 
 #include "common/fault.h"
 #include "run/conversion_run.h"
 #include "dialogs/common_dialog.h"
+#include "support/stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +27,6 @@
 #include <optional>
 
 namespace tabulon::support {
-
-using Log = QStringList;
-
-class FakeOwner final : public dialogs::DialogOwner {
- public:
-  void SetEnabled(bool enabled) override { this->enabled = enabled; }
-  void SetFocus() override { ++focused; }
-  bool enabled = true;
-  int focused = 0;
-};
 
 class FakeWindow final : public run::RunWindow {
  public:
@@ -71,7 +63,7 @@ class FakeWindow final : public run::RunWindow {
   bool cellsEnabled = true;
   bool saveEnabled = true;
   QString percent = QStringLiteral("0%");
-  FakeOwner owner;
+  RecordingOwner owner;
   // A field that cannot be enabled (its property write fails).
   std::optional<Field> refuseEnabling;
 
@@ -86,43 +78,6 @@ struct Shown {
   bool fieldsEnabled;
   bool fieldsDisabled;
   QString percent;
-};
-
-class RecordingSink final : public common::MessageSink {
- public:
-  RecordingSink(Log& log, FakeWindow& window) : log_(log), window_(window) {}
-  void Show(const QString& text) override {
-    shown.push_back({text, window_.caption, window_.FieldsEnabled(), window_.FieldsDisabled(),
-                     window_.percent});
-    log_.append(QStringLiteral("message ") + text);
-  }
-  QStringList Texts() const {
-    QStringList texts;
-    for (const Shown& s : shown) texts.append(s.text);
-    return texts;
-  }
-  std::vector<Shown> shown;
-
- private:
-  Log& log_;
-  FakeWindow& window_;
-};
-
-class FakeFiles final : public dialogs::FileDialogBackend {
- public:
-  explicit FakeFiles(Log& log) : log_(log) {}
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest& request) override {
-    requests.push_back(request);
-    log_.append(QStringLiteral("dialog"));
-    if (onOpen) onOpen();
-    return answer;
-  }
-  std::optional<QString> answer;  // nothing: the user cancels
-  std::vector<dialogs::OpenFileRequest> requests;
-  std::function<void()> onOpen;
-
- private:
-  Log& log_;
 };
 
 class FakeEvents final : public run::EventPass {
@@ -140,29 +95,20 @@ class FakeEvents final : public run::EventPass {
   Log& log_;
 };
 
-class RecordingClipboard final : public document::Clipboard {
- public:
-  explicit RecordingClipboard(Log& log) : log_(log) {}
-  void SetTable(const document::ClipboardPayload& payload) override {
-    payloads.push_back(payload);
-    log_.append(QStringLiteral("clipboard"));
-  }
-  std::vector<document::ClipboardPayload> payloads;
-
- private:
-  Log& log_;
-};
-
 // One window with its run, as the program wires them.
 struct Harness {
   explicit Harness(QLocale locale = QLocale(QLocale::Russian, QLocale::Russia))
       : window(log),
-        sink(log, window),
+        sink(log),
         files(log),
         dialog(sink, files),
         events(log),
         clipboard(log),
-        run(window, sink, dialog, events, clipboard, std::move(locale)) {}
+        run(window, sink, dialog, events, clipboard, std::move(locale)) {
+    sink.onShow = [this](const QString& text) {
+      shown.push_back({text, window.caption, window.FieldsEnabled(), window.FieldsDisabled(), window.percent});
+    };
+  }
 
   // Chooses `path` in the dialog and clicks Start.
   void Start(const QString& path) {
@@ -173,11 +119,13 @@ struct Harness {
   Log log;
   FakeWindow window;
   RecordingSink sink;
-  FakeFiles files;
+  StandInFiles files;
   dialogs::CommonDialog dialog;
   FakeEvents events;
   RecordingClipboard clipboard;
   run::ConversionRun run;
+  // Every message with the window as it stood while the message was up.
+  std::vector<Shown> shown;
 };
 
 // A cell of a generated workbook: a number, a text, an empty cell or an error.

@@ -60,7 +60,7 @@ class ProgressBar {
 // they concern.
 class ConsoleSink final : public MessageSink {
  public:
-  ConsoleSink(QIODevice& err, ProgressBar& bar) : err_(err), bar_(bar) {}
+  ConsoleSink(QIODevice& err, ProgressBar& bar, bool verbose) : err_(err), bar_(bar), verbose_(verbose) {}
   void SetPrefix(const QString& prefix) { prefix_ = prefix; }
   void Show(const QString& text) override {
     bar_.Clear();
@@ -68,10 +68,17 @@ class ConsoleSink final : public MessageSink {
     line.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
     Write(err_, prefix_ + line + u'\n');
   }
+  // With --verbose, the reader's own account of what it found follows the
+  // message on a line of its own.
+  void ShowFault(const QString& message, const common::Fault& fault) override {
+    Show(message);
+    if (verbose_ && !fault.detail().isEmpty()) Write(err_, prefix_ + QStringLiteral("подробности: ") + fault.detail() + u'\n');
+  }
 
  private:
   QIODevice& err_;
   ProgressBar& bar_;
+  bool verbose_;
   QString prefix_;
 };
 
@@ -135,6 +142,10 @@ Parsed ParseArguments(const QStringList& arguments) {
       onlyWorkbooks = true;
       continue;
     }
+    if (a == u"-v" || a == u"--verbose") {
+      o.verbose = true;
+      continue;
+    }
     if (a == u"-h" || a == u"--help") {
       parsed.kind = Parsed::Kind::Help;
       return parsed;
@@ -191,6 +202,8 @@ QString HelpText() {
       "                   (текст с табуляциями между ячейками)\n"
       "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
       "                   «-» выводит документ rtf, html или txt в стандартный вывод\n"
+      "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
+      "                   чтения (техническое описание, по-английски)\n"
       "  -h, --help       показать эту справку\n"
       "\n"
       "Без --output документ ложится рядом с книгой. Формат doc: в имени книги каждое\n"
@@ -216,7 +229,7 @@ QString HelpText() {
 
 int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
   ProgressBar bar(err, progress);
-  ConsoleSink sink(err, bar);
+  ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
 
   sink.SetPrefix(QStringLiteral("--columns: "));

@@ -23,6 +23,7 @@ struct Options {
   QString font = QStringLiteral("3");
   run::DocumentFormat format = run::DocumentFormat::Doc;
   QString output;  // empty: beside each workbook; "-": standard output
+  bool verbose = false;  // a failure also shows what the reader found
   QStringList workbooks;
 };
 

@@ -24,8 +24,8 @@ QString StandardDescription(int number) {
 
 Fault::Fault(int number) : Fault(number, StandardDescription(number)) {}
 
-Fault::Fault(int number, QString description)
-    : number_(number), description_(std::move(description)), what_(description_.toUtf8()) {}
+Fault::Fault(int number, QString description, QString detail)
+    : number_(number), description_(std::move(description)), detail_(std::move(detail)), what_(description_.toUtf8()) {}
 
 QString FaultMessage(QStringView label, const Fault& fault, int step) {
   return QStringLiteral("Ошибка функции ") + label.toString() + QStringLiteral(" №") + QString::number(fault.number()) +

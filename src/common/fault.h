@@ -57,16 +57,20 @@ class Fault : public std::exception {
   // A fault with the standard description of its number.
   explicit Fault(int number);
   // A fault with a description of its own (for example one that names the
-  // file or the cell that is wrong).
-  Fault(int number, QString description);
+  // file or the cell that is wrong), and optionally the technical detail of
+  // what a reader found (not part of the message; the batch command shows it
+  // with --verbose).
+  Fault(int number, QString description, QString detail = {});
 
   int number() const noexcept { return number_; }
   const QString& description() const noexcept { return description_; }
+  const QString& detail() const noexcept { return detail_; }
   const char* what() const noexcept override { return what_.constData(); }
 
  private:
   int number_;
   QString description_;
+  QString detail_;
   QByteArray what_;
 };
 
@@ -76,6 +80,9 @@ class MessageSink {
  public:
   virtual ~MessageSink() = default;
   virtual void Show(const QString& text) = 0;
+  // The message of a trapped fault; a sink that has room for the fault's
+  // detail may show it too.
+  virtual void ShowFault(const QString& message, const Fault& /*fault*/) { Show(message); }
 };
 
 // "Ошибка функции " + label + " №" + number + ", '" + description + "', строка " + step
@@ -101,7 +108,7 @@ template <class Body>
 auto Trap(MessageSink& sink, QStringView label, Body&& body) {
   using Result = std::invoke_result_t<Body, Steps&>;
   Steps at;
-  auto report = [&](const Fault& fault) { sink.Show(FaultMessage(label, fault, at.current())); };
+  auto report = [&](const Fault& fault) { sink.ShowFault(FaultMessage(label, fault, at.current()), fault); };
   try {
     return std::forward<Body>(body)(at);
   } catch (const Fault& fault) {

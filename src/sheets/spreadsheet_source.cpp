@@ -128,7 +128,7 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
     else throw WorkbookError(SniffOther(head));
     if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
   } catch (const WorkbookError& error) {
-    throw Fault(err::Workbook, ProblemText(error.problem(), name));
+    throw Fault(err::Workbook, ProblemText(error.problem(), name), QString::fromStdString(error.detail()));
   }
   column->reader = std::move(opened.reader);
   column->renderer = std::make_unique<sheets::CellRenderer>(locale_, opened.date1904);
@@ -149,7 +149,8 @@ const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
     try {
       column->reader->Fill(column->store, row);
     } catch (const WorkbookError& error) {
-      throw Fault(err::Workbook, ProblemText(error.problem(), column->fileName));
+      throw Fault(err::Workbook, ProblemText(error.problem(), column->fileName),
+                  QString::fromStdString(error.detail()));
     }
   }
   return column->store.At(row);

@@ -41,6 +41,10 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
   EXPECT_EQ(p.options.output, "-");
   EXPECT_EQ(p.options.workbooks, QStringList({"--b.xls"}));
 
+  EXPECT_FALSE(p.options.verbose);
+  EXPECT_TRUE(batch::ParseArguments({"--verbose", "a.xls"}).options.verbose);
+  EXPECT_TRUE(batch::ParseArguments({"a.xls", "-v"}).options.verbose);
+
   EXPECT_EQ(batch::ParseArguments({"a.xls", "--help"}).kind, Parsed::Kind::Help);
   EXPECT_EQ(batch::ParseArguments({"-h"}).kind, Parsed::Kind::Help);
 }
@@ -203,6 +207,31 @@ TEST_F(BatchTest, AFailedWorkbookIsReportedAndTheOthersStillConverted) {
   EXPECT_TRUE(lines[0].endsWith("', строка 35"));
   EXPECT_TRUE(lines[1].startsWith(Path("нет такой.xlsx") + ": Ошибка функции Command_start_Click №"));
   EXPECT_FALSE(QFileInfo::exists(Path("плохая.docx")));
+}
+
+TEST_F(BatchTest, VerboseAddsWhatTheReaderFoundAfterTheMessage) {
+  Books({{"целая.xlsx", Halves(5)}});
+  // The same workbook cut off in the middle: a damaged zip.
+  QFile whole(Path("целая.xlsx"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  QFile cut(Path("обрезанная.xlsx"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.size() / 2));
+  cut.close();
+
+  const Result quiet = Convert(folder_, {Path("обрезанная.xlsx")});
+  const Result verbose = Convert(folder_, {"--verbose", Path("обрезанная.xlsx")});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(verbose.status, 1);
+  const QStringList quietLines = QString::fromUtf8(quiet.err).split(u'\n', Qt::SkipEmptyParts);
+  const QStringList verboseLines = QString::fromUtf8(verbose.err).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(quietLines.size(), 1) << quiet.err.toStdString();
+  EXPECT_TRUE(quietLines[0].startsWith(Path("обрезанная.xlsx") + ": Ошибка функции Command_start_Click №1004, '"));
+  ASSERT_EQ(verboseLines.size(), 2) << verbose.err.toStdString();
+  EXPECT_EQ(verboseLines[0], quietLines[0]);  // the message itself is unchanged
+  EXPECT_TRUE(verboseLines[1].startsWith(Path("обрезанная.xlsx") + ": подробности: "));
+  EXPECT_GT(verboseLines[1].size(), (Path("обрезанная.xlsx") + ": подробности: ").size());
 }
 
 TEST_F(BatchTest, TextToStandardOutputWithFilteredColumns) {

@@ -29,7 +29,8 @@ if(TARGET tabulon_run)
   target_link_libraries(tabulon PRIVATE tabulon_window_run tabulon_file_dialog_qt tabulon_print_dialog_qt)
   target_compile_definitions(tabulon PRIVATE
     TABULON_MAKER_URL="${TABULON_MAKER_URL}"
-    TABULON_MAKER_CAPTION="${TABULON_MAKER_CAPTION}")
+    TABULON_MAKER_CAPTION="${TABULON_MAKER_CAPTION}"
+    TABULON_VERSION="${CMAKE_PROJECT_VERSION}")
   qt_add_resources(tabulon "icons" PREFIX "/icons" BASE ${TABULON_RESOURCES}/icons FILES
     ${TABULON_RESOURCES}/icons/tabulon-16.png
     ${TABULON_RESOURCES}/icons/tabulon-32.png
@@ -41,13 +42,6 @@ if(TARGET tabulon_run)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TABULON_HELP_FILE} $<TARGET_FILE_DIR:tabulon>/Справка.txt
     VERBATIM)
 
+  # The help file, desktop entry, icons and the rest: resources/CMakeLists.txt.
   install(TARGETS tabulon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${TABULON_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tabulon)
-  install(FILES ${TABULON_RESOURCES}/tabulon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  foreach(size 16 32 48)
-    install(FILES ${TABULON_RESOURCES}/icons/tabulon-${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tabulon.png)
-  endforeach()
-  install(FILES ${TABULON_RESOURCES}/icons/tabulon.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()

@@ -120,6 +120,7 @@ TEST_F(BatchTest, HelpIsRussianAndExitsZero) {
   const Result r = Convert(folder_, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.startsWith("Использование: tabulon-convert")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("  --version ")) << r.out.toStdString();
   EXPECT_TRUE(r.err.isEmpty());
 }
 

@@ -44,12 +44,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-liberation, qt6-translations-l10n")
 
-# What dh_strip does beyond strip: the compiler's .comment and the bare .note
-# sections go (the build ID stays). Run on the staged files, before packing.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripPackagedPrograms.cmake)
-set(TABULON_PACKAGED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/tabulon ${CMAKE_INSTALL_BINDIR}/tabulon-convert)
-set(CPACK_TABULON_PACKAGED_PROGRAMS "${TABULON_PACKAGED_PROGRAMS}")
+# Run on the staged files before packing: a sanitized build is refused, and
+# what dh_strip does beyond strip is done (the compiler's .comment and the
+# bare .note sections go; the build ID stays).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PrepareStagedPackage.cmake)
+set(CPACK_TABULON_PACKAGED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/tabulon ${CMAKE_INSTALL_BINDIR}/tabulon-convert)
 set(CPACK_TABULON_STRIP "${CMAKE_STRIP}")
+set(CPACK_TABULON_SANITIZED ${TABULON_SANITIZE})
 
 # Immediate binding, so the relocation tables can be made read-only whole
 # (full RELRO), as Debian's hardened builds link.

@@ -1,6 +1,10 @@
-# CPack pre-build script: drops the .comment and .note sections from the
-# staged programs (as dh_strip does), so the package carries no compiler
-# banners. CPACK_TEMPORARY_INSTALL_DIRECTORY is the staging root.
+# CPack pre-build script: refuses a sanitized build, then drops the .comment
+# and .note sections from the staged programs (as dh_strip does), so the
+# package carries no compiler banners. CPACK_TEMPORARY_INSTALL_DIRECTORY is
+# the staging root.
+if(CPACK_TABULON_SANITIZED)
+  message(FATAL_ERROR "this build has TABULON_SANITIZE=ON: package a normal build instead")
+endif()
 if(NOT CPACK_TABULON_STRIP)
   message(FATAL_ERROR "no strip program was found when the build was configured")
 endif()

@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #ifndef TABULON_MAKER_URL
@@ -25,11 +27,57 @@
 #ifndef TABULON_MAKER_CAPTION
 #define TABULON_MAKER_CAPTION "example.org"
 #endif
+#ifndef TABULON_VERSION
+#error "TABULON_VERSION (CMake's project version) is set by the build"
+#endif
+
+namespace {
+
+constexpr char kHelp[] =
+    "Использование: tabulon [ПАРАМЕТРЫ]\n"
+    "\n"
+    "Открывает окно программы Tabulon. Она превращает первый столбец активного листа\n"
+    "книги Excel (.xls, .xlsx, .xlsm, .xltx, .xltm, .xlsb) в таблицу для приложения\n"
+    "к диссертации: N столбцов значений и столбец меток, шрифт Times New Roman,\n"
+    "запятые в числах заменены точками.\n"
+    "\n"
+    "В окне: «Столбцов» — число столбцов значений (по умолчанию 20), «Шрифт» — размер\n"
+    "шрифта в пунктах (по умолчанию 3), флажок «Сохранять в DOC» — сохранить документ\n"
+    "Word 97–2003 рядом с книгой. «Старт» открывает выбор книги; готовая таблица\n"
+    "копируется в буфер обмена (RTF, HTML и текст). «Справка» объясняет всё подробно.\n"
+    "\n"
+    "Параметры:\n"
+    "  -h, --help   показать эту справку\n"
+    "  --version    показать название и версию программы\n"
+    "Принимаются и стандартные параметры Qt, например -platform wayland.\n"
+    "\n"
+    "Преобразование без окна, для многих книг и для сценариев: tabulon-convert --help.\n";
+
+// --help and --version are answered before any window or display connection
+// is made, so they work on a console and over ssh.
+bool AnsweredOnTheConsole(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--") == 0) return false;
+    if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return true;
+    }
+    if (std::strcmp(a, "--version") == 0) {
+      std::fputs("tabulon " TABULON_VERSION "\n", stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (AnsweredOnTheConsole(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tabulon"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("tabulon"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tabulon"));
   QIcon icon;
   for (const char* size : {"16", "32", "48"}) icon.addFile(QStringLiteral(":/icons/tabulon-%1.png").arg(QLatin1String(size)));
   QApplication::setWindowIcon(icon);

@@ -12,6 +12,10 @@
 #include <optional>
 #include <utility>
 
+#ifndef TABULON_VERSION
+#error "TABULON_VERSION (CMake's project version) is set by the build"
+#endif
+
 namespace tabulon::batch {
 
 using common::DecimalSeparator;
@@ -150,6 +154,10 @@ Parsed ParseArguments(const QStringList& arguments) {
       parsed.kind = Parsed::Kind::Help;
       return parsed;
     }
+    if (a == u"--version") {
+      parsed.kind = Parsed::Kind::Version;
+      return parsed;
+    }
     if (a == u"-") return bad(QStringLiteral("книгу нельзя прочитать из стандартного ввода; назовите файл"));
     // --name VALUE or --name=VALUE; a value may begin with "-" (--columns -7,
     // --output -), since the fields' filter and the output rule take it.
@@ -205,6 +213,7 @@ QString HelpText() {
       "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
       "                   чтения (техническое описание, по-английски)\n"
       "  -h, --help       показать эту справку\n"
+      "  --version        показать название и версию программы\n"
       "\n"
       "Без --output документ ложится рядом с книгой. Формат doc: в имени книги каждое\n"
       "«.xls» заменяется на «.doc» (Опыт 1.xls → Опыт 1.doc, Книга1.xlsx → Книга1.docx),\n"
@@ -289,6 +298,9 @@ int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QI
   switch (parsed.kind) {
     case Parsed::Kind::Help:
       Write(out, HelpText());
+      return kAllConverted;
+    case Parsed::Kind::Version:
+      Write(out, QStringLiteral("tabulon-convert " TABULON_VERSION "\n"));
       return kAllConverted;
     case Parsed::Kind::BadUsage:
       Write(err, QStringLiteral("tabulon-convert: ") + parsed.error +

@@ -28,7 +28,7 @@ struct Options {
 };
 
 struct Parsed {
-  enum class Kind { Convert, Help, BadUsage };
+  enum class Kind { Convert, Help, Version, BadUsage };
   Kind kind = Kind::Convert;
   Options options;
   QString error;  // for BadUsage: what is wrong, in Russian

@@ -47,6 +47,9 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
 
   EXPECT_EQ(batch::ParseArguments({"a.xls", "--help"}).kind, Parsed::Kind::Help);
   EXPECT_EQ(batch::ParseArguments({"-h"}).kind, Parsed::Kind::Help);
+  EXPECT_EQ(batch::ParseArguments({"--version"}).kind, Parsed::Kind::Version);
+  EXPECT_EQ(batch::ParseArguments({"a.xls", "--version", "--bogus"}).kind, Parsed::Kind::Version);
+  EXPECT_EQ(batch::ParseArguments({"--", "--version"}).kind, Parsed::Kind::Convert);
 }
 
 TEST(BatchArguments, BadUsage) {
@@ -121,6 +124,14 @@ TEST_F(BatchTest, HelpIsRussianAndExitsZero) {
   const Result r = Convert(folder_, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.startsWith("Использование: tabulon-convert")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("  --version ")) << r.out.toStdString();
+  EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(BatchTest, VersionIsTheProjectVersionAndExitsZero) {
+  const Result r = Convert(folder_, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "tabulon-convert " TABULON_VERSION "\n");
   EXPECT_TRUE(r.err.isEmpty());
 }
 

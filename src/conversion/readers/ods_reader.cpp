@@ -10,6 +10,7 @@
 #include "conversion/readers/opened_sheet.h"
 #include "conversion/readers/package_parts.h"
 #include "conversion/readers/workbook_error.h"
+#include "conversion/readers/xml_raw.h"
 #include "conversion/readers/xml_scanner.h"
 #include "conversion/readers/xml_stream.h"
 #include "conversion/readers/zip_package.h"
@@ -159,8 +160,8 @@ bool IsForeignText(std::string_view local) {
   return false;
 }
 
-uint64_t RepeatOf(const char* v) {
-  if (!v) return 1;
+uint64_t RepeatOf(std::string_view v) {
+  if (!v.data()) return 1;
   uint64_t n = 0;
   const std::string_view s = Trim(v);
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -168,6 +169,8 @@ uint64_t RepeatOf(const char* v) {
   if (ec != std::errc() || p != s.data() + s.size() || n == 0) return 1;
   return n;
 }
+
+uint64_t RepeatOf(const char* v) { return RepeatOf(v ? std::string_view(v) : std::string_view()); }
 
 // ---- the package ----
 
@@ -295,6 +298,34 @@ Kind KindOf(std::string_view v) {
   return Kind::None;  // absent, "void" or unknown
 }
 
+// The attributes of a cell that tell its value; a missing one is a view
+// without data.
+struct CellAttrs {
+  std::string_view type, value, date, time, boolean, string;
+  bool typed = false, error = false, formula = false;
+
+  void Add(std::string_view name, std::string_view v) {
+    if (name == "value-type") {
+      // office:value-type, and LibreOffice's calcext:value-type beside it,
+      // which alone tells an error.
+      if (v == "error") error = true;
+      else if (!typed) type = v, typed = true;
+    } else if (name == "value") {
+      value = v;
+    } else if (name == "date-value") {
+      date = v;
+    } else if (name == "time-value") {
+      time = v;
+    } else if (name == "boolean-value") {
+      boolean = v;
+    } else if (name == "string-value") {
+      string = v;
+    } else if (name == "formula") {
+      formula = true;
+    }
+  }
+};
+
 // office:document-content (or a flat office:document) down to column A of
 // the target table.
 class ContentHandler : public XmlHandler {
@@ -398,6 +429,93 @@ class ContentHandler : public XmlHandler {
     if (inA_ && collect_ && paragraphDepth_ > 0) AppendCollapsed(s, static_cast<size_t>(len));
   }
 
+  // A whole row in the form LibreOffice writes, taken in one go: cells
+  // (covered or not) that are empty or hold plain paragraphs,
+  //   <table:table-row …><table:table-cell …><text:p>…</text:p></table:table-cell>…</table:table-row>
+  // with nothing to decode in attributes or text, and column A's paragraphs
+  // already as white-space collapsing leaves them. Anything else goes event
+  // by event; nothing changes before the row is known to be whole and plain.
+  size_t Raw(const char* p, const char* end) override {
+    if (!inTable_ || inRow_ || skip_ || settings_) return 0;
+    static constexpr std::string_view kRow = "<table:table-row", kRowEnd = "</table:table-row>",
+                                      kCell = "<table:table-cell", kCellEnd = "</table:table-cell>",
+                                      kCovered = "<table:covered-table-cell",
+                                      kCoveredEnd = "</table:covered-table-cell>", kP = "<text:p>",
+                                      kEmptyP = "<text:p/>", kPEnd = "</text:p>";
+    auto nameEnds = [&](const char* q) { return q < end && (*q == ' ' || *q == '>' || *q == '/'); };
+    if (!raw::At(p, end, kRow) || !nameEnds(p + kRow.size())) return 0;
+    const char* q = p + kRow.size();
+    std::string_view repeat;
+    bool emptyRow = false;
+    if (!raw::Attributes(q, end, emptyRow, [&](std::string_view name, std::string_view v) {
+          if (name == "number-rows-repeated") repeat = v;
+        }))
+      return 0;
+    CellAttrs a;
+    bool hasA = false;
+    constexpr int kMaxParagraphs = 4;
+    std::string_view paragraphs[kMaxParagraphs];
+    int count = 0;
+    for (bool first = true; !emptyRow; first = false) {
+      if (raw::At(q, end, kRowEnd)) {
+        q += kRowEnd.size();
+        break;
+      }
+      bool covered = false;
+      if (raw::At(q, end, kCell)) {
+        q += kCell.size();
+      } else if (raw::At(q, end, kCovered)) {
+        q += kCovered.size();
+        covered = true;
+      } else {
+        return 0;
+      }
+      if (!nameEnds(q)) return 0;
+      const bool isA = first && !covered;
+      bool emptyCell = false;
+      if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
+            if (isA) a.Add(name, v);
+          }))
+        return 0;
+      hasA |= isA;
+      const std::string_view cellEnd = covered ? kCoveredEnd : kCellEnd;
+      while (!emptyCell) {
+        if (raw::At(q, end, cellEnd)) {
+          q += cellEnd.size();
+          break;
+        }
+        std::string_view text;
+        if (raw::At(q, end, kEmptyP)) {
+          q += kEmptyP.size();
+          text = std::string_view(q, 0);
+        } else if (raw::At(q, end, kP)) {
+          q += kP.size();
+          const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
+          if (lt == end || *lt != '<' || !raw::At(lt, end, kPEnd)) return 0;
+          text = std::string_view(q, static_cast<size_t>(lt - q));
+          q = lt + kPEnd.size();
+        } else {
+          return 0;
+        }
+        if (isA) {
+          if (count == kMaxParagraphs || !Collapsed(text)) return 0;
+          paragraphs[count++] = text;
+        }
+      }
+    }
+    const size_t taken = static_cast<size_t>(q - p);
+    if (!RowBegins(RepeatOf(repeat))) return taken;
+    if (hasA && !Decide(a)) {
+      for (int i = 0; i < count; ++i) {
+        if (paragraphs_++ > 0) Append("\n", 1);
+        Append(paragraphs[i].data(), paragraphs[i].size());
+      }
+      EndA();
+    }
+    EndRow();
+    return taken;
+  }
+
   // Reached the end of the target table (or the sheet's last row).
   bool finished = false;
   // Tables met before the parse ended, and whether the target was one.
@@ -437,20 +555,27 @@ class ContentHandler : public XmlHandler {
       Skip();
       return;
     }
-    if (nextRow_ > kSheetRows) {
-      finished = true;
-      stop = true;
-      return;
-    }
-    if (!store_.Reach(static_cast<int32_t>(nextRow_))) {
-      stop = true;
-      return;
-    }
+    if (!RowBegins(RepeatOf(Attribute(attrs, "number-rows-repeated")))) return;
     inRow_ = true;
     rowDepth_ = depth_;
     cellsInRow_ = 0;
-    repeat_ = RepeatOf(Attribute(attrs, "number-rows-repeated"));
+  }
+
+  // A row (and its repeats) begins at nextRow_; false when it lies past what
+  // is kept or past the sheet.
+  bool RowBegins(uint64_t repeat) {
+    if (nextRow_ > kSheetRows) {
+      finished = true;
+      stop = true;
+      return false;
+    }
+    if (!store_.Reach(static_cast<int32_t>(nextRow_))) {
+      stop = true;
+      return false;
+    }
+    repeat_ = repeat;
     a_ = Cell();
+    return true;
   }
 
   void EndRow() {
@@ -474,101 +599,73 @@ class ContentHandler : public XmlHandler {
   // Column A's cell begins: its value comes from its attributes, or from its
   // paragraphs, which are then gathered.
   void BeginA(const char** attrs) {
-    std::string_view type, value, date, time, boolean, string;
-    bool error = false, typed = false;
-    formula_ = false;
-    for (const char** a = attrs; *a; a += 2) {
-      const std::string_view name = a[0];
-      const char* v = a[1];
-      if (name == "value-type") {
-        // office:value-type, and LibreOffice's calcext:value-type beside
-        // it, which alone tells an error.
-        if (std::string_view(v) == "error") error = true;
-        else if (!typed) type = v, typed = true;
-      } else if (name == "value") {
-        value = v;
-      } else if (name == "date-value") {
-        date = v;
-      } else if (name == "time-value") {
-        time = v;
-      } else if (name == "boolean-value") {
-        boolean = v;
-      } else if (name == "string-value") {
-        string = v;
-      } else if (name == "formula") {
-        formula_ = true;
-      }
-    }
-    kind_ = error ? Kind::Error : KindOf(type);
-    start_ = text_.size();
-    paragraphs_ = 0;
-    paragraphDepth_ = 0;
-    emptyStringValue_ = false;
-    bool done = true;
-    switch (kind_) {
-      case Kind::Number: {
-        if (!value.data()) {
-          done = false;
-          break;
-        }
-        double v;
-        if (!ParseValue(value, v)) Corrupt("number");
-        a_ = Cell::MakeNumber(v, false);
-        break;
-      }
-      case Kind::Date: {
-        if (!date.data()) {
-          done = false;
-          break;
-        }
-        double serial;
-        if (IsoDateToSerial(date, false, serial)) {
-          // 1899-12-30, the day before Excel's first, is how a time of day
-          // alone is written as a date.
-          if (date.substr(0, 10) == "1899-12-30") serial += 1;
-          else if (serial < 1) serial = -1;  // before 1900: no date a cell holds
-        } else {
-          serial = -1;
-        }
-        a_ = serial >= 0 ? Cell::MakeNumber(serial, true) : KeptText(date);
-        break;
-      }
-      case Kind::Time: {
-        if (!time.data()) {
-          done = false;
-          break;
-        }
-        double days;
-        a_ = ParseDuration(time, days) ? Cell::MakeNumber(days, true) : KeptText(time);
-        break;
-      }
-      case Kind::Bool:
-        if (!boolean.data()) {
-          done = false;
-          break;
-        }
-        a_ = Cell::MakeBool(Trim(boolean) == "true" || Trim(boolean) == "1");
-        break;
-      case Kind::String:
-        if (string.data() && !(formula_ && string.empty())) {
-          a_ = KeptText(string);
-          break;
-        }
-        // An empty result beside a formula may be an error shown only in
-        // the paragraph.
-        emptyStringValue_ = string.data() != nullptr;
-        done = false;
-        break;
-      case Kind::Error:
-      case Kind::None: done = false; break;
-    }
-    if (done) {
+    CellAttrs cell;
+    for (const char** a = attrs; *a; a += 2) cell.Add(a[0], a[1]);
+    if (Decide(cell)) {
       Skip();  // the rest of the cell is only its formatted display
       return;
     }
     inA_ = true;
     collect_ = true;
     aDepth_ = depth_;
+  }
+
+  // Sets a_ from the attributes and returns true, or readies the gathering
+  // of the paragraphs and returns false.
+  bool Decide(const CellAttrs& cell) {
+    kind_ = cell.error ? Kind::Error : KindOf(cell.type);
+    formula_ = cell.formula;
+    start_ = text_.size();
+    paragraphs_ = 0;
+    paragraphDepth_ = 0;
+    emptyStringValue_ = false;
+    switch (kind_) {
+      case Kind::Number: {
+        if (!cell.value.data()) return false;
+        double v;
+        if (!ParseValue(cell.value, v)) Corrupt("number");
+        a_ = Cell::MakeNumber(v, false);
+        return true;
+      }
+      case Kind::Date: {
+        if (!cell.date.data()) return false;
+        double serial;
+        if (IsoDateToSerial(cell.date, false, serial)) {
+          // 1899-12-30, the day before Excel's first, is how a time of day
+          // alone is written as a date.
+          if (cell.date.substr(0, 10) == "1899-12-30") serial += 1;
+          else if (serial < 1) serial = -1;  // before 1900: no date a cell holds
+        } else {
+          serial = -1;
+        }
+        a_ = serial >= 0 ? Cell::MakeNumber(serial, true) : KeptText(cell.date);
+        return true;
+      }
+      case Kind::Time: {
+        if (!cell.time.data()) return false;
+        double days;
+        a_ = ParseDuration(cell.time, days) ? Cell::MakeNumber(days, true) : KeptText(cell.time);
+        return true;
+      }
+      case Kind::Bool: {
+        if (!cell.boolean.data()) return false;
+        const std::string_view b = Trim(cell.boolean);
+        a_ = Cell::MakeBool(b == "true" || b == "1");
+        return true;
+      }
+      case Kind::String:
+        if (cell.string.data() && !(formula_ && cell.string.empty())) {
+          a_ = KeptText(cell.string);
+          return true;
+        }
+        // An empty result beside a formula may be an error shown only in
+        // the paragraph.
+        emptyStringValue_ = cell.string.data() != nullptr;
+        return false;
+      case Kind::Error:
+      case Kind::None: return false;
+    }
+    return false;
   }
 
   void CellContentStart(std::string_view local, const char** attrs) {
@@ -667,6 +764,18 @@ class ContentHandler : public XmlHandler {
       text_.push_back(' ');
       pendingSpace_ = false;
     }
+  }
+
+  // Whether a paragraph's text is as white-space collapsing leaves it: no
+  // TAB or line end, single spaces between words only.
+  static bool Collapsed(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.front() == ' ' || text.back() == ' ') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\t' || c == '\n' || (c == ' ' && text[i + 1] == ' ')) return false;
+    }
+    return true;
   }
 
   // Character data of a paragraph: runs of white space become one space,

@@ -435,8 +435,11 @@ class ContentHandler : public XmlHandler {
   // with nothing to decode in attributes or text, and column A's paragraphs
   // already as white-space collapsing leaves them. Anything else goes event
   // by event; nothing changes before the row is known to be whole and plain.
+  // Rows of a subtree being skipped (the other sheets) are taken the same
+  // way and dropped.
   size_t Raw(const char* p, const char* end) override {
-    if (!inTable_ || inRow_ || skip_ || settings_) return 0;
+    const bool apply = inTable_ && !inRow_ && !skip_ && !settings_;
+    if (!apply && !skip_) return 0;
     static constexpr std::string_view kRow = "<table:table-row", kRowEnd = "</table:table-row>",
                                       kCell = "<table:table-cell", kCellEnd = "</table:table-cell>",
                                       kCovered = "<table:covered-table-cell",
@@ -471,7 +474,7 @@ class ContentHandler : public XmlHandler {
         return 0;
       }
       if (!nameEnds(q)) return 0;
-      const bool isA = first && !covered;
+      const bool isA = apply && first && !covered;
       bool emptyCell = false;
       if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
             if (isA) a.Add(name, v);
@@ -504,7 +507,7 @@ class ContentHandler : public XmlHandler {
       }
     }
     const size_t taken = static_cast<size_t>(q - p);
-    if (!RowBegins(RepeatOf(repeat))) return taken;
+    if (!apply || !RowBegins(RepeatOf(repeat))) return taken;
     if (hasA && !Decide(a)) {
       for (int i = 0; i < count; ++i) {
         if (paragraphs_++ > 0) Append("\n", 1);

@@ -419,6 +419,8 @@ std::vector<OpenFailure> OpenFailures() {
       {"content cut off", Package("cut_content.ods", OdsPackage(good.substr(0, good.find("</text:p>")))), "повреждена"},
       {"bad number", Package("bad_number.ods", OdsPackage(OdsContent(OdsTable("S", OdsRow(Float("abc")))))),
        "повреждена"},
+      {"number past the range", Package("huge_number.ods", OdsPackage(OdsContent(OdsTable("S", OdsRow(Float("1e309")))))),
+       "повреждена"},
       {"no sheets", Package("no_sheets.ods", OdsPackage(OdsContent(""))), "повреждена"},
       {"a text document", Package("letter.odt", OdsPackage(odt, "", "application/vnd.oasis.opendocument.text")),
        "не является электронной таблицей"},

@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <vector>
 
 namespace tabulon::sheets {
@@ -204,8 +202,8 @@ class ManifestHandler : public XmlHandler {
 // Used on settings.xml and on the office:settings of a flat file.
 class SettingsReader {
  public:
-  // Whether the element was the settings' business (Start and End go on
-  // coming here until the subtree closes).
+  // Every element of the office:settings subtree, from office:settings
+  // itself (depth 1) on.
   void Start(std::string_view local, const char** attrs) {
     ++depth_;
     if (depth_ == 2 && local == "config-item-set") {
@@ -285,7 +283,7 @@ struct Target {
   uint32_t ordinal = 0;
 };
 
-// What a value type leaves to the cell's paragraphs.
+// The value types of office:value-type (and calcext's "error").
 enum class Kind { None, Number, Date, Time, Bool, String, Error };
 
 Kind KindOf(std::string_view v) {

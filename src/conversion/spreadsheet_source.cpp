@@ -56,8 +56,8 @@ QString ProblemText(Problem problem, const QString& name) {
           .arg(name);
     case Problem::Password: return QStringLiteral("Книга «%1» защищена паролем").arg(name);
     case Problem::LongText:
-      return QStringLiteral("В столбце A книги «%1» есть ячейка с текстом длиннее 32 767 знаков — больше, чем "
-                            "вмещает ячейка; книга повреждена или составлена не для чтения")
+      return QStringLiteral("Книга «%1» не может быть прочитана: в столбце A есть ячейка с текстом длиннее "
+                            "32 767 знаков (больше, чем вмещает ячейка)")
           .arg(name);
   }
   return QString();

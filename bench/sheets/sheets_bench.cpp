@@ -1,4 +1,4 @@
-// Reading all of column A of a full-height .xlsx (1,048,576 rows) through
+// Reading all of column A of a full-height .xlsx and .ods (1,048,576 rows) through
 // SpreadsheetSource the way the run does: open, count with CellIsEmpty, then
 // CellText for every value.
 #include "sheets/spreadsheet_source.h"
@@ -14,23 +14,30 @@
 
 namespace {
 
-const std::string kWorkbook = TABULON_BENCH_DIR "/sheets_1048576.xlsx";
+// A full-height workbook, made once by its Python script.
+struct Book {
+  std::string path;
+  const char* script;
+  const char* check;    // a Python import the script needs, or ""
+  const char* missing;  // why it cannot be made
+};
 
-bool EnsureWorkbook() {
-  static int ready = -1;
-  if (ready >= 0) return ready == 1;
-  ready = 0;
-  if (QFileInfo::exists(QString::fromStdString(kWorkbook))) return (ready = 1) == 1;
-  const std::string command = "/usr/bin/python3 -c 'import xlsxwriter' 2>/dev/null && /usr/bin/python3 " +
-                              std::string(TABULON_BENCH_SOURCE "/make_big_xlsx.py ") + kWorkbook;
-  if (std::system(command.c_str()) == 0 && QFileInfo::exists(QString::fromStdString(kWorkbook))) ready = 1;
-  return ready == 1;
+const Book kXlsx{TABULON_BENCH_DIR "/sheets_1048576.xlsx", "make_big_xlsx.py", "import xlsxwriter",
+                 "python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook"};
+const Book kOds{TABULON_BENCH_DIR "/sheets_1048576.ods", "make_big_ods.py", "import zipfile",
+                "python3 is missing: cannot make the 1,048,576-row .ods"};
+
+bool EnsureWorkbook(const Book& book) {
+  if (QFileInfo::exists(QString::fromStdString(book.path))) return true;
+  const std::string command = "/usr/bin/python3 -c '" + std::string(book.check) + "' 2>/dev/null && /usr/bin/python3 " +
+                              std::string(TABULON_BENCH_SOURCE "/") + book.script + " " + book.path;
+  return std::system(command.c_str()) == 0 && QFileInfo::exists(QString::fromStdString(book.path));
 }
 
 // False, with the benchmark skipped, when the workbook cannot be made.
-bool HaveWorkbook(benchmark::State& state) {
-  if (EnsureWorkbook()) return true;
-  state.SkipWithError("python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook");
+bool HaveWorkbook(benchmark::State& state, const Book& book) {
+  if (EnsureWorkbook(book)) return true;
+  state.SkipWithError(book.missing);
   return false;
 }
 
@@ -43,9 +50,9 @@ int32_t OpenAndCountValues(tabulon::sheets::SpreadsheetSource& source, const QSt
   return count;
 }
 
-void ReadWholeColumn(benchmark::State& state) {
-  if (!HaveWorkbook(state)) return;
-  const QString path = QString::fromStdString(kWorkbook);
+void ReadWholeColumnOf(benchmark::State& state, const Book& book) {
+  if (!HaveWorkbook(state, book)) return;
+  const QString path = QString::fromStdString(book.path);
   int64_t rows = 0;
   size_t chars = 0;
   for (auto _ : state) {
@@ -61,12 +68,16 @@ void ReadWholeColumn(benchmark::State& state) {
   benchmark::DoNotOptimize(chars);
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
+void ReadWholeColumn(benchmark::State& state) { ReadWholeColumnOf(state, kXlsx); }
 BENCHMARK(ReadWholeColumn)->Unit(benchmark::kMillisecond)->MinTime(3);
+// The same column as an OpenDocument spreadsheet (content.xml: 200 MB).
+void ReadWholeColumnOds(benchmark::State& state) { ReadWholeColumnOf(state, kOds); }
+BENCHMARK(ReadWholeColumnOds)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The readers alone: open (which reads the column) and count, no cell text.
-void OpenAndCount(benchmark::State& state) {
-  if (!HaveWorkbook(state)) return;
-  const QString path = QString::fromStdString(kWorkbook);
+void OpenAndCountOf(benchmark::State& state, const Book& book) {
+  if (!HaveWorkbook(state, book)) return;
+  const QString path = QString::fromStdString(book.path);
   int64_t rows = 0;
   for (auto _ : state) {
     tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
@@ -77,14 +88,17 @@ void OpenAndCount(benchmark::State& state) {
   }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
+void OpenAndCount(benchmark::State& state) { OpenAndCountOf(state, kXlsx); }
 BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond)->MinTime(3);
+void OpenAndCountOds(benchmark::State& state) { OpenAndCountOf(state, kOds); }
+BENCHMARK(OpenAndCountOds)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // CellText alone, of every row of a workbook opened once.
 void TextOfEveryRow(benchmark::State& state) {
-  if (!HaveWorkbook(state)) return;
+  if (!HaveWorkbook(state, kXlsx)) return;
   tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
   tabulon::common::Steps at;
-  const int32_t count = OpenAndCountValues(source, QString::fromStdString(kWorkbook), at);
+  const int32_t count = OpenAndCountValues(source, QString::fromStdString(kXlsx.path), at);
   size_t chars = 0;
   int64_t rows = 0;
   for (auto _ : state) {

@@ -10,6 +10,8 @@
 
 namespace tabulon::sheets {
 
+class ZipPackage;
+
 enum class SheetKind { Worksheet, Chart, Dialog, Macro, Module };
 
 struct OpenedSheet {
@@ -25,5 +27,15 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store,
 // .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package). `xmlRowShortcut` off
 // reads XML sheets event by event only (to check the shortcut against).
 OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut = true);
+
+// .ods/.ots: whether a zip is an OpenDocument spreadsheet (its mimetype part,
+// else its manifest's media type, else a content.xml whose body will tell),
+// and reading it. An encrypted package fails as password-protected.
+bool IsOdsPackage(ZipPackage& zip);
+OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore& store);
+// Flat .fods: whether the start of a file is an office:document root, and
+// reading the file.
+bool LooksLikeFlatOds(std::string_view head);
+OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore& store);
 
 }  // namespace tabulon::sheets

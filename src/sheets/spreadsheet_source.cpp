@@ -37,7 +37,9 @@ namespace {
 
 QString ProblemText(Problem problem, const QString& name) {
   switch (problem) {
-    case Problem::NotWorkbook: return QStringLiteral("Файл «%1» не является книгой Excel или повреждён").arg(name);
+    case Problem::NotWorkbook:
+      return QStringLiteral("Файл «%1» не является электронной таблицей (книгой Excel или OpenDocument) или повреждён")
+          .arg(name);
     case Problem::Corrupt: return QStringLiteral("Книга «%1» повреждена и не может быть прочитана").arg(name);
     case Problem::CutOff:
       return QStringLiteral("Книга «%1» повреждена: файл обрывается раньше конца книги").arg(name);
@@ -57,6 +59,10 @@ QString ProblemText(Problem problem, const QString& name) {
                             "поддерживается, сохраните её в Excel как книгу .xls или .xlsx")
           .arg(name);
     case Problem::Password: return QStringLiteral("Книга «%1» защищена паролем").arg(name);
+    case Problem::LongText:
+      return QStringLiteral("Книга «%1» не может быть прочитана: в столбце A есть ячейка с текстом длиннее "
+                            "32 767 знаков (больше, чем вмещает ячейка)")
+          .arg(name);
   }
   return QString();
 }
@@ -125,6 +131,8 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) opened = sheets::OpenBiffWorkbook(local, column->store);
     else if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
       opened = sheets::OpenZipWorkbook(local, column->store);
+    else if (sheets::LooksLikeFlatOds(std::string_view(head.constData(), static_cast<size_t>(head.size()))))
+      opened = sheets::OpenFlatOdsWorkbook(local, column->store);
     else throw WorkbookError(SniffOther(head));
     if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
   } catch (const WorkbookError& error) {

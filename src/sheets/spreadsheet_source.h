@@ -1,8 +1,9 @@
 // Read access to column A of the active sheet of one workbook.
 //
 // The format is told by the file's bytes: .xls (BIFF8/BIFF5 in an OLE2
-// container), .xlsx/.xlsm/.xltx/.xltm (SpreadsheetML in a zip) and .xlsb
-// (BIFF12 in a zip). The source file is never written.
+// container), .xlsx/.xlsm/.xltx/.xltm (SpreadsheetML in a zip), .xlsb
+// (BIFF12 in a zip), .ods/.ots (OpenDocument in a zip) and flat .fods. The
+// source file is never written.
 //
 // Every failure raises tabulon::Fault with a number and a Russian
 // description that names the file and what is wrong with it; the caller's

@@ -17,6 +17,7 @@ enum class Problem {
   Html,          // an HTML page saved under a workbook name
   XmlSpreadsheet,  // SpreadsheetML 2003 or other XML saved under a workbook name
   Password,      // encrypted with a password other than Excel's built-in one
+  LongText,      // a cell of column A whose text is longer than a cell holds
 };
 
 class WorkbookError : public std::exception {

@@ -115,6 +115,15 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
 
 }  // namespace
 
+uint64_t ZipPackage::PartSize(std::string_view part) const {
+  auto found = names_.find(NormalizePart(part));
+  if (found == names_.end()) return 0;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip_, found->second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  return st.size;
+}
+
 void ZipPackage::Stream(std::string_view part, const std::function<bool(char*, size_t)>& sink) {
   auto found = names_.find(NormalizePart(part));
   if (found == names_.end()) Corrupt("missing part " + std::string(part));

@@ -43,6 +43,9 @@ class ZipPackage {
     for (const auto& entry : names_) out.push_back(entry.first);
     return out;
   }
+  // The inflated size the central directory gives for a part (0 when it
+  // gives none); streaming a part checks it.
+  uint64_t PartSize(std::string_view part) const;
   // Feeds the inflated part to `sink` chunk by chunk until it returns false;
   // the sink may change the bytes of a chunk in place. A missing part is an
   // error.

@@ -1,5 +1,6 @@
 // A zip workbook: relationships lead from the package to the workbook part,
-// from it to the active sheet, the shared strings and the styles.
+// from it to the active sheet, the shared strings and the styles. A zip
+// without them may be an OpenDocument spreadsheet.
 #include "sheets/opened_sheet.h"
 #include "sheets/package_parts.h"
 #include "sheets/workbook_error.h"
@@ -30,7 +31,10 @@ OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xm
         break;
       }
   }
-  if (workbook.empty()) throw WorkbookError(Problem::NotWorkbook, "no workbook part");
+  if (workbook.empty()) {
+    if (IsOdsPackage(*zip)) return OpenOdsWorkbook(std::move(zip), store);
+    throw WorkbookError(Problem::NotWorkbook, "no workbook part");
+  }
   const bool binary = EndsWith(workbook, ".bin");
 
   WorkbookInfo info = binary ? ReadBinWorkbook(*zip, workbook) : ReadXmlWorkbook(*zip, workbook);

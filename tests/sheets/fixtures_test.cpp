@@ -230,8 +230,8 @@ TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
   NEED_FIXTURES();
   const OpenFailure cases[] = {
       {"missing.xlsx", 30, common::err::FileNotFound, "не найден"},
-      {"empty.xls", 30, common::err::Workbook, "не является книгой Excel"},
-      {"not_a_workbook.xlsx", 30, common::err::Workbook, "не является книгой Excel"},
+      {"empty.xls", 30, common::err::Workbook, "не является электронной таблицей"},
+      {"not_a_workbook.xlsx", 30, common::err::Workbook, "не является электронной таблицей"},
       {"biff4.xls", 30, common::err::Workbook, "Excel 2.x–4.0"},
       {"page.xls", 30, common::err::Workbook, "HTML"},
       {"xml2003.xls", 30, common::err::Workbook, "XML"},

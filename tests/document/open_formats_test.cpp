@@ -672,6 +672,34 @@ TEST(OpenFormats, ADocumentWithoutTableHoldsItsOneParagraph) {
   EXPECT_TRUE(odt.contains("<office:text><text:p text:style-name=\"Standard\"/></office:text>")) << odt.toStdString();
 }
 
+// What the writers take from the model rather than from the table the run
+// makes: a model left at its defaults has no borders, rows that may break,
+// left alignment, Word's default padding (5.4 pt) and 12 pt.
+TEST(OpenFormats, FollowTheModelsSettings) {
+  DocumentModel m;
+  m.CreateTable(2, 2);
+  m.SetText(1, 1, u"a");
+  const QByteArray docx = ReadZip(doc::EncodeDocx(m, false)).part(QStringLiteral("word/document.xml"));
+  EXPECT_FALSE(docx.contains("<w:tblBorders>"));
+  EXPECT_FALSE(docx.contains("<w:cantSplit/>"));
+  EXPECT_TRUE(docx.contains("<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"108\" w:type=\"dxa\"/>"
+                            "<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar>"));
+  EXPECT_TRUE(docx.contains("w:right=\"850\" w:bottom=\"1134\" w:left=\"1701\""));  // 1.5 cm and 3 cm
+  const QByteArray docxStyles = ReadZip(doc::EncodeDocx(m, false)).part(QStringLiteral("word/styles.xml"));
+  EXPECT_FALSE(docxStyles.contains("<w:jc"));
+  EXPECT_TRUE(docxStyles.contains("<w:sz w:val=\"24\"/>"));
+  const ZipPackage odt = ReadZip(doc::EncodeOdt(m));
+  const QByteArray content = odt.part(QStringLiteral("content.xml"));
+  EXPECT_TRUE(content.contains("fo:border=\"none\" fo:padding-top=\"0pt\" fo:padding-bottom=\"0pt\" "
+                               "fo:padding-left=\"5.4pt\" fo:padding-right=\"5.4pt\""));
+  EXPECT_TRUE(content.contains("fo:keep-together=\"auto\""));
+  const QByteArray styles = odt.part(QStringLiteral("styles.xml"));
+  EXPECT_TRUE(styles.contains("fo:text-align=\"start\""));
+  EXPECT_FALSE(styles.contains("justify"));
+  EXPECT_TRUE(styles.contains("fo:font-size=\"12pt\""));
+  EXPECT_TRUE(styles.contains("fo:margin-left=\"85.05pt\" fo:margin-right=\"42.5pt\""));
+}
+
 // ---- saving ----
 
 enum class Kind { Docx, Docm, Odt };

@@ -294,5 +294,46 @@ TEST_F(LibreOffice, OpensAndSavesTheDocxAndOdtAgainWithNothingToSay) {
   Check(Format::Odt, QStringLiteral("resaved"));
 }
 
+// LibreOffice Writer keeps no more than 65,535 rows of one table and drops
+// the rest without a word; the .odt writer splits a longer table so that
+// every row arrives, the join drawn by the row above.
+TEST(LibreOfficeLongOdt, ReadsEveryRowOfATablePastItsRowLimit) {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
+  TablePlan plan;
+  plan.dataRows = 70000;
+  plan.columns = 2;
+  plan.fontSize = 3.0f;
+  plan.widthCm = 3.0;
+  plan.value = [](int row, int) { return QStringLiteral("r%1").arg(row); };
+  DocumentBuilder b;
+  BuildLikeRun(b, plan);
+  QTemporaryDir dir;
+  doc::SaveAsOdt(*b.model(), dir.filePath(QStringLiteral("long.odt")));
+  QProcess p;
+  p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                    QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                    QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"), dir.path(),
+                    dir.filePath(QStringLiteral("long.odt"))});
+  ASSERT_TRUE(p.waitForFinished(800000));
+  const Odt odt = ReadFodt(dir.filePath(QStringLiteral("long.fodt")));
+  ASSERT_TRUE(odt.ok);
+  ASSERT_EQ(odt.tables.size(), 2u);
+  EXPECT_EQ(odt.tables[0].rows.size(), 65535u);
+  EXPECT_EQ(odt.tables[1].rows.size(), 4466u);
+  int r = 1;
+  for (const OdtTable& t : odt.tables) {
+    for (const OdtRow& row : t.rows) {
+      ASSERT_EQ(row.cells.size(), 2u) << r;
+      for (int c = 1; c <= 2; ++c) ASSERT_EQ(row.cells[size_t(c - 1)].text, ExpectedText(plan, r, c)) << r;
+      ++r;
+    }
+  }
+  EXPECT_EQ(r, 70002);
+  const OdtCell& join = odt.tables[1].rows[0].cells[0];
+  EXPECT_TRUE(join.borderTop.isEmpty() || join.borderTop == QStringLiteral("none")) << join.borderTop.toStdString();
+  EXPECT_EQ(join.borderOthers, QStringLiteral("0.5pt solid #000000"));
+}
+
 }  // namespace
 }  // namespace tabulon::testing

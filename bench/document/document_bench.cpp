@@ -1,14 +1,17 @@
 // The largest table the run makes: 1,048,576 values in 20 value columns
 // (52,429 data rows + the header row, 21 columns), label column and header
-// row bold, written as .doc, RTF and HTML.
+// row bold, written as .doc, .docx, .odt, RTF and HTML.
 #include "document/doc/doc_writer.h"
 #include "document/document_model.h"
+#include "document/docx_writer.h"
+#include "document/odt_writer.h"
 #include "document/format_writers.h"
 #include "document/document_builder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -66,6 +69,52 @@ void BM_Doc(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Doc)->Unit(benchmark::kMillisecond);
+
+// The zip-packaged formats, made in memory like the .doc above (XML made,
+// deflated and packed in one pass); "XML_MB" is the size of the main part
+// before deflation.
+void BM_Docx(benchmark::State& state) {
+  const document::DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QByteArray bytes = document::EncodeDocx(m, false);
+    benchmark::DoNotOptimize(bytes.data());
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Docx)->Unit(benchmark::kMillisecond);
+
+void BM_Odt(benchmark::State& state) {
+  const document::DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QByteArray bytes = document::EncodeOdt(m);
+    benchmark::DoNotOptimize(bytes.data());
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Odt)->Unit(benchmark::kMillisecond);
+
+// The same three saved to a file (temporary file, rename), as a user's save
+// makes them.
+void BM_SaveDoc(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("t.doc"));
+  for (auto _ : state) Table().SaveAsDoc(path);
+}
+BENCHMARK(BM_SaveDoc)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDocx(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("t.docx"));
+  for (auto _ : state) document::SaveAsDocx(*Table().model(), path, false);
+}
+BENCHMARK(BM_SaveDocx)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOdt(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("t.odt"));
+  for (auto _ : state) document::SaveAsOdt(*Table().model(), path);
+}
+BENCHMARK(BM_SaveOdt)->Unit(benchmark::kMillisecond);
 
 void BM_Rtf(benchmark::State& state) {
   const document::DocumentModel& m = *Table().model();

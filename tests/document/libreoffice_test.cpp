@@ -1,17 +1,22 @@
-// The .doc and the clipboard's RTF and HTML read by LibreOffice (headless,
-// converted to flat OpenDocument): table shape, every cell text, bold header
-// row and label column, font and size, justification, page, column widths,
-// borders, padding and rows that do not split. LibreOffice is slow to start,
-// so every file is converted by two calls made once for the whole suite.
+// The .doc, .docx (and .docm), .odt and the clipboard's RTF and HTML read by
+// LibreOffice (headless, converted to flat OpenDocument): table shape, every
+// cell text, bold header row and label column, font and size, justification,
+// page, column widths, borders, padding and rows that do not split; the
+// .docx and .odt also opened and saved again in their own format, with
+// nothing said on the way. LibreOffice is slow to start, so every file is
+// converted by a few calls made once for the whole suite.
 #include "document/cell_text.h"
 #include "document/doc/doc_writer.h"
+#include "document/docx_writer.h"
 #include "document/format_writers.h"
+#include "document/odt_writer.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -21,7 +26,7 @@
 namespace tabulon::support {
 namespace {
 
-enum class Format { Doc, Rtf, Html };
+enum class Format { Doc, Rtf, Html, Docx, Docm, Odt };
 
 struct Case {
   QString name;
@@ -31,8 +36,9 @@ struct Case {
   // LibreOffice's HTML import widens a column to its longest word, so the
   // widths of the HTML hold only for tables without such words.
   bool htmlWidthsHold = true;
-  // Rows per table in the .doc and the RTF (0: the writers' own limit). A
-  // small value shows how LibreOffice reads the join of a long table.
+  // Rows per table in the .doc, the RTF and the .odt (0: the writers' own
+  // limit). A small value shows how LibreOffice reads the join of a long
+  // table.
   int rowsPerTable = 0;
 };
 
@@ -82,7 +88,7 @@ class LibreOffice : public ::testing::Test {
     if (soffice_->isEmpty()) return;
     dir_ = new QTemporaryDir;
     cases_ = new std::vector<Case>(MakeCases());
-    QStringList docAndRtf, html;
+    QStringList docAndRtf, html, docx, odt, docm;
     for (Case& c : *cases_) {
       document::DocumentBuilder b;
       BuildLikeRun(b, c.plan);
@@ -98,14 +104,31 @@ class LibreOffice : public ::testing::Test {
         Write(base + QStringLiteral("_rtf.rtf"), payload.rtf);
       }
       Write(base + QStringLiteral("_html.html"), payload.html);
+      document::SaveAsDocx(*b.model(), base + QStringLiteral("_docx.docx"), false);
+      document::SaveAsDocx(*b.model(), base + QStringLiteral("_docm.docm"), true);
+      Write(base + QStringLiteral("_odt.odt"),
+            document::EncodeOdt(*b.model(), c.rowsPerTable ? c.rowsPerTable : document::kMaxOdtRowsPerTable));
       docAndRtf << base + QStringLiteral(".doc") << base + QStringLiteral("_rtf.rtf");
       html << base + QStringLiteral("_html.html");
+      docx << base + QStringLiteral("_docx.docx");
+      odt << base + QStringLiteral("_odt.odt");
+      docm << base + QStringLiteral("_docm.docm");
     }
     Convert(docAndRtf, {});
     Convert(html, {QStringLiteral("--infilter=HTML (StarWriter)")});
+    said_ = new QStringList;
+    *said_ << Convert(docx + odt + docm, {});
+    // Opened and saved again in their own format, then read like the others.
+    *said_ << Convert(docx, {}, QStringLiteral("docx"), QStringLiteral("resaved"));
+    *said_ << Convert(odt, {}, QStringLiteral("odt"), QStringLiteral("resaved"));
+    QStringList resaved;
+    for (const QString& f : docx + odt) resaved << dir_->filePath(QStringLiteral("resaved/") + QFileInfo(f).fileName());
+    Convert(resaved, {}, QStringLiteral("fodt"), QStringLiteral("resaved"));
   }
   static void TearDownTestSuite() {
     delete cases_;
+    delete said_;
+    said_ = nullptr;
     delete dir_;
     delete soffice_;
     cases_ = nullptr;
@@ -115,26 +138,41 @@ class LibreOffice : public ::testing::Test {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(data);
   }
-  static void Convert(const QStringList& files, const QStringList& extra) {
+  // Converts `files` to `format` in the folder `out`; returns what
+  // LibreOffice said beyond its progress lines and the exit status when not 0.
+  static QStringList Convert(const QStringList& files, const QStringList& extra, const QString& format = QStringLiteral("fodt"),
+                             const QString& out = QStringLiteral("out")) {
     QProcess p;
     QStringList args = {QStringLiteral("--headless"), QStringLiteral("--norestore"),
                         QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile"))};
-    args << extra << QStringLiteral("--convert-to") << QStringLiteral("fodt") << QStringLiteral("--outdir")
-         << dir_->filePath(QStringLiteral("out")) << files;
+    args << extra << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << dir_->filePath(out) << files;
     p.start(*soffice_, args);
     if (!p.waitForFinished(500000)) p.kill();
     p.waitForFinished();
+    QStringList said;
+    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+      // The progress lines, and a notice about Java that concerns no file.
+      if (line.startsWith(QStringLiteral("convert ")) || line.startsWith(QStringLiteral("Overwriting: ")) ||
+          line.startsWith(QStringLiteral("Warning: failed to launch javaldx")))
+        continue;
+      said << line;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) said << QStringLiteral("exit %1").arg(p.exitCode());
+    return said;
   }
   void SetUp() override {
     if (soffice_->isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
   }
 
-  static void Check(Format format);
+  static void Check(Format format, const QString& folder = QStringLiteral("out"));
 
   static QString* soffice_;
   static QTemporaryDir* dir_;
   static std::vector<Case>* cases_;
+  static QStringList* said_;
 };
+QStringList* LibreOffice::said_ = nullptr;
 QString* LibreOffice::soffice_ = nullptr;
 QTemporaryDir* LibreOffice::dir_ = nullptr;
 std::vector<Case>* LibreOffice::cases_ = nullptr;
@@ -147,11 +185,13 @@ QString Shown(const QString& text, Format format) {
   return format == Format::Html ? out.simplified() : out;
 }
 
-void LibreOffice::Check(Format format) {
-  const char* suffix = format == Format::Doc ? "" : format == Format::Rtf ? "_rtf" : "_html";
+void LibreOffice::Check(Format format, const QString& folder) {
+  static const char* const suffixes[] = {"", "_rtf", "_html", "_docx", "_docm", "_odt"};
+  const char* suffix = suffixes[int(format)];
+  const bool word = format == Format::Docx || format == Format::Docm;
   for (const Case& c : *cases_) {
-    SCOPED_TRACE(c.name.toStdString() + suffix);
-    const Odt odt = ReadFodt(dir_->filePath(QStringLiteral("out/") + c.name + QString::fromLatin1(suffix) + QStringLiteral(".fodt")));
+    SCOPED_TRACE(c.name.toStdString() + suffix + " in " + folder.toStdString());
+    const Odt odt = ReadFodt(dir_->filePath(folder + u'/' + c.name + QString::fromLatin1(suffix) + QStringLiteral(".fodt")));
     ASSERT_TRUE(odt.ok);
     if (format != Format::Html) {
       EXPECT_NEAR(odt.pageWidth, 11906, 2);
@@ -160,7 +200,9 @@ void LibreOffice::Check(Format format) {
       EXPECT_NEAR(odt.marginRight, 567, 2);
     }
     // A split table reads as consecutive tables; compare their rows as one.
-    const int perTable = c.rowsPerTable && format != Format::Html ? c.rowsPerTable : c.plan.dataRows + 1;
+    // The .docx is not split: LibreOffice joins consecutive tables of a
+    // .docx into one anyway, and no reader needs a split there.
+    const int perTable = c.rowsPerTable && format != Format::Html && !word ? c.rowsPerTable : c.plan.dataRows + 1;
     ASSERT_EQ(int(odt.tables.size()), (c.plan.dataRows + perTable) / perTable);
     OdtTable t = odt.tables[0];
     std::vector<bool> continuation(t.rows.size(), false);
@@ -173,12 +215,16 @@ void LibreOffice::Check(Format format) {
     const TablePlan& plan = c.plan;
     ASSERT_EQ(int(t.columnTwips.size()), plan.columns);
     double sum = 0;
-    for (int i = 0; i < plan.columns && (format != Format::Html || c.htmlWidthsHold); ++i) {
+    // A re-saved .docx is LibreOffice's own: its export narrows the last
+    // column by the shift its import gave the table (see the padding below),
+    // so only the widths of the files written here are compared.
+    const bool widthsHold = (format != Format::Html || c.htmlWidthsHold) && !(word && folder != u"out");
+    for (int i = 0; i < plan.columns && widthsHold; ++i) {
       EXPECT_NEAR(t.columnTwips[size_t(i)], c.widths[size_t(i)], format == Format::Html ? 20 : 3) << i;
       sum += t.columnTwips[size_t(i)];
     }
     // HTML widths are read in whole pixels (15 twips).
-    if (format != Format::Html || c.htmlWidthsHold) {
+    if (widthsHold) {
       EXPECT_NEAR(sum, c.edges.back(), format == Format::Html ? 8 * plan.columns : 5);
     }
     ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);
@@ -195,9 +241,17 @@ void LibreOffice::Check(Format format) {
         const QString expected = Shown(ExpectedText(plan, r, col), format);
         const QString got = format == Format::Html ? cell.text.simplified() : cell.text;
         ASSERT_EQ(got, expected) << r << "," << col;
-        if (format != Format::Html) {
+        if (word) {
+          // LibreOffice's .docx import raises the padding to half the
+          // border width (0.5 pt: 5 twips) on both sides; the file holds
+          // 0 and 4 twips (see the structure tests).
+          EXPECT_NEAR(LengthToTwips(cell.padLeft), 5, 0.5) << r << "," << col;
+          EXPECT_NEAR(LengthToTwips(cell.padRight), 5, 0.5) << r << "," << col;
+        } else if (format != Format::Html) {
           EXPECT_NEAR(LengthToTwips(cell.padLeft), 0, 0.5) << r << "," << col;
           EXPECT_NEAR(LengthToTwips(cell.padRight), 4, 0.5) << r << "," << col;
+        }
+        if (format != Format::Html) {
           if (continuation[size_t(r - 1)]) {
             // The first row of a continuing table: the row above draws the line.
             EXPECT_TRUE(cell.borderTop.isEmpty() || cell.borderTop == QStringLiteral("none")) << cell.borderTop.toStdString();
@@ -229,6 +283,57 @@ void LibreOffice::Check(Format format) {
 TEST_F(LibreOffice, ReadsTheDoc) { Check(Format::Doc); }
 TEST_F(LibreOffice, ReadsTheRtf) { Check(Format::Rtf); }
 TEST_F(LibreOffice, ReadsTheHtml) { Check(Format::Html); }
+TEST_F(LibreOffice, ReadsTheDocx) { Check(Format::Docx); }
+TEST_F(LibreOffice, ReadsTheDocxUnderAMacroEnabledName) { Check(Format::Docm); }
+TEST_F(LibreOffice, ReadsTheOdt) { Check(Format::Odt); }
+
+TEST_F(LibreOffice, OpensAndSavesTheDocxAndOdtAgainWithNothingToSay) {
+  EXPECT_TRUE(said_->isEmpty()) << said_->join(u'\n').toStdString();
+  // What it saved still holds the same table.
+  Check(Format::Docx, QStringLiteral("resaved"));
+  Check(Format::Odt, QStringLiteral("resaved"));
+}
+
+// LibreOffice Writer keeps no more than 65,535 rows of one table and drops
+// the rest without a word; the .odt writer splits a longer table so that
+// every row arrives, the join drawn by the row above.
+TEST(LibreOfficeLongOdt, ReadsEveryRowOfATablePastItsRowLimit) {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
+  TablePlan plan;
+  plan.dataRows = 70000;
+  plan.columns = 2;
+  plan.fontSize = 3.0f;
+  plan.widthCm = 3.0;
+  plan.value = [](int row, int) { return QStringLiteral("r%1").arg(row); };
+  document::DocumentBuilder b;
+  BuildLikeRun(b, plan);
+  QTemporaryDir dir;
+  document::SaveAsOdt(*b.model(), dir.filePath(QStringLiteral("long.odt")));
+  QProcess p;
+  p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                    QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                    QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"), dir.path(),
+                    dir.filePath(QStringLiteral("long.odt"))});
+  ASSERT_TRUE(p.waitForFinished(800000));
+  const Odt odt = ReadFodt(dir.filePath(QStringLiteral("long.fodt")));
+  ASSERT_TRUE(odt.ok);
+  ASSERT_EQ(odt.tables.size(), 2u);
+  EXPECT_EQ(odt.tables[0].rows.size(), 65535u);
+  EXPECT_EQ(odt.tables[1].rows.size(), 4466u);
+  int r = 1;
+  for (const OdtTable& t : odt.tables) {
+    for (const OdtRow& row : t.rows) {
+      ASSERT_EQ(row.cells.size(), 2u) << r;
+      for (int c = 1; c <= 2; ++c) ASSERT_EQ(row.cells[size_t(c - 1)].text, ExpectedText(plan, r, c)) << r;
+      ++r;
+    }
+  }
+  EXPECT_EQ(r, 70002);
+  const OdtCell& join = odt.tables[1].rows[0].cells[0];
+  EXPECT_TRUE(join.borderTop.isEmpty() || join.borderTop == QStringLiteral("none")) << join.borderTop.toStdString();
+  EXPECT_EQ(join.borderOthers, QStringLiteral("0.5pt solid #000000"));
+}
 
 }  // namespace
 }  // namespace tabulon::support

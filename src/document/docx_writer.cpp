@@ -1,0 +1,275 @@
+#include "document/docx_writer.h"
+
+#include "document/ascii_out.h"
+#include "document/atomic_save.h"
+#include "document/cell_text.h"
+#include "document/xml_text.h"
+#include "document/zip_writer.h"
+
+#include <cmath>
+#include <vector>
+
+namespace tabulon::document {
+
+namespace {
+
+constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr char kR[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A piece of document.xml is handed to the deflater once it holds this much.
+constexpr qsizetype kPiece = qsizetype{256} << 10;
+
+// The most one UTF-16 unit of a cell text can grow to in document.xml: a
+// tab or a line break ends the text element and opens another.
+constexpr uint64_t kMaxBytesPerUnit = 48;
+
+void AppendTwips(QByteArray& out, const char* element, int64_t twips) {
+  out += "<w:";
+  out += element;
+  out += " w:w=\"";
+  AppendInt(out, twips);
+  out += "\" w:type=\"dxa\"/>";
+}
+
+QByteArray ContentTypes(bool macroEnabled) {
+  QByteArray x = kXmlDeclaration;
+  x += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+       "<Override PartName=\"/word/document.xml\" ContentType=\"";
+  x += macroEnabled ? "application/vnd.ms-word.document.macroEnabled.main+xml"
+                    : "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+  x += "\"/>"
+       "<Override PartName=\"/word/styles.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+       "<Override PartName=\"/word/settings.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>"
+       "</Types>";
+  return x;
+}
+
+QByteArray PackageRelationships() {
+  QByteArray x = kXmlDeclaration;
+  x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"word/document.xml\"/></Relationships>";
+  return x;
+}
+
+QByteArray DocumentRelationships() {
+  QByteArray x = kXmlDeclaration;
+  x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+       "Target=\"styles.xml\"/>"
+       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+       "Target=\"settings.xml\"/></Relationships>";
+  return x;
+}
+
+// The document defaults carry the font, its size and the alignment, so that
+// no cell needs properties of its own beyond bold: every run and paragraph
+// of the table inherits them.
+QByteArray Styles(const DocumentModel& model) {
+  QByteArray font;
+  AppendXml(font, model.fontName(), true);
+  QByteArray size;
+  AppendInt(size, model.fontHalfPoints());
+  QByteArray x = kXmlDeclaration;
+  x += "<w:styles xmlns:w=\"";
+  x += kW;
+  x += "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font +
+       "\" w:eastAsia=\"" + font + "\" w:cs=\"" + font + "\"/><w:sz w:val=\"" + size + "\"/><w:szCs w:val=\"" + size +
+       "\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" "
+       "w:lineRule=\"auto\"/>";
+  if (model.justified()) x += "<w:jc w:val=\"both\"/>";
+  x += "</w:pPr></w:pPrDefault></w:docDefaults>"
+       "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/></w:style>"
+       "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
+       "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>"
+       "</w:styles>";
+  return x;
+}
+
+// Default tab stops of 1.27 cm, as the .doc has; compatibility mode 15 lets
+// Word open the file as a current document rather than in compatibility
+// mode.
+QByteArray Settings() {
+  QByteArray x = kXmlDeclaration;
+  x += "<w:settings xmlns:w=\"";
+  x += kW;
+  x += "\"><w:zoom w:percent=\"100\"/><w:defaultTabStop w:val=\"720\"/><w:compat><w:compatSetting "
+       "w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/></w:compat>"
+       "</w:settings>";
+  return x;
+}
+
+// document.xml, made a piece at a time: the table (grid from the model's
+// cell edges, so the columns sum to the table width exactly as in the .doc),
+// an empty paragraph after it (a table cannot end the body), the section
+// with page and margins.
+class DocumentXml {
+ public:
+  explicit DocumentXml(const DocumentModel& model) : model_(model) {
+    head_ = kXmlDeclaration;
+    head_ += "<w:document xmlns:w=\"";
+    head_ += kW;
+    head_ += "\" xmlns:r=\"";
+    head_ += kR;
+    head_ += "\"><w:body>";
+    if (model.hasTable()) {
+      const std::vector<int32_t> edges = model.cellEdgesTwips();
+      const std::vector<double> widths = model.columnWidthsTwips();
+      head_ += "<w:tbl><w:tblPr>";
+      AppendTwips(head_, "tblW", edges.back());
+      AppendTwips(head_, "tblInd", 0);
+      if (model.borders()) {
+        head_ += "<w:tblBorders>";
+        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+          head_ += "<w:";
+          head_ += side;
+          head_ += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
+        }
+        head_ += "</w:tblBorders>";
+      }
+      head_ += "<w:tblLayout w:type=\"fixed\"/><w:tblCellMar>";
+      AppendTwips(head_, "top", 0);
+      AppendTwips(head_, "left", model.leftPaddingTwips());
+      AppendTwips(head_, "bottom", 0);
+      AppendTwips(head_, "right", model.rightPaddingTwips());
+      head_ += "</w:tblCellMar></w:tblPr><w:tblGrid>";
+      for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        head_ += "<w:gridCol w:w=\"";
+        AppendInt(head_, edges[i + 1] - edges[i]);
+        head_ += "\"/>";
+      }
+      head_ += "</w:tblGrid>";
+      // Each column's cell start: its preferred width where the model sets
+      // one (rounded like the .doc's), else its grid width.
+      for (int32_t c = 1; c <= model.columns(); ++c) {
+        const size_t i = static_cast<size_t>(c - 1);
+        QByteArray open = "<w:tc><w:tcPr>";
+        AppendTwips(open, "tcW", model.columnWidthSet(c) ? std::lround(widths[i]) : edges[i + 1] - edges[i]);
+        open += "</w:tcPr>";
+        cellOpen_.push_back(open);
+        maxCellOpen_ = std::max<uint64_t>(maxCellOpen_, static_cast<uint64_t>(open.size()));
+      }
+      rowOpen_ = model.rowsCantSplit() ? "<w:tr><w:trPr><w:cantSplit/></w:trPr>" : "<w:tr>";
+    }
+    tail_ = model.hasTable() ? "</w:tbl>" : "";
+    tail_ += "<w:p/><w:sectPr><w:pgSz w:w=\"";
+    AppendInt(tail_, DocumentModel::kPageWidthTwips);
+    tail_ += "\" w:h=\"";
+    AppendInt(tail_, DocumentModel::kPageHeightTwips);
+    tail_ += "\"/><w:pgMar w:top=\"";
+    AppendInt(tail_, DocumentModel::kTopMarginTwips);
+    tail_ += "\" w:right=\"";
+    AppendInt(tail_, model.rightMarginTwips());
+    tail_ += "\" w:bottom=\"";
+    AppendInt(tail_, DocumentModel::kBottomMarginTwips);
+    tail_ += "\" w:left=\"";
+    AppendInt(tail_, model.leftMarginTwips());
+    tail_ += "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+  }
+
+  uint64_t SizeBound() const {
+    const uint64_t cells = uint64_t(model_.rows()) * uint64_t(model_.columns());
+    const uint64_t cell = maxCellOpen_ + sizeof kBoldEmpty + sizeof kBoldRun + sizeof kPreserve + sizeof kRunEnd;
+    return static_cast<uint64_t>(head_.size() + tail_.size()) +
+           uint64_t(model_.rows()) * (static_cast<uint64_t>(rowOpen_.size()) + sizeof kRowEnd) + cells * cell +
+           static_cast<uint64_t>(model_.totalTextLength()) * kMaxBytesPerUnit;
+  }
+
+  bool operator()(QByteArray& out) {
+    if (out.capacity() < kPiece + (kPiece >> 2)) out.reserve(kPiece + (kPiece >> 2));
+    if (row_ == 0) {
+      out += head_;
+      row_ = 1;
+    }
+    while (row_ <= model_.rows() && out.size() < kPiece) {
+      out += rowOpen_;
+      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(out, c);
+      out += kRowEnd;
+      ++row_;
+    }
+    if (row_ <= model_.rows()) return true;
+    out += tail_;
+    return false;
+  }
+
+ private:
+  static constexpr char kRowEnd[] = "</w:tr>";
+  static constexpr char kBoldEmpty[] = "<w:p><w:pPr><w:rPr><w:b/><w:bCs/></w:rPr></w:pPr></w:p></w:tc>";
+  static constexpr char kBoldRun[] = "<w:p><w:r><w:rPr><w:b/><w:bCs/></w:rPr>";
+  static constexpr char kPreserve[] = "<w:t xml:space=\"preserve\">";
+  static constexpr char kRunEnd[] = "</w:t></w:r></w:p></w:tc>";
+
+  void Cell(QByteArray& out, int32_t column) {
+    const QStringView text = model_.text(row_, column);
+    const bool bold = model_.bold(row_, column);
+    out += cellOpen_[static_cast<size_t>(column - 1)];
+    if (text.isEmpty()) {
+      // The paragraph mark keeps the bold of an empty bold cell.
+      out += bold ? kBoldEmpty : "<w:p/></w:tc>";
+      return;
+    }
+    out += bold ? kBoldRun : "<w:p><w:r>";
+    bool hasSpace = false;
+    if (IsPlainXmlAscii(text, hasSpace)) {
+      out += hasSpace ? kPreserve : "<w:t>";
+      AppendAscii(out, text);
+    } else {
+      Text(out, text);
+    }
+    out += kRunEnd;
+  }
+
+  // Spaces are kept by xml:space="preserve" on every text element of a cell
+  // that has one (without it a reader may drop leading, trailing and
+  // doubled spaces); a tab is <w:tab/>, a line break <w:br/>, both between
+  // text elements of the one run. The run always ends with a text element,
+  // possibly empty, so that the closing tags are the same for every cell.
+  static void Text(QByteArray& out, QStringView text) {
+    const bool preserve = text.contains(u' ');
+    const char* open = preserve ? kPreserve : "<w:t>";
+    out += open;
+    XmlText put(out);
+    VisitCellText(text, [&](char16_t c) {
+      if (c == u'\t' || c == u'\v') {
+        put.finish();
+        out += c == u'\t' ? "</w:t><w:tab/>" : "</w:t><w:br/>";
+        out += open;
+      } else {
+        put(c);
+      }
+    });
+    put.finish();
+  }
+
+  const DocumentModel& model_;
+  QByteArray head_, tail_, rowOpen_;
+  std::vector<QByteArray> cellOpen_;
+  uint64_t maxCellOpen_ = 0;
+  int32_t row_ = 0;  // 0: nothing written yet
+};
+
+}  // namespace
+
+QByteArray EncodeDocx(const DocumentModel& model, bool macroEnabled) {
+  ZipWriter zip;
+  zip.AddDeflated("[Content_Types].xml", ContentTypes(macroEnabled));
+  zip.AddDeflated("_rels/.rels", PackageRelationships());
+  auto document = std::make_shared<DocumentXml>(model);
+  zip.AddDeflated("word/document.xml", document->SizeBound(), [document](QByteArray& out) { return (*document)(out); });
+  zip.AddDeflated("word/_rels/document.xml.rels", DocumentRelationships());
+  zip.AddDeflated("word/styles.xml", Styles(model));
+  zip.AddDeflated("word/settings.xml", Settings());
+  return zip.Finish();
+}
+
+void SaveAsDocx(const DocumentModel& model, const QString& path, bool macroEnabled) {
+  const QByteArray bytes = EncodeDocx(model, macroEnabled);
+  SaveFileAtomically(path, bytes.constData(), bytes.size());
+}
+
+}  // namespace tabulon::document

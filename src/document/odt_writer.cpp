@@ -1,0 +1,296 @@
+#include "document/odt_writer.h"
+
+#include "document/ascii_out.h"
+#include "document/atomic_save.h"
+#include "document/cell_text.h"
+#include "document/xml_text.h"
+#include "document/zip_writer.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tabulon::document {
+
+namespace {
+
+constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+constexpr char kMimeType[] = "application/vnd.oasis.opendocument.text";
+constexpr char kNamespaces[] =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+    " office:version=\"1.3\"";
+
+constexpr qsizetype kPiece = qsizetype{256} << 10;
+
+// The most one UTF-16 unit of a cell text can grow to in content.xml (a
+// line break, <text:line-break/>).
+constexpr uint64_t kMaxBytesPerUnit = 24;
+
+// Lengths are written in points, which hold whole twips exactly (two
+// decimals at most).
+void AppendTwipsAsPoints(QByteArray& out, int64_t twips) {
+  AppendPoints(out, static_cast<double>(twips) / 20.0, 2);
+  out += "pt";
+}
+
+QByteArray Manifest() {
+  QByteArray x = kXmlDeclaration;
+  x += "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
+       "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"";
+  x += kMimeType;
+  x += "\"/><manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+       "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+       "</manifest:manifest>";
+  return x;
+}
+
+// The font, its size and the alignment are the defaults of every paragraph
+// and of the Standard style, so that the cells need no style of their own
+// beyond bold. The master page must be called Standard: LibreOffice applies
+// no other one by default and would lose the page geometry.
+QByteArray Styles(const DocumentModel& model) {
+  QByteArray font;
+  AppendXml(font, model.fontName(), true);
+  QByteArray size;
+  AppendPoints(size, model.fontHalfPoints() / 2.0, 1);
+  size += "pt";
+  const QByteArray align = model.justified() ? "justify" : "start";
+  QByteArray x = kXmlDeclaration;
+  x += "<office:document-styles";
+  x += kNamespaces;
+  x += "><office:font-face-decls><style:font-face style:name=\"" + font + "\" svg:font-family=\"&apos;" + font +
+       "&apos;\"/></office:font-face-decls><office:styles>"
+       "<style:default-style style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0pt\" "
+       "fo:margin-bottom=\"0pt\" fo:text-align=\"" + align + "\"/>"
+       "<style:text-properties style:font-name=\"" + font + "\" fo:font-size=\"" + size + "\" style:font-name-asian=\"" +
+       font + "\" style:font-size-asian=\"" + size + "\" style:font-name-complex=\"" + font +
+       "\" style:font-size-complex=\"" + size + "\"/></style:default-style>"
+       "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\">"
+       "<style:paragraph-properties fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\" fo:text-align=\"" + align +
+       "\"/></style:style></office:styles>"
+       "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"";
+  AppendTwipsAsPoints(x, DocumentModel::kPageWidthTwips);
+  x += "\" fo:page-height=\"";
+  AppendTwipsAsPoints(x, DocumentModel::kPageHeightTwips);
+  x += "\" style:print-orientation=\"portrait\" fo:margin-top=\"";
+  AppendTwipsAsPoints(x, DocumentModel::kTopMarginTwips);
+  x += "\" fo:margin-bottom=\"";
+  AppendTwipsAsPoints(x, DocumentModel::kBottomMarginTwips);
+  x += "\" fo:margin-left=\"";
+  AppendTwipsAsPoints(x, model.leftMarginTwips());
+  x += "\" fo:margin-right=\"";
+  AppendTwipsAsPoints(x, model.rightMarginTwips());
+  x += "\"/></style:page-layout></office:automatic-styles><office:master-styles>"
+       "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/></office:master-styles>"
+       "</office:document-styles>";
+  return x;
+}
+
+// content.xml, made a piece at a time. One table style, one column style per
+// distinct column width (the widths are the differences of the model's cell
+// edges, so they sum to the table width as in the .doc), one row style and
+// the cell style as the columns' default, so that a cell is written with no
+// attribute at all; bold is a paragraph style.
+class ContentXml {
+ public:
+  ContentXml(const DocumentModel& model, int32_t rowsPerTable) : model_(model), rowsPerTable_(rowsPerTable) {
+    head_ = kXmlDeclaration;
+    head_ += "<office:document-content";
+    head_ += kNamespaces;
+    head_ += "><office:automatic-styles>";
+    if (model.hasTable()) {
+      const std::vector<int32_t> edges = model.cellEdgesTwips();
+      head_ += "<style:style style:name=\"T\" style:family=\"table\"><style:table-properties style:width=\"";
+      AppendTwipsAsPoints(head_, edges.back());
+      head_ += "\" table:align=\"left\" fo:margin-left=\"0pt\"/></style:style>";
+      std::map<int32_t, int> styleOf;  // column width → number of its style
+      std::vector<int> columnStyle;
+      for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int32_t width = edges[i + 1] - edges[i];
+        auto [at, added] = styleOf.emplace(width, static_cast<int>(styleOf.size()) + 1);
+        if (added) {
+          head_ += "<style:style style:name=\"K";
+          AppendInt(head_, at->second);
+          head_ += "\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"";
+          AppendTwipsAsPoints(head_, width);
+          head_ += "\"/></style:style>";
+        }
+        columnStyle.push_back(at->second);
+      }
+      head_ += "<style:style style:name=\"R\" style:family=\"table-row\"><style:table-row-properties fo:keep-together=\"";
+      head_ += model.rowsCantSplit() ? "always" : "auto";
+      head_ += "\"/></style:style>";
+      const QByteArray line = model.borders() ? "0.5pt solid #000000" : "none";
+      QByteArray padding = " fo:padding-top=\"0pt\" fo:padding-bottom=\"0pt\" fo:padding-left=\"";
+      AppendTwipsAsPoints(padding, model.leftPaddingTwips());
+      padding += "\" fo:padding-right=\"";
+      AppendTwipsAsPoints(padding, model.rightPaddingTwips());
+      padding += "\"";
+      head_ += "<style:style style:name=\"C\" style:family=\"table-cell\"><style:table-cell-properties fo:border=\"" +
+               line + "\"" + padding + "/></style:style>";
+      // The first row of a continuing table leaves the top line to the row above.
+      head_ += "<style:style style:name=\"CT\" style:family=\"table-cell\"><style:table-cell-properties "
+               "fo:border-top=\"none\" fo:border-left=\"" + line + "\" fo:border-bottom=\"" + line +
+               "\" fo:border-right=\"" + line + "\"" + padding + "/></style:style>";
+      // The column elements, in runs of one style.
+      for (size_t i = 0; i < columnStyle.size();) {
+        size_t j = i + 1;
+        while (j < columnStyle.size() && columnStyle[j] == columnStyle[i]) ++j;
+        columns_ += "<table:table-column table:style-name=\"K";
+        AppendInt(columns_, columnStyle[i]);
+        columns_ += "\"";
+        if (j - i > 1) {
+          columns_ += " table:number-columns-repeated=\"";
+          AppendInt(columns_, static_cast<int64_t>(j - i));
+          columns_ += "\"";
+        }
+        columns_ += " table:default-cell-style-name=\"C\"/>";
+        i = j;
+      }
+    }
+    head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+             "<style:text-properties fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
+             "style:font-weight-complex=\"bold\"/></style:style>"
+             "</office:automatic-styles><office:body><office:text>";
+    tail_ = "<text:p text:style-name=\"Standard\"/></office:text></office:body></office:document-content>";
+  }
+
+  uint64_t SizeBound() const {
+    const uint64_t rows = uint64_t(model_.rows());
+    const uint64_t cells = rows * uint64_t(model_.columns());
+    const uint64_t tables = (rows + uint64_t(rowsPerTable_) - 1) / uint64_t(rowsPerTable_);
+    const uint64_t cell = sizeof kContinuedCell + sizeof kBoldOpen + sizeof kCellEnd;
+    return static_cast<uint64_t>(head_.size() + tail_.size()) +
+           tables * (64 + static_cast<uint64_t>(columns_.size()) + sizeof kTableEnd) +
+           rows * (sizeof kRowOpen + sizeof kRowEnd) + cells * cell +
+           static_cast<uint64_t>(model_.totalTextLength()) * kMaxBytesPerUnit;
+  }
+
+  bool operator()(QByteArray& out) {
+    if (out.capacity() < kPiece + (kPiece >> 2)) out.reserve(kPiece + (kPiece >> 2));
+    if (row_ == 0) {
+      out += head_;
+      row_ = 1;
+    }
+    while (row_ <= model_.rows() && out.size() < kPiece) {
+      const bool first = (row_ - 1) % rowsPerTable_ == 0;
+      if (first) {
+        out += "<table:table table:name=\"Таблица";
+        AppendInt(out, (row_ - 1) / rowsPerTable_ + 1);
+        out += "\" table:style-name=\"T\">";
+        out += columns_;
+      }
+      out += kRowOpen;
+      const bool continued = first && row_ > 1;
+      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(out, c, continued);
+      out += kRowEnd;
+      if (row_ % rowsPerTable_ == 0 || row_ == model_.rows()) out += kTableEnd;
+      ++row_;
+    }
+    if (row_ <= model_.rows()) return true;
+    out += tail_;
+    return false;
+  }
+
+ private:
+  static constexpr char kTableEnd[] = "</table:table>";
+  static constexpr char kRowOpen[] = "<table:table-row table:style-name=\"R\">";
+  static constexpr char kRowEnd[] = "</table:table-row>";
+  static constexpr char kContinuedCell[] = "<table:table-cell table:style-name=\"CT\">";
+  static constexpr char kBoldOpen[] = "<text:p text:style-name=\"PB\">";
+  static constexpr char kCellEnd[] = "</text:p></table:table-cell>";
+
+  void Cell(QByteArray& out, int32_t column, bool continued) {
+    const QStringView text = model_.text(row_, column);
+    const bool bold = model_.bold(row_, column);
+    out += continued ? kContinuedCell : "<table:table-cell>";
+    if (text.isEmpty()) {
+      out += bold ? "<text:p text:style-name=\"PB\"/></table:table-cell>" : "<text:p/></table:table-cell>";
+      return;
+    }
+    out += bold ? kBoldOpen : "<text:p>";
+    bool hasSpace = false;
+    if (IsPlainXmlAscii(text, hasSpace) && !hasSpace) {
+      AppendAscii(out, text);
+    } else {
+      Text(out, text);
+    }
+    out += kCellEnd;
+  }
+
+  // A reader drops a space that begins a paragraph and every space after
+  // another one, so a space is written as itself only between two other
+  // characters of a line; every other run of spaces is <text:s text:c="n"/>.
+  // A tab is <text:tab/>, a line break <text:line-break/>.
+  void Text(QByteArray& out, QStringView text) {
+    shown_.clear();
+    VisitCellText(text, [&](char16_t c) { shown_.push_back(c); });
+    XmlText put(out);
+    const size_t n = shown_.size();
+    auto plain = [&](size_t i) { return shown_[i] != u' ' && shown_[i] != u'\t' && shown_[i] != u'\v'; };
+    for (size_t i = 0; i < n;) {
+      const char16_t c = shown_[i];
+      if (c == u' ') {
+        size_t j = i;
+        while (j < n && shown_[j] == u' ') ++j;
+        int64_t run = static_cast<int64_t>(j - i);
+        if (i > 0 && j < n && plain(i - 1) && plain(j)) {
+          put(u' ');
+          --run;
+        }
+        if (run > 0) {
+          put.finish();
+          if (run == 1) {
+            out += "<text:s/>";
+          } else {
+            out += "<text:s text:c=\"";
+            AppendInt(out, run);
+            out += "\"/>";
+          }
+        }
+        i = j;
+        continue;
+      }
+      if (c == u'\t' || c == u'\v') {
+        put.finish();
+        out += c == u'\t' ? "<text:tab/>" : "<text:line-break/>";
+      } else {
+        put(c);
+      }
+      ++i;
+    }
+  }
+
+  const DocumentModel& model_;
+  const int32_t rowsPerTable_;
+  QByteArray head_, tail_, columns_;
+  std::u16string shown_;
+  int32_t row_ = 0;  // 0: nothing written yet
+};
+
+}  // namespace
+
+QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable) {
+  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxOdtRowsPerTable);
+  ZipWriter zip;
+  // First and stored, so that the type can be read at a fixed offset.
+  zip.AddStored("mimetype", kMimeType);
+  zip.AddDeflated("META-INF/manifest.xml", Manifest());
+  zip.AddDeflated("styles.xml", Styles(model));
+  auto content = std::make_shared<ContentXml>(model, rowsPerTable);
+  zip.AddDeflated("content.xml", content->SizeBound(), [content](QByteArray& out) { return (*content)(out); });
+  return zip.Finish();
+}
+
+void SaveAsOdt(const DocumentModel& model, const QString& path) {
+  const QByteArray bytes = EncodeOdt(model);
+  SaveFileAtomically(path, bytes.constData(), bytes.size());
+}
+
+}  // namespace tabulon::document

@@ -1,0 +1,32 @@
+// The OpenDocument text (.odt, ODF 1.3) of a DocumentModel: one table, the
+// page and the default formats, in a zip package made by ZipWriter.
+#pragma once
+
+#include "document/document_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace tabulon::document {
+
+// Rows of one table in the written file. LibreOffice Writer (7.4) keeps no
+// more than 65,535 rows of a table and silently drops the rest, so a longer
+// table is written as consecutive tables; the first row of each continuing
+// table has no top border, so that the join shows the one line of the row
+// above, as in the .doc.
+inline constexpr int32_t kMaxOdtRowsPerTable = 65535;
+
+// The package in memory. `rowsPerTable` (1 … kMaxOdtRowsPerTable) is where
+// long tables are split. Raises Fault(err::OutOfMemory) or
+// Fault(err::PathFileAccess) when the package cannot be made.
+QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable = kMaxOdtRowsPerTable);
+
+// The package written to `path` in one piece (an older file is replaced only
+// by a complete new one). Raises Fault like SaveFileAtomically: err::PathNotFound,
+// err::PermissionDenied or err::PathFileAccess, with a Russian description
+// naming the path.
+void SaveAsOdt(const DocumentModel& model, const QString& path);
+
+}  // namespace tabulon::document

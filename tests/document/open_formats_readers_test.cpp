@@ -1,0 +1,171 @@
+// The .docx read by python-docx and the .odt by odfpy (page, default font,
+// size and alignment, the tables with their column widths, rows that do not
+// split, every cell's text and bold), and both packages checked by
+// `unzip -t`. Each tool is skipped when it is not installed.
+#include "document/cell_text.h"
+#include "document/docx_writer.h"
+#include "document/odt_writer.h"
+#include "document_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace tabulon::support {
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  QByteArray out;
+};
+
+ToolRun Execute(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  ToolRun r;
+  if (!p.waitForFinished(300000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput() + p.readAllStandardError();
+  return r;
+}
+
+// What python-docx and odfpy give as a cell's text: a line break as '\n',
+// characters XML cannot hold as U+FFFD.
+QString AsRead(const QString& text) {
+  QString out;
+  document::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
+  return out;
+}
+
+struct ReaderCase {
+  const char* name;
+  int dataRows, columns;
+  float font;
+  double widthCm;
+  int odtRowsPerTable;  // where the .odt is split
+};
+
+const ReaderCase kCases[] = {
+    {"small", 3, 4, 10.5f, 17.5 / 4, document::kMaxOdtRowsPerTable},
+    {"default", 60, 21, 3.0f, 0.8000000000000002, document::kMaxOdtRowsPerTable},
+    {"split", 250, 21, 10.0f, 0.8, 100},  // .odt tables of 100, 100 and 51 rows
+};
+
+class Readers : public ::testing::TestWithParam<ReaderCase> {
+ protected:
+  void SetUp() override {
+    const ReaderCase& c = GetParam();
+    plan_.dataRows = c.dataRows;
+    plan_.columns = c.columns;
+    plan_.fontSize = c.font;
+    plan_.widthCm = c.widthCm;
+    plan_.value = HardText;
+    BuildLikeRun(builder_, plan_);
+    docx_ = dir_.filePath(QStringLiteral("t.docx"));
+    odt_ = dir_.filePath(QStringLiteral("t.odt"));
+    document::SaveAsDocx(*builder_.model(), docx_, false);
+    QFile f(odt_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(document::EncodeOdt(*builder_.model(), c.odtRowsPerTable));
+  }
+
+  // The reader script's facts about `path`, or a skip.
+  QJsonObject Facts(const QString& path) {
+    const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/read_open_formats.py"), path});
+    if (run.exitCode == 77 || (run.exitCode != 0 && !QFile::exists(QStringLiteral("/usr/bin/python3")))) {
+      skipped_ = true;
+      return {};
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+  }
+
+  void ExpectAsBuilt(const QJsonObject& facts, bool odt) {
+    const document::DocumentModel& m = *builder_.model();
+    EXPECT_EQ(facts[u"page"].toArray(), QJsonArray({11906, 16838}));
+    EXPECT_EQ(facts[u"margins"].toArray(), QJsonArray({1417, 567, 1134, 1134}));
+    EXPECT_EQ(facts[u"font"].toString(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(facts[u"halfPoints"].toInt(), std::lround(plan_.fontSize * 2));
+    EXPECT_EQ(facts[u"align"].toString(), odt ? QStringLiteral("justify") : QStringLiteral("both"));
+    const std::vector<int32_t> edges = m.cellEdgesTwips();
+    const std::vector<double> widths = m.columnWidthsTwips();
+    QJsonArray grid;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) grid.append(edges[i + 1] - edges[i]);
+    const QJsonArray tables = facts[u"tables"].toArray();
+    const int perTable = odt ? GetParam().odtRowsPerTable : m.rows();
+    ASSERT_EQ(tables.size(), (m.rows() + perTable - 1) / perTable);
+    int r = 1;
+    for (const QJsonValue& tv : tables) {
+      const QJsonObject t = tv.toObject();
+      EXPECT_EQ(t[u"columns"].toArray(), grid);
+      if (odt) {
+        EXPECT_EQ(t[u"width"].toInt(), edges.back());
+      } else {
+        EXPECT_TRUE(t[u"fixed"].toBool());
+      }
+      const QJsonArray rows = t[u"rows"].toArray();
+      EXPECT_EQ(rows.size(), std::min(perTable, m.rows() - r + 1));
+      for (const QJsonValue& rv : rows) {
+        const QJsonObject row = rv.toObject();
+        EXPECT_TRUE(row[u"cantSplit"].toBool()) << r;
+        const QJsonArray cells = row[u"cells"].toArray();
+        ASSERT_EQ(cells.size(), plan_.columns) << r;
+        for (int c = 1; c <= plan_.columns; ++c) {
+          const QJsonObject cell = cells[c - 1].toObject();
+          ASSERT_EQ(cell[u"text"].toString(), AsRead(ExpectedText(plan_, r, c))) << r << "," << c;
+          ASSERT_EQ(cell[u"bold"].toBool(), ExpectedBold(r, c)) << r << "," << c;
+          if (!odt) {
+            ASSERT_EQ(cell[u"width"].toInt(), std::lround(widths[size_t(c - 1)])) << r << "," << c;
+          }
+        }
+        ++r;
+      }
+    }
+    EXPECT_EQ(r, m.rows() + 1);
+  }
+
+  QTemporaryDir dir_;
+  TablePlan plan_;
+  document::DocumentBuilder builder_;
+  QString docx_, odt_;
+  bool skipped_ = false;
+};
+
+TEST_P(Readers, PythonDocxReadsTheDocx) {
+  const QJsonObject facts = Facts(docx_);
+  if (skipped_) GTEST_SKIP() << "python3-docx not installed";
+  ExpectAsBuilt(facts, false);
+}
+
+TEST_P(Readers, OdfpyReadsTheOdt) {
+  const QJsonObject facts = Facts(odt_);
+  if (skipped_) GTEST_SKIP() << "python3-odf not installed";
+  ExpectAsBuilt(facts, true);
+}
+
+TEST_P(Readers, UnzipFindsNoErrorInEitherPackage) {
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip not installed";
+  for (const QString& path : {docx_, odt_}) {
+    const ToolRun run = Execute(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("No errors detected in compressed data")) << run.out.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, Readers, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tabulon::support

@@ -1,12 +1,12 @@
-// SpreadsheetML parts (.xlsx/.xlsm/.xltx/.xltm, Transitional and Strict),
-// streamed with expat; a sheet is never held whole.
+// Column A of a SpreadsheetML worksheet part, streamed with expat; a sheet is
+// never held whole. Plain rows are taken whole from the raw bytes, anything
+// else goes event by event.
 #include "sheets/package_parts.h"
 #include "sheets/workbook_error.h"
+#include "sheets/xlsx_rich_text.h"
+#include "sheets/xml_number.h"
 #include "sheets/xml_stream.h"
 
-#include <array>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,187 +17,7 @@ namespace tabulon::sheets {
 
 namespace {
 
-bool IsTrue(const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
-
-bool ParseUnsigned(std::string_view s, uint64_t& out) {
-  // Plain digits, as nearly every number is written.
-  if (!s.empty() && s.size() <= 19) {
-    uint64_t v = 0;
-    size_t i = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + static_cast<uint64_t>(s[i] - '0');
-    if (i == s.size()) {
-      out = v;
-      return true;
-    }
-  }
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  if (s.empty()) return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
-
-uint32_t UnsignedOr(const char* v, uint32_t fallback) {
-  uint64_t out;
-  if (!v || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
-  return static_cast<uint32_t>(out);
-}
-
-// Attribute values as views; a missing attribute is a view without data.
-uint32_t UnsignedOr(std::string_view v, uint32_t fallback) {
-  uint64_t out;
-  if (!v.data() || !ParseUnsigned(v, out) || out > UINT32_MAX) return fallback;
-  return static_cast<uint32_t>(out);
-}
-
 std::string_view View(const char* v) { return v ? std::string_view(v) : std::string_view(); }
-
-bool ParseDouble(std::string_view s, double& out) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  // Plain decimals of up to 15 digits: digits and a power of ten up to 22
-  // are both exact doubles, so one multiplication or division rounds
-  // exactly as a full conversion would.
-  {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = 0;
-    const bool negative = s[0] == '-';
-    if (negative) ++i;
-    uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    bool point = false, plain = i < s.size();
-    for (; i < s.size(); ++i) {
-      const char c = s[i];
-      if (c >= '0' && c <= '9') {
-        if (digits > 0 || c != '0') ++digits;
-        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-        if (point) ++scale;
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
-        plain = false;
-        break;
-      }
-    }
-    if (plain && digits <= 15 && scale <= 22 && !(point && s.size() == 1 + (negative ? 1u : 0u))) {
-      const double m = static_cast<double>(mantissa);
-      out = scale ? m / kPow10[scale] : m;
-      if (negative) out = -out;
-      return true;
-    }
-  }
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return (ec == std::errc() || ec == std::errc::result_out_of_range) && p == s.data() + s.size();
-}
-
-class WorkbookHandler : public XmlHandler {
- public:
-  explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
-  void Start(std::string_view local, const char** attrs) override {
-    if (local == "workbookPr") {
-      info_.date1904 = IsTrue(Attribute(attrs, "date1904"));
-    } else if (local == "workbookView" && !view_) {
-      view_ = true;
-      info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
-    } else if (local == "sheet") {
-      const char* id = Attribute(attrs, "id");
-      info_.sheets.emplace_back(id ? id : "");
-    }
-  }
-  void End(std::string_view) override {}
-
- private:
-  WorkbookInfo& info_;
-  bool view_ = false;
-};
-
-class StylesHandler : public XmlHandler {
- public:
-  explicit StylesHandler(DateStyles& styles) : styles_(styles) {}
-  void Start(std::string_view local, const char** attrs) override {
-    if (local == "numFmt") {
-      const char* code = Attribute(attrs, "formatCode");
-      styles_.AddFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0), code ? code : "");
-    } else if (local == "cellXfs") {
-      inCellXfs_ = true;
-    } else if (local == "xf" && inCellXfs_) {
-      styles_.AddCellFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0));
-    }
-  }
-  void End(std::string_view local) override {
-    if (local == "cellXfs") inCellXfs_ = false;
-  }
-
- private:
-  DateStyles& styles_;
-  bool inCellXfs_ = false;
-};
-
-// Text of <si> / <is>: the <t> elements, directly or in <r> runs, without
-// the phonetic runs <rPh>.
-class RichText {
- public:
-  void Start(std::string_view local) {
-    if (local == "rPh") ++phonetic_;
-    else if (local == "t" && phonetic_ == 0) capture_ = true;
-  }
-  void End(std::string_view local, std::string& text) {
-    if (local == "rPh") --phonetic_;
-    else if (local == "t" && capture_) {
-      capture_ = false;
-      DecodeEscapes(text, tStart_);
-    }
-  }
-  void Text(std::string& text, const char* s, int len) {
-    if (capture_) text.append(s, static_cast<size_t>(len));
-  }
-  void BeginT(size_t at) { tStart_ = at; }
-  bool capturing() const { return capture_; }
-  void Reset() { phonetic_ = 0, capture_ = false; }
-
- private:
-  int phonetic_ = 0;
-  bool capture_ = false;
-  size_t tStart_ = 0;
-};
-
-class SharedStringsHandler : public XmlHandler {
- public:
-  SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
-  void Start(std::string_view local, const char**) override {
-    // <sstItem> is what the Excel 2007 beta wrote.
-    if (local == "si" || local == "sstItem") {
-      inSi_ = true;
-      rich_.Reset();
-    } else if (inSi_) {
-      if (local == "t") rich_.BeginT(text_.size());
-      rich_.Start(local);
-    }
-  }
-  void End(std::string_view local) override {
-    if (local == "si" || local == "sstItem") {
-      inSi_ = false;
-      if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
-      table_.push_back(static_cast<uint32_t>(text_.size()));
-    } else if (inSi_) {
-      rich_.End(local, text_);
-    }
-  }
-  void Text(const char* s, int len) override { rich_.Text(text_, s, len); }
-
- private:
-  std::string& text_;
-  StringTable& table_;
-  RichText rich_;
-  bool inSi_ = false;
-};
 
 // The cell types of <c t="…">.
 enum class Type { Number, Shared, Str, InlineStr, Bool, Error, Date };
@@ -527,7 +347,7 @@ class SheetHandler : public XmlHandler {
   uint32_t style_ = 0;
   std::string value_;
   size_t isStart_ = 0;
-  RichText rich_;
+  XlsxRichText rich_;
 };
 
 class XmlSheetReader final : public SheetReader {
@@ -558,25 +378,6 @@ class XmlSheetReader final : public SheetReader {
 };
 
 }  // namespace
-
-WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part) {
-  WorkbookInfo info;
-  WorkbookHandler handler(info);
-  ParseXmlPart(zip, part, handler);
-  return info;
-}
-
-void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles) {
-  StylesHandler handler(styles);
-  ParseXmlPart(zip, part, handler);
-}
-
-StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
-  StringTable table{static_cast<uint32_t>(text.size())};
-  SharedStringsHandler handler(text, table);
-  ParseXmlPart(zip, part, handler);
-  return table;
-}
 
 std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
                                                 StringTable strings, DateStyles styles, bool date1904,

@@ -1,0 +1,46 @@
+// The layout plan of the .doc writer: where the FKP pages, the section page
+// and the main text lie in the WordDocument stream, decided (and refused when
+// too large) before anything is written; and the walk over the main text that
+// both the plan and the writing follow.
+#pragma once
+
+#include "document/doc/fkp_pages.h"
+#include "document/document_model.h"
+
+#include <cstdint>
+
+namespace tabulon::document {
+
+inline constexpr uint32_t kFibSize = 1024;  // the 900-byte FIB padded to two pages
+
+// The paragraph and run structure of the main text, in document order:
+// calls cell(row, column), rowEnd(row), separator() and end().
+template <class Cell, class RowEnd, class Separator, class End>
+void WalkDocText(const DocumentModel& model, int32_t rowsPerTable, Cell&& cell, RowEnd&& rowEnd, Separator&& separator,
+                 End&& end) {
+  for (int32_t row = 1; row <= model.rows(); ++row) {
+    if (row > 1 && (row - 1) % rowsPerTable == 0) separator();
+    for (int32_t column = 1; column <= model.columns(); ++column) cell(row, column);
+    rowEnd(row);
+  }
+  end();
+}
+
+// Offsets and sizes of the WordDocument stream, with its FKP pages.
+struct DocLayout {
+  FkpPages chpx;
+  FkpPages papx;
+  uint32_t ccpText = 0;
+  uint32_t fcMin = 0;
+  uint32_t fcMac = 0;
+  uint32_t sepxFc = 0;
+  uint32_t firstChpxPage = 0;
+  uint32_t firstPapxPage = 0;
+  uint32_t streamSize = 0;
+};
+
+// Lays out the model; a table the format cannot hold raises
+// Fault(err::ValueOutOfRange).
+DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable);
+
+}  // namespace tabulon::document

@@ -1,0 +1,112 @@
+// The workbook-wide parts of SpreadsheetML (.xlsx/.xlsm/.xltx/.xltm,
+// Transitional and Strict), streamed with expat: workbook.xml (the sheets,
+// the active tab, the 1904 date system), styles.xml (which cell formats are
+// dates) and sharedStrings.xml.
+#include "sheets/package_parts.h"
+#include "sheets/workbook_error.h"
+#include "sheets/xlsx_rich_text.h"
+#include "sheets/xml_number.h"
+#include "sheets/xml_stream.h"
+
+namespace tabulon::sheets {
+
+namespace {
+
+bool IsTrue(const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
+
+class WorkbookHandler : public XmlHandler {
+ public:
+  explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
+  void Start(std::string_view local, const char** attrs) override {
+    if (local == "workbookPr") {
+      info_.date1904 = IsTrue(Attribute(attrs, "date1904"));
+    } else if (local == "workbookView" && !view_) {
+      view_ = true;
+      info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
+    } else if (local == "sheet") {
+      const char* id = Attribute(attrs, "id");
+      info_.sheets.emplace_back(id ? id : "");
+    }
+  }
+  void End(std::string_view) override {}
+
+ private:
+  WorkbookInfo& info_;
+  bool view_ = false;
+};
+
+class StylesHandler : public XmlHandler {
+ public:
+  explicit StylesHandler(DateStyles& styles) : styles_(styles) {}
+  void Start(std::string_view local, const char** attrs) override {
+    if (local == "numFmt") {
+      const char* code = Attribute(attrs, "formatCode");
+      styles_.AddFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0), code ? code : "");
+    } else if (local == "cellXfs") {
+      inCellXfs_ = true;
+    } else if (local == "xf" && inCellXfs_) {
+      styles_.AddCellFormat(UnsignedOr(Attribute(attrs, "numFmtId"), 0));
+    }
+  }
+  void End(std::string_view local) override {
+    if (local == "cellXfs") inCellXfs_ = false;
+  }
+
+ private:
+  DateStyles& styles_;
+  bool inCellXfs_ = false;
+};
+
+class SharedStringsHandler : public XmlHandler {
+ public:
+  SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
+  void Start(std::string_view local, const char**) override {
+    // <sstItem> is what the Excel 2007 beta wrote.
+    if (local == "si" || local == "sstItem") {
+      inSi_ = true;
+      rich_.Reset();
+    } else if (inSi_) {
+      if (local == "t") rich_.BeginT(text_.size());
+      rich_.Start(local);
+    }
+  }
+  void End(std::string_view local) override {
+    if (local == "si" || local == "sstItem") {
+      inSi_ = false;
+      if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
+      table_.push_back(static_cast<uint32_t>(text_.size()));
+    } else if (inSi_) {
+      rich_.End(local, text_);
+    }
+  }
+  void Text(const char* s, int len) override { rich_.Text(text_, s, len); }
+
+ private:
+  std::string& text_;
+  StringTable& table_;
+  XlsxRichText rich_;
+  bool inSi_ = false;
+};
+
+}  // namespace
+
+WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part) {
+  WorkbookInfo info;
+  WorkbookHandler handler(info);
+  ParseXmlPart(zip, part, handler);
+  return info;
+}
+
+void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles) {
+  StylesHandler handler(styles);
+  ParseXmlPart(zip, part, handler);
+}
+
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
+  StringTable table{static_cast<uint32_t>(text.size())};
+  SharedStringsHandler handler(text, table);
+  ParseXmlPart(zip, part, handler);
+  return table;
+}
+
+}  // namespace tabulon::sheets

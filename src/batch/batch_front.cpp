@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
+#include "document/document_formats.h"
 #include "sheets/spreadsheet_source.h"
 
 #include <QFileInfo>
@@ -115,12 +116,13 @@ QString Settled(const QString& initial, const QString& typed, QStringView label,
   return field.Text();
 }
 
-std::optional<run::DocumentFormat> FormatNamed(const QString& name) {
-  if (name == u"doc") return run::DocumentFormat::Doc;
-  if (name == u"rtf") return run::DocumentFormat::Rtf;
-  if (name == u"html") return run::DocumentFormat::Html;
-  if (name == u"txt") return run::DocumentFormat::Text;
-  return std::nullopt;
+// The formats that may go to standard output, as "rtf, html или txt".
+QString StandardOutputWords() {
+  QStringList words;
+  for (const document::DocumentFormatInfo& f : document::DocumentFormats())
+    if (f.toStandardOutput) words.append(f.word.toString());
+  if (words.size() < 2) return words.join(QString());
+  return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" или ") + words.last();
 }
 
 }  // namespace
@@ -133,7 +135,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     return parsed;
   };
   Options& o = parsed.options;
-  QString format = QStringLiteral("doc");
+  QString format;
+  bool formatGiven = false;
   bool outputGiven = false;
   bool onlyWorkbooks = false;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -176,11 +179,14 @@ Parsed ParseArguments(const QStringList& arguments) {
       *target = arguments[++i];
     }
     if (target == &o.output) outputGiven = true;
+    if (target == &format) formatGiven = true;
   }
 
-  const std::optional<run::DocumentFormat> chosen = FormatNamed(format);
-  if (!chosen) return bad(QStringLiteral("неизвестный формат «%1»; допустимы doc, rtf, html и txt").arg(format));
-  o.format = *chosen;
+  if (formatGiven) {
+    o.format = document::FormatNamed(format);
+    if (!o.format)
+      return bad(QStringLiteral("неизвестный формат «%1»; допустимы %2").arg(format, document::FormatWords(u", ")));
+  }
   if (o.workbooks.isEmpty()) return bad(QStringLiteral("не названа ни одна книга"));
   if (outputGiven && o.output.isEmpty()) return bad(QStringLiteral("после --output нужен путь"));
   if (outputGiven && o.workbooks.size() > 1)
@@ -190,50 +196,64 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (!target.isEmpty() && target == QFileInfo(o.workbooks.first()).canonicalFilePath())
       return bad(QStringLiteral("--output называет саму книгу; документ не записывается поверх книги"));
   }
-  if (o.output == u"-" && o.format == run::DocumentFormat::Doc)
-    return bad(QStringLiteral("документ .doc не выводится в стандартный вывод; выберите --format rtf, html или txt"));
+  if (o.output == u"-" && !(o.format && document::FormatInfo(*o.format).toStandardOutput))
+    return bad(QStringLiteral("в стандартный вывод выводится только текстовый документ; выберите --format %1")
+                   .arg(StandardOutputWords()));
   return parsed;
 }
 
 QString HelpText() {
+  QString formats;
+  for (const document::DocumentFormatInfo& f : document::DocumentFormats())
+    formats += QStringLiteral("  %1 %2\n").arg(f.word.toString().leftJustified(6), f.description.toString());
   return QStringLiteral(
-      "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
-      "\n"
-      "Переводит первый столбец активного листа каждой книги Excel (*.xls*) в таблицу\n"
-      "документа, как кнопка «Старт» программы Tabulon: N столбцов значений и столбец\n"
-      "меток, шрифт Times New Roman, запятые в числах заменены точками.\n"
-      "\n"
-      "Параметры:\n"
-      "  --columns N      число столбцов значений (по умолчанию 20)\n"
-      "  --font РАЗМЕР    размер шрифта в пунктах (по умолчанию 3)\n"
-      "  --format ФОРМАТ  doc (Word 97–2003, по умолчанию), rtf, html или txt\n"
-      "                   (текст с табуляциями между ячейками)\n"
-      "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
-      "                   «-» выводит документ rtf, html или txt в стандартный вывод\n"
-      "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
-      "                   чтения (техническое описание, по-английски)\n"
-      "  -h, --help       показать эту справку\n"
-      "  --version        показать название и версию программы\n"
-      "\n"
-      "Без --output документ ложится рядом с книгой. Формат doc: в имени книги каждое\n"
-      "«.xls» заменяется на «.doc» (Опыт 1.xls → Опыт 1.doc, Книга1.xlsx → Книга1.docx),\n"
-      "имя без «.xls» получает «.doc» в конце, так что книга никогда не перезаписывается.\n"
-      "Форматы rtf, html и txt: последнее расширение «.xls…» заменяется на «.rtf»,\n"
-      "«.html» или «.txt», к другому имени оно добавляется. Существующий документ\n"
-      "заменяется; при неудачной записи прежний файл остаётся целым.\n"
-      "\n"
-      "Значения --columns и --font проходят тот же фильтр, что поля окна программы\n"
-      "(«-7» даёт 7, «12abc» — 12, «0» — 1). Десятичный разделитель берётся из\n"
-      "региональных настроек (LC_ALL, LC_NUMERIC, LANG).\n"
-      "\n"
-      "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
-      "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
-      "идут в стандартный поток ошибок, там же полоса хода работы, если это терминал.\n"
-      "С --output - стандартный вывод несёт только документ, а строка\n"
-      "«Преобразование завершено.» идёт в поток ошибок.\n"
-      "\n"
-      "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
-      "2 — неверные параметры.\n");
+             "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
+             "\n"
+             "Переводит первый столбец активного листа каждой книги (Excel: *.xls*, *.xlsb;\n"
+             "OpenDocument: *.ods, *.ots, *.fods) в таблицу документа, как кнопка «Старт»\n"
+             "программы Tabulon: N столбцов значений и столбец меток, шрифт Times New Roman,\n"
+             "запятые в числах заменены точками.\n"
+             "\n"
+             "Параметры:\n"
+             "  --columns N      число столбцов значений (по умолчанию 20)\n"
+             "  --font РАЗМЕР    размер шрифта в пунктах (по умолчанию 3)\n"
+             "  --format ФОРМАТ  формат документа: %1;\n"
+             "                   без него формат выбирается по имени документа, как в окне\n"
+             "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
+             "                   «-» выводит документ %2 в стандартный вывод\n"
+             "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
+             "                   чтения (техническое описание, по-английски)\n"
+             "  -h, --help       показать эту справку\n"
+             "  --version        показать название и версию программы\n"
+             "\n"
+             "Форматы:\n"
+             "%3"
+             "\n"
+             "Без --output документ ложится рядом с книгой. Без --format в имени книги каждое\n"
+             "«.xls» заменяется на «.doc» (Опыт 1.xls → Опыт 1.doc, Книга1.xlsx → Книга1.docx,\n"
+             "Опыт.xlsm → Опыт.docm), расширение .ods, .ots или .fods — на «.odt»\n"
+             "(Опыт.ods → Опыт.odt), к другому имени добавляется «.doc», так что книга\n"
+             "никогда не перезаписывается; содержимое следует расширению документа: .docx и\n"
+             ".docm — документ Word (Office Open XML), .odt — OpenDocument, иначе Word 97–2003.\n"
+             "С --format последнее расширение книги заменяется расширением формата\n"
+             "(--format doc: Опыт.xlsx → Опыт.doc), к другому имени оно добавляется.\n"
+             "С --output без --format формат выбирается по расширению пути.\n"
+             "Существующий документ заменяется; при неудачной записи прежний файл остаётся\n"
+             "целым.\n"
+             "\n"
+             "Значения --columns и --font проходят тот же фильтр, что поля окна программы\n"
+             "(«-7» даёт 7, «12abc» — 12, «0» — 1). Десятичный разделитель берётся из\n"
+             "региональных настроек (LC_ALL, LC_NUMERIC, LANG).\n"
+             "\n"
+             "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
+             "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
+             "идут в стандартный поток ошибок, там же полоса хода работы, если это терминал.\n"
+             "С --output - стандартный вывод несёт только документ, а строка\n"
+             "«Преобразование завершено.» идёт в поток ошибок.\n"
+             "\n"
+             "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
+             "2 — неверные параметры.\n")
+      .arg(document::FormatWords(u", "), StandardOutputWords(), formats);
 }
 
 int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tabulon::batch {
 
 // Exit statuses.
@@ -21,7 +23,8 @@ inline constexpr int kBadUsage = 2;
 struct Options {
   QString columns = QStringLiteral("20");  // as typed; the fields' filter settles it
   QString font = QStringLiteral("3");
-  run::DocumentFormat format = run::DocumentFormat::Doc;
+  // The asked format; nothing: the document's name decides.
+  std::optional<document::DocumentFormat> format;
   QString output;  // empty: beside each workbook; "-": standard output
   bool verbose = false;  // a failure also shows what the reader found
   QStringList workbooks;

@@ -3,6 +3,7 @@
 #include "common/number_text.h"
 #include "document/atomic_save.h"
 #include "document/doc/doc_writer.h"
+#include "document/document_formats.h"
 #include "document/document_model.h"
 #include "document/format_writers.h"
 
@@ -177,10 +178,9 @@ ClipboardPayload DocumentBuilder::Payload() const {
   return payload;
 }
 
-void DocumentBuilder::SaveAsDoc(const QString& path) {
-  const document::DocBytes bytes = document::EncodeDoc(Document());
-  document::SaveFileAtomically(path, bytes.data(), bytes.size());
-}
+void DocumentBuilder::SaveAsDoc(const QString& path) { SaveAs(path, DocumentFormat::Doc); }
+
+void DocumentBuilder::SaveAs(const QString& path, DocumentFormat format) { FormatInfo(format).save(Document(), path); }
 
 void DocumentBuilder::ShutDown(bool quit, Steps& at) {
   at(2);

@@ -32,6 +32,7 @@ class Clipboard {
 };
 
 class DocumentModel;  // page, formats and the table
+enum class DocumentFormat;
 
 class DocumentBuilder {
  public:
@@ -77,6 +78,8 @@ class DocumentBuilder {
   // whatever the extension; an existing file is replaced; a failed save
   // leaves neither a half-written file nor a destroyed older one.
   void SaveAsDoc(const QString& path);
+  // The same in any of the formats of document_formats.h.
+  void SaveAs(const QString& path, DocumentFormat format);
 
   // Steps 2–6: with quit, the document is dropped and the builder is Idle;
   // without, nothing happens.

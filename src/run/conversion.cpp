@@ -1,9 +1,7 @@
 #include "run/conversion.h"
 
 #include "common/number_text.h"
-#include "document/atomic_save.h"
 #include "document/document_model.h"
-#include "document/format_writers.h"
 #include "geometry/table_geometry.h"
 
 #include <QIODevice>
@@ -22,49 +20,30 @@ namespace {
 // Every line break of the final messages is LF followed by CR.
 const QString kBreak = QStringLiteral("\n\r");
 
-QString FormatExtension(DocumentFormat format) {
-  switch (format) {
-    case DocumentFormat::Doc: return QStringLiteral(".doc");
-    case DocumentFormat::Rtf: return QStringLiteral(".rtf");
-    case DocumentFormat::Html: return QStringLiteral(".html");
-    case DocumentFormat::Text: return QStringLiteral(".txt");
-  }
-  return QStringLiteral(".doc");
-}
-
 // The path step 105 writes and step 106 names, computed afresh each time.
 QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
   if (!request.outputPath.isEmpty()) return request.outputPath;
   const QString folder = ParentFolderName(workbook.FileName());
-  const QString name = DocumentName(workbook.FileTitle(), request.format);
+  const QString title = workbook.FileTitle();
+  const QString name = request.format ? document::DocumentName(title, *request.format) : document::DocumentName(title);
   return JoinPath(folder, name);
 }
 
-// Step 105: the document in the asked format.
+// Step 105: the document in the asked format, or in the one its name asks
+// for.
 void Save(const Request& request, document::DocumentBuilder& builder, const QString& path) {
-  if (request.format == DocumentFormat::Doc) {
-    builder.SaveAsDoc(path);
+  if (path != u"-") {
+    builder.SaveAs(path, request.format.value_or(document::FormatOfName(path)));
     return;
   }
-  // Only the form asked for is made (a full sheet's three forms together
-  // would cost hundreds of megabytes).
-  const document::DocumentModel& model = builder.Model();
-  QByteArray bytes;
-  switch (request.format) {
-    case DocumentFormat::Rtf: bytes = document::WriteRtf(model); break;
-    case DocumentFormat::Html: bytes = document::WriteHtml(model); break;
-    case DocumentFormat::Text: bytes = document::WriteText(model).toUtf8(); break;
-    case DocumentFormat::Doc: break;
-  }
-  if (path == u"-") {
-    QIODevice* out = request.standardOutput;
-    if (out == nullptr || out->write(bytes) != bytes.size())
-      throw Fault(err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
-    return;
-  }
-  // Written beside the target and renamed over it, as the .doc is, so that a
-  // failed save leaves an older file as it was.
-  document::SaveFileAtomically(path, bytes.constData(), bytes.size());
+  const document::DocumentFormatInfo& format =
+      document::FormatInfo(request.format.value_or(document::DocumentFormat::Text));
+  if (format.bytes == nullptr)
+    throw Fault(err::InvalidCall, QStringLiteral("Документ %1 не выводится в стандартный вывод").arg(format.extension));
+  const QByteArray bytes = format.bytes(builder.Model());
+  QIODevice* out = request.standardOutput;
+  if (out == nullptr || out->write(bytes) != bytes.size())
+    throw Fault(err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
 }
 
 QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
@@ -92,20 +71,6 @@ QString ParentFolderName(const QString& path) {
   qsizetype folderEnd = slash;
   while (folderEnd > 1 && path[folderEnd - 1] == u'/') --folderEnd;
   return path.left(folderEnd);
-}
-
-QString DocumentName(const QString& fileTitle, DocumentFormat format) {
-  if (fileTitle.isEmpty()) return {};
-  const QString xls = QStringLiteral(".xls");
-  if (format == DocumentFormat::Doc) {
-    if (!fileTitle.contains(xls, Qt::CaseInsensitive)) return fileTitle + QStringLiteral(".doc");
-    QString name = fileTitle;
-    return name.replace(xls, QStringLiteral(".doc"), Qt::CaseInsensitive);
-  }
-  const qsizetype dot = fileTitle.lastIndexOf(u'.');
-  if (dot > 0 && QStringView(fileTitle).mid(dot).startsWith(xls, Qt::CaseInsensitive))
-    return fileTitle.left(dot) + FormatExtension(format);
-  return fileTitle + FormatExtension(format);
 }
 
 QString JoinPath(const QString& folder, const QString& name) {

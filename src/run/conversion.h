@@ -8,12 +8,14 @@
 
 #include "common/fault.h"
 #include "document/document_builder.h"
+#include "document/document_formats.h"
 #include "sheets/spreadsheet_source.h"
 
 #include <QLocale>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -38,27 +40,10 @@ class WorkbookChoice {
   virtual QString FileTitle() = 0;
 };
 
-// The file the save step writes.
-enum class DocumentFormat {
-  Doc,   // Word 97–2003 document (the window always writes this)
-  Rtf,   // the clipboard's RTF
-  Html,  // the clipboard's HTML (UTF-8)
-  Text,  // the clipboard's tab-separated text (UTF-8)
-};
-
 // The folder part of a full path, as the file-system object gives it: the
 // path up to its last "/", "/" itself for a file in the root, "" for a bare
 // name.
 QString ParentFolderName(const QString& path);
-
-// The name of the document beside a workbook whose bare name is `fileTitle`.
-// Doc: every ".xls" (in any letter case) becomes ".doc", the characters after
-// it keep their case (Книга1.XLSX → Книга1.docX); a bare name without ".xls"
-// gets ".doc" appended, so that the document never replaces the workbook.
-// Rtf, Html, Text: a last extension that begins with ".xls" is replaced by
-// ".rtf", ".html" or ".txt", any other name gets that extension appended.
-// An empty title stays empty (the save then fails on the folder's path).
-QString DocumentName(const QString& fileTitle, DocumentFormat format = DocumentFormat::Doc);
 
 // folder + "/" + name; a folder that already ends in "/" (the root) gets no
 // second one.
@@ -72,9 +57,13 @@ struct Request {
   QString fontText;
   // Step 105 writes the document (the window's "Сохранять в DOC").
   bool save = false;
-  DocumentFormat format = DocumentFormat::Doc;
+  // The format asked for; without one the document's name decides it
+  // (document::FormatOfName), and the name beside the workbook follows the
+  // workbook's (document::DocumentName).
+  std::optional<document::DocumentFormat> format;
   // Where step 105 writes: empty = beside the workbook by the name rule;
-  // "-" = `standardOutput` (not for Doc); anything else = that path.
+  // "-" = `standardOutput` (a format that may go there); anything else =
+  // that path.
   QString outputPath;
   QIODevice* standardOutput = nullptr;
 };

@@ -1,6 +1,7 @@
 // The batch command: its arguments in-process, then the built program end to
 // end on generated and real workbooks, its documents opened by LibreOffice.
 #include "batch/batch_front.h"
+#include "document/document_formats.h"
 #include "support/run_harness.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
   ASSERT_EQ(p.kind, Parsed::Kind::Convert);
   EXPECT_EQ(p.options.columns, "20");
   EXPECT_EQ(p.options.font, "3");
-  EXPECT_EQ(p.options.format, run::DocumentFormat::Doc);
+  EXPECT_FALSE(p.options.format);  // the name decides
   EXPECT_TRUE(p.options.output.isEmpty());
   EXPECT_EQ(p.options.workbooks, QStringList({"a.xlsx"}));
 
@@ -37,13 +38,25 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
   ASSERT_EQ(p.kind, Parsed::Kind::Convert) << p.error.toStdString();
   EXPECT_EQ(p.options.columns, "-7");  // the fields' filter settles it later
   EXPECT_EQ(p.options.font, "10,5");
-  EXPECT_EQ(p.options.format, run::DocumentFormat::Text);
+  EXPECT_EQ(p.options.format, document::DocumentFormat::Text);
   EXPECT_EQ(p.options.output, "-");
   EXPECT_EQ(p.options.workbooks, QStringList({"--b.xls"}));
 
   EXPECT_FALSE(p.options.verbose);
   EXPECT_TRUE(batch::ParseArguments({"--verbose", "a.xls"}).options.verbose);
   EXPECT_TRUE(batch::ParseArguments({"a.xls", "-v"}).options.verbose);
+
+  for (const auto& [word, format] : {std::pair{"doc", document::DocumentFormat::Doc},
+                                     {"docx", document::DocumentFormat::Docx},
+                                     {"odt", document::DocumentFormat::Odt},
+                                     {"rtf", document::DocumentFormat::Rtf},
+                                     {"html", document::DocumentFormat::Html},
+                                     {"txt", document::DocumentFormat::Text}}) {
+    const Parsed f = batch::ParseArguments({"--format", word, "a.xls"});
+    ASSERT_EQ(f.kind, Parsed::Kind::Convert) << word;
+    EXPECT_EQ(f.options.format, format) << word;
+  }
+  EXPECT_TRUE(batch::ParseArguments({"--format", "pdf", "a.xls"}).error.contains("doc, docx, odt, rtf, html, txt"));
 
   EXPECT_EQ(batch::ParseArguments({"a.xls", "--help"}).kind, Parsed::Kind::Help);
   EXPECT_EQ(batch::ParseArguments({"-h"}).kind, Parsed::Kind::Help);
@@ -57,6 +70,8 @@ TEST(BatchArguments, BadUsage) {
       {},
       {"--columns"},
       {"--format", "pdf", "a.xls"},
+      {"--format", "DOCX", "a.xls"},
+      {"--format", "docx", "--output", "-", "a.xls"},  // a zip package is no text for standard output
       {"--colums", "5", "a.xls"},
       {"--output", "x.doc", "a.xls", "b.xls"},
       {"--output", "-", "a.xls"},  // a .doc is not written to standard output
@@ -309,6 +324,45 @@ TEST_F(BatchTest, OutputPathAndAnOlderFileReplaced) {
   QFile doc(target);
   ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
   EXPECT_EQ(doc.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
+}
+
+// The first bytes of a file, and the content type of a zip package's main
+// part as LibreOffice sees it: enough to tell the formats apart.
+QByteArray Head(const QString& path, qint64 n) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+TEST_F(BatchTest, TheNameOrTheAskedFormatDecidesTheDocument) {
+  Books({{"Опыт.xlsx", Halves(4)}, {"Старый.xls", Halves(4)}, {"Макро.xlsm", Halves(4)}});
+  struct Case {
+    QStringList args;
+    const char* document;
+    QByteArray head;  // the document's first bytes
+  };
+  const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  const QByteArray zip("PK\x03\x04", 4);
+  const Case cases[] = {
+      {{Path("Опыт.xlsx")}, "Опыт.docx", zip},
+      {{Path("Старый.xls")}, "Старый.doc", ole},
+      {{Path("Макро.xlsm")}, "Макро.docm", zip},
+      {{"--format", "doc", Path("Опыт.xlsx")}, "Опыт.doc", ole},
+      {{"--format", "odt", Path("Опыт.xlsx")}, "Опыт.odt", zip},
+      {{"--format", "docx", Path("Старый.xls")}, "Старый.docx", zip},
+      {{"--output", Path("вывод.odt"), Path("Старый.xls")}, "вывод.odt", zip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const QString document = Path(QString::fromUtf8(c.document));
+    const Result r = Convert(folder_, c.args);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, Reported(document));
+    EXPECT_EQ(Head(document, c.head.size()), c.head);
+    QFile::remove(document);
+  }
+  // The .odt names itself in its first stored part.
+  ASSERT_EQ(Convert(folder_, {"--format", "odt", Path("Опыт.xlsx")}).status, 0);
+  EXPECT_EQ(Head(Path("Опыт.odt"), 77).mid(30), QByteArray("mimetypeapplication/vnd.oasis.opendocument.text"));
 }
 
 // The real workbooks: every one that can be read converts, the others are

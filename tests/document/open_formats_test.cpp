@@ -7,7 +7,7 @@
 #include "document/odt_writer.h"
 #include "document/zip_writer.h"
 #include "document_fixtures.h"
-#include "zip_parts.h"
+#include "support/zip_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +254,7 @@ TEST(ZipWriter, PartsMadeInPiecesArriveWholeInTheirOrder) {
   zip.AddDeflated("dir/text.xml", text);
   const QByteArray bytes = zip.Finish();
 
-  const ZipPackage package = ReadZip(bytes);
+  const ZipParts package = ReadZip(bytes);
   ASSERT_TRUE(package.ok);
   ASSERT_EQ(package.entries.size(), 4u);
   const char* names[] = {"mimetype", "random.bin", "empty.xml", "dir/text.xml"};
@@ -295,10 +295,10 @@ TEST(Docx, PackageHoldsItsPartsWithTheMainTypeOfItsName) {
   const auto b = Build(plan);
   for (const bool macros : {false, true}) {
     SCOPED_TRACE(macros ? "docm" : "docx");
-    const ZipPackage package = ReadZip(Docx(*b->model(), macros));
+    const ZipParts package = ReadZip(Docx(*b->model(), macros));
     ASSERT_TRUE(package.ok);
     std::vector<QString> names;
-    for (const ZipEntry& e : package.entries) {
+    for (const ZipPart& e : package.entries) {
       names.push_back(e.name);
       EXPECT_TRUE(e.readOk) << e.name.toStdString();
       EXPECT_EQ(e.method, ZIP_CM_DEFLATE) << e.name.toStdString();
@@ -316,7 +316,7 @@ TEST(Docx, PackageHoldsItsPartsWithTheMainTypeOfItsName) {
     const QByteArray rels = package.part(QStringLiteral("word/_rels/document.xml.rels"));
     EXPECT_TRUE(rels.contains("relationships/styles\" Target=\"styles.xml\""));
     EXPECT_TRUE(rels.contains("relationships/settings\" Target=\"settings.xml\""));
-    for (const ZipEntry& e : package.entries) {
+    for (const ZipPart& e : package.entries) {
       QXmlStreamReader r(e.bytes);
       while (!r.atEnd()) r.readNext();
       EXPECT_FALSE(r.hasError()) << e.name.toStdString() << ": " << r.errorString().toStdString();
@@ -412,10 +412,10 @@ TEST(Odt, PackageOpensWithItsTypeStoredFirst) {
   EXPECT_EQ(bytes.mid(30, 8), QByteArray("mimetype"));
   EXPECT_EQ(bytes.mid(26, 4), QByteArray("\x08\x00\x00\x00", 4));
   EXPECT_EQ(bytes.mid(38, 39), QByteArray("application/vnd.oasis.opendocument.text"));
-  const ZipPackage package = ReadZip(bytes);
+  const ZipParts package = ReadZip(bytes);
   ASSERT_TRUE(package.ok);
   std::vector<QString> names;
-  for (const ZipEntry& e : package.entries) {
+  for (const ZipPart& e : package.entries) {
     names.push_back(e.name);
     EXPECT_TRUE(e.readOk);
   }
@@ -427,7 +427,7 @@ TEST(Odt, PackageOpensWithItsTypeStoredFirst) {
                                 "manifest:media-type=\"application/vnd.oasis.opendocument.text\""));
   EXPECT_TRUE(manifest.contains("manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\""));
   EXPECT_TRUE(manifest.contains("manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\""));
-  for (const ZipEntry& e : package.entries) {
+  for (const ZipPart& e : package.entries) {
     if (e.name == u"mimetype") continue;
     QXmlStreamReader r(e.bytes);
     while (!r.atEnd()) r.readNext();
@@ -688,7 +688,7 @@ TEST(OpenFormats, FollowTheModelsSettings) {
   const QByteArray docxStyles = ReadZip(document::EncodeDocx(m, false)).part(QStringLiteral("word/styles.xml"));
   EXPECT_FALSE(docxStyles.contains("<w:jc"));
   EXPECT_TRUE(docxStyles.contains("<w:sz w:val=\"24\"/>"));
-  const ZipPackage odt = ReadZip(document::EncodeOdt(m));
+  const ZipParts odt = ReadZip(document::EncodeOdt(m));
   const QByteArray content = odt.part(QStringLiteral("content.xml"));
   EXPECT_TRUE(content.contains("fo:border=\"none\" fo:padding-top=\"0pt\" fo:padding-bottom=\"0pt\" "
                                "fo:padding-left=\"5.4pt\" fo:padding-right=\"5.4pt\""));
@@ -751,9 +751,9 @@ TEST_P(SaveOpen, ReplacesAnOlderFileWithTheWholePackage) {
   WriteAll(path, "an older file");
   Save(GetParam(), *builder_->model(), path);
   const QByteArray bytes = ReadAll(path);
-  const ZipPackage package = ReadZip(bytes);
+  const ZipParts package = ReadZip(bytes);
   ASSERT_TRUE(package.ok);
-  for (const ZipEntry& e : package.entries) EXPECT_TRUE(e.readOk) << e.name.toStdString();
+  for (const ZipPart& e : package.entries) EXPECT_TRUE(e.readOk) << e.name.toStdString();
   EXPECT_TRUE(package.find(GetParam() == Kind::Odt ? QStringLiteral("content.xml") : QStringLiteral("word/document.xml")));
   EXPECT_EQ(Entries(), QStringList{Name()});
 }

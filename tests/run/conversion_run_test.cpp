@@ -4,6 +4,7 @@
 #include "run/conversion_run.h"
 #include "document/document_model.h"
 #include "support/run_harness.h"
+#include "support/zip_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,22 @@ QByteArray FileHash(const QString& path) {
 bool IsWordDocument(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
+// What a saved document holds: "doc" (Word 97–2003), "docx" or "docm" (by the
+// main part's content type), "odt", or "" for anything else.
+std::string DocumentKind(const QString& path) {
+  if (IsWordDocument(path)) return "doc";
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "";
+  const support::ZipParts zip = support::ReadZip(file.readAll());
+  if (!zip.ok) return "";
+  if (zip.part("mimetype") == "application/vnd.oasis.opendocument.text") return "odt";
+  const QByteArray types = zip.part("[Content_Types].xml");
+  if (types.contains("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"))
+    return "docx";
+  if (types.contains("application/vnd.ms-word.document.macroEnabled.main+xml")) return "docm";
+  return "";
 }
 
 // The fields off, as step 16 leaves them, and on, as steps 108 and the
@@ -499,18 +516,21 @@ TEST_F(RunTest, AHiddenWorkbookHasNoBareNameSoTheSaveFails) {
   EXPECT_EQ(Entries(), QStringList({".скрытая.xlsx"}));
 }
 
-// The name rule on whole runs: the document beside the workbook, never over it.
+// The name rule on whole runs: the document beside the workbook, never over
+// it, its content as its name asks for.
 TEST_F(RunTest, TheDocumentIsNamedAfterTheWorkbook) {
   struct Case {
     const char* workbook;
     const char* document;
+    const char* content;
   };
   const Case cases[] = {
-      {"Опыт 1.xls", "Опыт 1.doc"},
-      {"Книга1.xlsx", "Книга1.docx"},
-      {"Книга1.XLSX", "Книга1.docX"},
-      {"данные", "данные.doc"},          // no ".xls": never over the workbook
-      {"итоги.xls.xlsm", "итоги.doc.docm"},
+      {"Опыт 1.xls", "Опыт 1.doc", "doc"},
+      {"Книга1.xlsx", "Книга1.docx", "docx"},
+      {"Книга1.XLSX", "Книга1.docX", "docx"},
+      {"данные", "данные.doc", "doc"},  // no ".xls": never over the workbook
+      {"итоги.xls.xlsm", "итоги.doc.docm", "docm"},
+      {"Опыт.ods", "Опыт.odt", "odt"},  // the reader goes by the bytes, the name rule by the name
   };
   QJsonObject books;
   for (const Case& c : cases) books[QString::fromUtf8(c.workbook)] = Halves(3);
@@ -524,33 +544,12 @@ TEST_F(RunTest, TheDocumentIsNamedAfterTheWorkbook) {
     h.window.save = 1;
     h.Start(workbook);
     EXPECT_EQ(h.sink.messages, QStringList({CompletedAndSaved(document)}));
-    EXPECT_TRUE(IsWordDocument(document));
+    EXPECT_EQ(DocumentKind(document), c.content);
     EXPECT_EQ(FileHash(workbook), before);
   }
 }
 
-TEST(DocumentPathRule, NameFolderAndJoin) {
-  struct Case {
-    const char* title;
-    run::DocumentFormat format;
-    const char* name;
-  };
-  const Case names[] = {
-      {"Опыт 1.xls", run::DocumentFormat::Doc, "Опыт 1.doc"},
-      {"Книга1.xlsx", run::DocumentFormat::Doc, "Книга1.docx"},
-      {"Книга1.XLSX", run::DocumentFormat::Doc, "Книга1.docX"},
-      {"a.XlS.xls", run::DocumentFormat::Doc, "a.doc.doc"},
-      {"данные", run::DocumentFormat::Doc, "данные.doc"},
-      {"отчёт.doc", run::DocumentFormat::Doc, "отчёт.doc.doc"},
-      {"", run::DocumentFormat::Doc, ""},
-      {"Книга1.xlsx", run::DocumentFormat::Rtf, "Книга1.rtf"},
-      {"Книга1.XLSB", run::DocumentFormat::Html, "Книга1.html"},
-      {"a.xls.ods", run::DocumentFormat::Text, "a.xls.ods.txt"},
-      {"данные", run::DocumentFormat::Text, "данные.txt"},
-  };
-  for (const Case& c : names)
-    EXPECT_EQ(run::DocumentName(QString::fromUtf8(c.title), c.format), QString::fromUtf8(c.name)) << c.title;
-
+TEST(DocumentPathRule, FolderAndJoin) {
   const std::pair<const char*, const char*> folders[] = {
       {"/home/аспирант/Данные/Опыт 1.xls", "/home/аспирант/Данные"},
       {"/Опыт.xls", "/"},

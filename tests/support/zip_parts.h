@@ -12,30 +12,30 @@
 
 namespace tabulon::support {
 
-struct ZipEntry {
+struct ZipPart {
   QString name;
   int method = -1;  // ZIP_CM_STORE, ZIP_CM_DEFLATE
   QByteArray bytes;
   bool readOk = false;
 };
 
-struct ZipPackage {
+struct ZipParts {
   bool ok = false;
-  std::vector<ZipEntry> entries;
-  const ZipEntry* find(const QString& name) const {
-    for (const ZipEntry& e : entries) {
+  std::vector<ZipPart> entries;
+  const ZipPart* find(const QString& name) const {
+    for (const ZipPart& e : entries) {
       if (e.name == name) return &e;
     }
     return nullptr;
   }
   QByteArray part(const QString& name) const {
-    const ZipEntry* e = find(name);
+    const ZipPart* e = find(name);
     return e ? e->bytes : QByteArray();
   }
 };
 
-inline ZipPackage ReadZip(const QByteArray& bytes) {
-  ZipPackage package;
+inline ZipParts ReadZip(const QByteArray& bytes) {
+  ZipParts package;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
@@ -50,7 +50,7 @@ inline ZipPackage ReadZip(const QByteArray& bytes) {
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    ZipEntry entry;
+    ZipPart entry;
     if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0) {
       entry.name = QString::fromUtf8(st.name);
       entry.method = st.comp_method;

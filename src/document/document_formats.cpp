@@ -1,0 +1,115 @@
+#include "document/document_formats.h"
+
+#include "document/atomic_save.h"
+#include "document/doc/doc_writer.h"
+#include "document/docx_writer.h"
+#include "document/format_writers.h"
+#include "document/odt_writer.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace tabulon::document {
+
+namespace {
+
+void SaveBytes(const QString& path, const QByteArray& bytes) {
+  SaveFileAtomically(path, bytes.constData(), bytes.size());
+}
+
+void SaveDoc(const DocumentModel& model, const QString& path) {
+  const DocBytes bytes = EncodeDoc(model);
+  SaveFileAtomically(path, bytes.data(), bytes.size());
+}
+
+// A .docm name needs the macro-enabled content type to open.
+void SaveDocx(const DocumentModel& model, const QString& path) {
+  SaveAsDocx(model, path, path.endsWith(u".docm", Qt::CaseInsensitive));
+}
+
+QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
+QByteArray TextBytes(const DocumentModel& model) { return WriteText(model).toUtf8(); }
+
+const std::array<DocumentFormatInfo, 6> kFormats = {{
+    {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc},
+    {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx},
+    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt},
+    {DocumentFormat::Rtf, u"rtf", u".rtf", u"RTF", true, RtfBytes,
+     [](const DocumentModel& m, const QString& path) { SaveBytes(path, RtfBytes(m)); }},
+    {DocumentFormat::Html, u"html", u".html", u"страница HTML (UTF-8)", true, WriteHtml,
+     [](const DocumentModel& m, const QString& path) { SaveBytes(path, WriteHtml(m)); }},
+    {DocumentFormat::Text, u"txt", u".txt", u"текст с табуляциями между ячейками (UTF-8)", true, TextBytes,
+     [](const DocumentModel& m, const QString& path) { SaveBytes(path, TextBytes(m)); }},
+}};
+
+// The last extension, from its dot; empty when the name has none (a leading
+// dot alone is no extension).
+QStringView LastExtension(QStringView name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot > 0 ? name.mid(dot) : QStringView();
+}
+
+bool IsOpenDocumentSpreadsheetExtension(QStringView extension) {
+  for (QStringView e : {QStringView(u".ods"), QStringView(u".ots"), QStringView(u".fods")})
+    if (extension.compare(e, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool IsWorkbookExtension(QStringView extension) {
+  return extension.startsWith(u".xls", Qt::CaseInsensitive) || extension.startsWith(u".xlt", Qt::CaseInsensitive) ||
+         IsOpenDocumentSpreadsheetExtension(extension);
+}
+
+}  // namespace
+
+std::span<const DocumentFormatInfo> DocumentFormats() { return kFormats; }
+
+const DocumentFormatInfo& FormatInfo(DocumentFormat format) {
+  for (const DocumentFormatInfo& info : kFormats)
+    if (info.format == format) return info;
+  return kFormats[0];
+}
+
+std::optional<DocumentFormat> FormatNamed(QStringView word) {
+  for (const DocumentFormatInfo& info : kFormats)
+    if (info.word == word) return info.format;
+  return std::nullopt;
+}
+
+QString FormatWords(QStringView separator) {
+  QStringList words;
+  for (const DocumentFormatInfo& info : kFormats) words.append(info.word.toString());
+  return words.join(separator);
+}
+
+DocumentFormat FormatOfName(QStringView name) {
+  const QStringView extension = LastExtension(name);
+  if (extension.compare(u".docx", Qt::CaseInsensitive) == 0 || extension.compare(u".docm", Qt::CaseInsensitive) == 0)
+    return DocumentFormat::Docx;
+  if (extension.compare(u".odt", Qt::CaseInsensitive) == 0) return DocumentFormat::Odt;
+  return DocumentFormat::Doc;
+}
+
+QString DocumentName(const QString& fileTitle) {
+  if (fileTitle.isEmpty()) return {};
+  const QString xls = QStringLiteral(".xls");
+  if (fileTitle.contains(xls, Qt::CaseInsensitive)) {
+    QString name = fileTitle;
+    return name.replace(xls, QStringLiteral(".doc"), Qt::CaseInsensitive);
+  }
+  const QStringView extension = LastExtension(fileTitle);
+  if (IsOpenDocumentSpreadsheetExtension(extension))
+    return fileTitle.left(fileTitle.size() - extension.size()) + QStringLiteral(".odt");
+  return fileTitle + QStringLiteral(".doc");
+}
+
+QString DocumentName(const QString& fileTitle, DocumentFormat format) {
+  if (fileTitle.isEmpty()) return {};
+  const QString extension = FormatInfo(format).extension.toString();
+  const QStringView last = LastExtension(fileTitle);
+  if (IsWorkbookExtension(last)) return fileTitle.left(fileTitle.size() - last.size()) + extension;
+  return fileTitle + extension;
+}
+
+}  // namespace tabulon::document

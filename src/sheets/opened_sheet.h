@@ -1,5 +1,6 @@
 // What opening a workbook yields: the kind of its active sheet, its date
-// system and a reader of that sheet's column A.
+// system and a reader of that sheet's column A; and the readers' openers,
+// which workbook_formats.h tells apart.
 #pragma once
 
 #include "sheets/column_store.h"
@@ -24,9 +25,13 @@ struct OpenedSheet {
 // An encrypted workbook is opened with `password` (Excel's built-in one).
 OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store,
                              std::u16string_view password = u"VelvetSweatshop");
-// .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package). `xmlRowShortcut` off
+// .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package): the workbook part the
+// package's relationships name (workbook.xml or workbook.bin; empty when
+// there is none), and reading the workbook from it. `xmlRowShortcut` off
 // reads XML sheets event by event only (to check the shortcut against).
-OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut = true);
+std::string OoxmlWorkbookPart(ZipPackage& zip);
+OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string& workbookPart, ColumnStore& store,
+                              bool xmlRowShortcut = true);
 
 // .ods/.ots: whether a zip is an OpenDocument spreadsheet (its mimetype part,
 // else its manifest's media type, else a content.xml whose body will tell),

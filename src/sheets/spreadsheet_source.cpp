@@ -2,6 +2,7 @@
 
 #include "sheets/cell_text.h"
 #include "sheets/opened_sheet.h"
+#include "sheets/workbook_formats.h"
 #include "sheets/workbook_error.h"
 
 #include <QFile>
@@ -78,30 +79,6 @@ QString SheetKindText(SheetKind kind) {
   return QString();
 }
 
-bool StartsWithNoCase(const QByteArray& text, qsizetype at, const char* word) {
-  const qsizetype n = static_cast<qsizetype>(std::strlen(word));
-  return text.size() >= at + n && qstrnicmp(text.constData() + at, word, n) == 0;
-}
-
-// Bytes that are not a workbook container: tell the user what they are.
-Problem SniffOther(const QByteArray& head) {
-  if (head.size() >= 2 && static_cast<uint8_t>(head[0]) == 0x09 &&
-      (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04))
-    return Problem::OldBiff;
-  qsizetype at = 0;
-  if (head.startsWith("\xEF\xBB\xBF")) at = 3;
-  while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
-  if (at < head.size() && head[at] == '<') {
-    const QByteArray lower = head.toLower();
-    if (lower.contains("urn:schemas-microsoft-com:office:spreadsheet") && !lower.contains("<html"))
-      return Problem::XmlSpreadsheet;
-    if (lower.contains("<html") || lower.contains("<table") || StartsWithNoCase(head, at, "<!doctype html"))
-      return Problem::Html;
-    if (StartsWithNoCase(head, at, "<?xml")) return Problem::XmlSpreadsheet;
-  }
-  return Problem::NotWorkbook;
-}
-
 }  // namespace
 
 SpreadsheetSource::SpreadsheetSource(QLocale locale) : locale_(std::move(locale)) {}
@@ -128,12 +105,8 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
   sheets::OpenedSheet opened;
   try {
     const std::string local = QFile::encodeName(path).toStdString();
-    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) opened = sheets::OpenBiffWorkbook(local, column->store);
-    else if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-      opened = sheets::OpenZipWorkbook(local, column->store);
-    else if (sheets::LooksLikeFlatOds(std::string_view(head.constData(), static_cast<size_t>(head.size()))))
-      opened = sheets::OpenFlatOdsWorkbook(local, column->store);
-    else throw WorkbookError(SniffOther(head));
+    opened = OpenWorkbookFile(local, std::string_view(head.constData(), static_cast<size_t>(head.size())),
+                              column->store);
     if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
   } catch (const WorkbookError& error) {
     throw Fault(err::Workbook, ProblemText(error.problem(), name), QString::fromStdString(error.detail()));

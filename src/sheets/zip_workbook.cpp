@@ -1,6 +1,6 @@
-// A zip workbook: relationships lead from the package to the workbook part,
-// from it to the active sheet, the shared strings and the styles. A zip
-// without them may be an OpenDocument spreadsheet.
+// An Office Open XML workbook (.xlsx family and .xlsb): relationships lead
+// from the package to the workbook part, from it to the active sheet, the
+// shared strings and the styles.
 #include "sheets/opened_sheet.h"
 #include "sheets/package_parts.h"
 #include "sheets/workbook_error.h"
@@ -15,9 +15,8 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 
 }  // namespace
 
-OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xmlRowShortcut) {
-  auto zip = std::make_shared<ZipPackage>(path);
-
+std::string OoxmlWorkbookPart(ZipPackage& package) {
+  ZipPackage* zip = &package;
   std::string workbook;
   for (const Relationship& r : zip->Relationships(""))
     if (TypeIs(r.type, "officeDocument") && zip->Has(r.target)) {
@@ -31,10 +30,11 @@ OpenedSheet OpenZipWorkbook(const std::string& path, ColumnStore& store, bool xm
         break;
       }
   }
-  if (workbook.empty()) {
-    if (IsOdsPackage(*zip)) return OpenOdsWorkbook(std::move(zip), store);
-    throw WorkbookError(Problem::NotWorkbook, "no workbook part");
-  }
+  return workbook;
+}
+
+OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string& workbook, ColumnStore& store,
+                              bool xmlRowShortcut) {
   const bool binary = EndsWith(workbook, ".bin");
 
   WorkbookInfo info = binary ? ReadBinWorkbook(*zip, workbook) : ReadXmlWorkbook(*zip, workbook);

@@ -2,6 +2,7 @@
 // column or fails with a fault that says what is wrong, without crashing,
 // hanging or running out of memory (the suite also runs under ASan/UBSan).
 // The XML scanner is checked against expat on every XML part found there.
+#include "sheets/workbook_formats.h"
 #include "sheets/column_reading.h"
 #include "sheets/xml_recorder.h"
 
@@ -121,7 +122,7 @@ TEST_P(CorpusTest, RowShortcutReadsAsEventByEvent) {
     sheets::ColumnStore fast, slow;
     auto open = [&](sheets::ColumnStore& store, bool shortcut) -> std::string {
       try {
-        sheets::OpenedSheet opened = sheets::OpenZipWorkbook(local, store, shortcut);
+        sheets::OpenedSheet opened = sheets::OpenWorkbookFile(local, store, shortcut);
         if (!opened.reader) return "not a worksheet";
         opened.reader->Fill(store, 1);
         return "";

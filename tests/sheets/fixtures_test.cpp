@@ -1,6 +1,7 @@
 // Small workbooks made at test time: by python3-xlsxwriter / openpyxl (and
 // zipfile for package quirks), converted to .xls by LibreOffice, or built
 // record by record (BIFF5/BIFF8) for what no writer at hand produces.
+#include "sheets/workbook_formats.h"
 #include "sheets/biff_builder.h"
 #include "sheets/column_reading.h"
 
@@ -192,8 +193,8 @@ TEST(SheetFixtures, RowsTakenWholeReadAsRowsReadEventByEvent) {
     SCOPED_TRACE(name);
     const std::string local = QFile::encodeName(Fixture(name)).toStdString();
     sheets::ColumnStore fast, slow;
-    sheets::OpenZipWorkbook(local, fast, true).reader->Fill(fast, 1);
-    sheets::OpenZipWorkbook(local, slow, false).reader->Fill(slow, 1);
+    sheets::OpenWorkbookFile(local, fast, true).reader->Fill(fast, 1);
+    sheets::OpenWorkbookFile(local, slow, false).reader->Fill(slow, 1);
     for (int32_t row = 1; row <= 7000; ++row) {
       ASSERT_EQ(fast.Holds(row), slow.Holds(row)) << row;
       const sheets::Cell& x = fast.At(row);

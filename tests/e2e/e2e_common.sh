@@ -54,10 +54,12 @@ fail() {
   echo "FAILED: $*" >&2
   on_failure || true
   local log
+  # Without the lines of a Wayland protocol log (WAYLAND_DEBUG), which
+  # would bury the program's own.
   for log in "$work"/*.log; do
     [ -s "$log" ] || continue
-    echo "--- $(basename "$log") (last 40 lines):" >&2
-    tail -n 40 "$log" >&2
+    echo "--- $(basename "$log") (last 40 lines of its own):" >&2
+    grep -v '^\[ *[0-9.]*\] ' "$log" | tail -n 40 >&2 || true
   done
   exit 1
 }

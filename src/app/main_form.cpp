@@ -316,6 +316,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 // Files from outside.
 
 void MainForm::OpenFromOutside(const OpenRequest& request) {
+  // A run that began since the file came keeps going and the file is not
+  // converted: a start from outside never cancels.
   switch (request.action) {
     case OpenRequest::Action::Convert: run_->StartWithFile(request.path); break;
     case OpenRequest::Action::SeveralFiles: sink_.Show(request.message); break;

@@ -20,15 +20,13 @@ struct OpenRequest {
   Action action = Action::None;
   QString path;     // Convert: the full, cleaned path
   QString message;  // SeveralFiles
-
-  bool operator==(const OpenRequest&) const = default;
 };
 
-// The request for `count` files; one file is `path` made absolute against
-// `currentDir`. A conversion puts one table on the clipboard, so several
-// files are not converted one after another (each table would replace the
-// one before it, and each run ends in its own message); the message points
-// to tabulon-convert for that.
+// The request for `count` files, the first of them `first` (made absolute
+// against `currentDir` when it is the only one). A conversion puts one table
+// on the clipboard, so several files are not converted one after another
+// (each table would replace the one before it, and each run ends in its own
+// message); the message points to tabulon-convert for that.
 OpenRequest RequestForFiles(qsizetype count, const QString& first, const QString& currentDir);
 
 // The command line once Qt has taken its own options (-platform and the

@@ -12,6 +12,7 @@ class ConversionStart final : public StartAction {
                   document::Clipboard& clipboard, const QLocale& locale)
       : run_(window, sink, workbookDialog, events, clipboard, locale) {}
   void Command_start_Click() override { run_.Command_start_Click(); }
+  bool StartWithFile(const QString& path) override { return run_.StartWithFile(path); }
   void Kill_Objects(bool enabledElements, bool allWords) override { run_.Kill_Objects(enabledElements, allWords); }
   void WindowClosing() override { run_.WindowClosing(); }
   bool Running() const override { return run_.Running(); }

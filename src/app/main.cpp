@@ -2,6 +2,7 @@
 #include "app/conversion_start.h"
 #include "app/help_text.h"
 #include "app/main_form.h"
+#include "app/open_request.h"
 #include "app/qt_platform.h"
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
@@ -12,9 +13,11 @@
 #include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -34,7 +37,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Использование: tabulon [ПАРАМЕТРЫ]\n"
+    "Использование: tabulon [ПАРАМЕТРЫ] [КНИГА]\n"
     "\n"
     "Открывает окно программы Tabulon. Она превращает первый столбец активного листа\n"
     "книги Excel (.xls, .xlsx, .xlsm, .xltx, .xltm, .xlsb) в таблицу для приложения\n"
@@ -46,9 +49,15 @@ constexpr char kHelp[] =
     "Word 97–2003 рядом с книгой. «Старт» открывает выбор книги; готовая таблица\n"
     "копируется в буфер обмена (RTF, HTML и текст). «Справка» объясняет всё подробно.\n"
     "\n"
+    "КНИГА — путь к книге или адрес file://. Как только окно откроется, она\n"
+    "преобразуется так же, как выбранная после «Старт», при тех же полях окна.\n"
+    "Так открывает книгу пункт «Открыть с помощью» файлового менеджера. Книгу\n"
+    "можно и перетащить в окно. Окно преобразует одну книгу за раз.\n"
+    "\n"
     "Параметры:\n"
     "  -h, --help   показать эту справку\n"
     "  --version    показать название и версию программы\n"
+    "  --           дальше только книга, даже если её имя начинается с «-»\n"
     "Принимаются и стандартные параметры Qt, например -platform wayland.\n"
     "\n"
     "Преобразование без окна, для многих книг и для сценариев: tabulon-convert --help.\n";
@@ -76,6 +85,14 @@ bool AnsweredOnTheConsole(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   if (AnsweredOnTheConsole(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   QApplication app(argc, argv);
+  // What remains once Qt has taken its own options: at most a workbook.
+  const tabulon::app::CommandLine line =
+      tabulon::app::ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
+  if (!line.unknownOption.isEmpty()) {
+    std::fprintf(stderr, "tabulon: неизвестный параметр «%s».\nСправка: tabulon --help\n",
+                 line.unknownOption.toLocal8Bit().constData());
+    return 2;
+  }
   QApplication::setApplicationName(QStringLiteral("tabulon"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tabulon"));
   QIcon icon;
@@ -124,5 +141,10 @@ int main(int argc, char* argv[]) {
   mainForm = &form;
   form.Form_Load();
   form.show();
+  // A workbook from the command line starts as soon as the event loop runs,
+  // over the window that is already up.
+  if (line.request.action != tabulon::app::OpenRequest::Action::None) {
+    QTimer::singleShot(0, &form, [&form, request = line.request] { form.OpenFromOutside(request); });
+  }
   return app.exec();
 }

@@ -4,17 +4,22 @@
 #include "app/help_text.h"
 #include "app/twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace tabulon::app {
 
@@ -126,6 +131,11 @@ MainForm::MainForm(MainFormServices services)
     label_url_->setPalette(palette);
   }
   label_url_->installEventFilter(this);
+  // A workbook dragged from a file manager carries its path as text too; on
+  // a number field it is the window's drop, not text for the field.
+  text_cells_->installEventFilter(this);
+  text_font_->installEventFilter(this);
+  setAcceptDrops(true);
   label_cells_->setObjectName(QStringLiteral("Label_cells"));
   label_cells_->setGeometry(TwipsRect(120, 600, 852, 252));
   label_percent_->setObjectName(QStringLiteral("Label_Percent"));
@@ -292,6 +302,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (FileDragFilter(watched, event)) return true;
   if (watched == label_url_ && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
       label_url_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
@@ -299,6 +310,70 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Files from outside.
+
+void MainForm::OpenFromOutside(const OpenRequest& request) {
+  // A run that began since the file came keeps going and the file is not
+  // converted: a start from outside never cancels.
+  switch (request.action) {
+    case OpenRequest::Action::Convert: run_->StartWithFile(request.path); break;
+    case OpenRequest::Action::SeveralFiles: sink_.Show(request.message); break;
+    case OpenRequest::Action::None: break;
+  }
+}
+
+bool MainForm::WindowIdle() const {
+  // Disabled while the help or a dialog is open, blocked by a message box:
+  // no Start click then, and no drop either.
+  return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_->Running();
+}
+
+void MainForm::AnswerFileDrag(QDragMoveEvent* event) {
+  const Qt::DropAction action = DropActionFor(event->possibleActions());
+  if (action != Qt::IgnoreAction && TakesDrag(event->mimeData()->urls(), WindowIdle())) {
+    event->setDropAction(action);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainForm::DropFiles(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  const Qt::DropAction action = DropActionFor(event->possibleActions());
+  if (action == Qt::IgnoreAction || !TakesDrag(urls, WindowIdle())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+  // The run starts once the drop has been answered: the source waits for
+  // that answer, and a run lets events through and ends in a modal message.
+  QTimer::singleShot(0, this, [this, request = RequestFromDrop(urls)] { OpenFromOutside(request); });
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event) { AnswerFileDrag(event); }
+void MainForm::dragMoveEvent(QDragMoveEvent* event) { AnswerFileDrag(event); }
+void MainForm::dropEvent(QDropEvent* event) { DropFiles(event); }
+
+bool MainForm::FileDragFilter(QObject* watched, QEvent* event) {
+  if (watched != text_cells_ && watched != text_font_) return false;
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+      if (!static_cast<QDragMoveEvent*>(event)->mimeData()->hasUrls()) return false;
+      AnswerFileDrag(static_cast<QDragMoveEvent*>(event));
+      return true;
+    case QEvent::Drop:
+      if (!static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) return false;
+      DropFiles(static_cast<QDropEvent*>(event));
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---------------------------------------------------------------------------

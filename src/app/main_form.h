@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/help_form.h"
+#include "app/open_request.h"
 #include "fields/numeric_field.h"
 #include "common/fault.h"
 #include "run/conversion_run.h"
@@ -48,6 +49,8 @@ class StartAction {
  public:
   virtual ~StartAction() = default;
   virtual void Command_start_Click() = 0;
+  // A start with a workbook given from outside; false while a run is going.
+  virtual bool StartWithFile(const QString& path) = 0;
   virtual void Kill_Objects(bool enabledElements, bool allWords) = 0;
   virtual void WindowClosing() = 0;
   virtual bool Running() const = 0;
@@ -104,6 +107,9 @@ class MainForm final : public QWidget,
   void Label_URL_Click();
   void Text_cells_Change();
   void Text_font_Change();
+  // Files from outside (the command line, a drop): one is converted as if
+  // chosen at Start, several get the request's message.
+  void OpenFromOutside(const OpenRequest& request);
 
   const ProgramValues& Values() const { return values_; }
   // The hidden drawing surface that printing draws each page on.
@@ -152,11 +158,19 @@ class MainForm final : public QWidget,
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   class Control;
   void CentreOnScreen();
   void KeepOnScreen();
+  // Files dragged over the window, a number field included.
+  bool WindowIdle() const;
+  void AnswerFileDrag(QDragMoveEvent* event);
+  void DropFiles(QDropEvent* event);
+  bool FileDragFilter(QObject* watched, QEvent* event);
 
   MainFormServices services_;
   common::MessageSink& sink_;

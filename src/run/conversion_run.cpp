@@ -37,12 +37,21 @@ ConversionRun::ConversionRun(RunWindow& window, MessageSink& sink, dialogs::Open
 
 ConversionRun::~ConversionRun() = default;
 
-void ConversionRun::Command_start_Click() {
+void ConversionRun::Command_start_Click() { Start(nullptr); }
+
+bool ConversionRun::StartWithFile(const QString& path) {
+  if (running_) return false;
+  Start(&path);
+  return true;
+}
+
+void ConversionRun::Start(const QString* file) {
   const bool nested = running_;
   RunEnd end = RunEnd::Failed;
   const bool completed = TrapCompleted(sink_, u"Command_start_Click", [&](Steps& at) {
     at(12);
-    if (window_.StartCaption().compare(QStringView(kCancelCaption), Qt::CaseInsensitive) == 0) {
+    if (file == nullptr &&
+        window_.StartCaption().compare(QStringView(kCancelCaption), Qt::CaseInsensitive) == 0) {
       at(13);
       stop_.cancel = true;
       end = RunEnd::None;
@@ -57,7 +66,7 @@ void ConversionRun::Command_start_Click() {
     running_ = true;
     stop_.windowClosing = false;
     savedPath_.clear();
-    end = Run(at);
+    end = Run(at, file);
   });
   if (nested) return;
   running_ = false;
@@ -92,7 +101,7 @@ void ConversionRun::Command_start_Click() {
   }
 }
 
-RunEnd ConversionRun::Run(Steps& at) {
+RunEnd ConversionRun::Run(Steps& at, const QString* file) {
   at(16);
   Kill_Objects(false, true);
   at(17);
@@ -106,7 +115,12 @@ RunEnd ConversionRun::Run(Steps& at) {
   at(21);
   workbookDialog_.SetFilter(QStringLiteral("Файлы Microsoft Excel|*.xls*"));
   at(22);
-  if (workbookDialog_.ShowOpen(window_.Owner())) return RunEnd::DialogCancelled;
+  if (file != nullptr) {
+    // The file from outside takes the place of the dialog's choice.
+    workbookDialog_.SetFileName(*file);
+  } else if (workbookDialog_.ShowOpen(window_.Owner())) {
+    return RunEnd::DialogCancelled;
+  }
   at(23);
   workbookDialog_.SetInitDir(ParentFolderName(workbookDialog_.FileName()));
 

@@ -1,5 +1,6 @@
 // The window's Start action: the click handler of Command_start with its
 // file dialog, caption and fields around one conversion (conversion.h), the
+// same start with a workbook given from outside instead of the dialog, the
 // cancel click that arrives nested in the conversion's event pass, and the
 // clean-up it shares with the window's close. Plain C++ over small
 // interfaces, so that tests drive whole runs without a display.
@@ -56,6 +57,15 @@ class ConversionRun {
   // "Отмена") a cancel request.
   void Command_start_Click();
 
+  // A start with the workbook given from outside ("Open with" in a file
+  // manager, a workbook dropped on the window): the steps of a Start click
+  // with the file dialog's choice replaced by `path`, a full path. The same
+  // progress, messages (under the same label), clipboard and save rule; the
+  // dialog is left as if `path` had been chosen in it, so the next Start
+  // opens in its folder. It never cancels: while a run is going nothing
+  // happens and it returns false.
+  bool StartWithFile(const QString& path);
+
   // The clean-up: with allWords the kept document is dropped; the workbook
   // is always released; the three fields get enabledElements.
   void Kill_Objects(bool enabledElements, bool allWords);
@@ -77,7 +87,9 @@ class ConversionRun {
   const QString& SavedPath() const noexcept { return savedPath_; }
 
  private:
-  RunEnd Run(common::Steps& at);
+  // A Start click (file null) or a start with that file.
+  void Start(const QString* file);
+  RunEnd Run(common::Steps& at, const QString* file);
 
   RunWindow& window_;
   common::MessageSink& sink_;

@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +24,8 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace tabulon::app {
 namespace {
@@ -31,6 +36,10 @@ using support::RecordingSink;
 struct RecordingStart final : app::StartAction {
   explicit RecordingStart(QStringList& log, bool& running) : log(log), running(running) {}
   void Command_start_Click() override { log << "start"; }
+  bool StartWithFile(const QString& path) override {
+    log << "file " + path;
+    return !running;
+  }
   void Kill_Objects(bool e, bool a) override { log << QStringLiteral("kill %1 %2").arg(e).arg(a); }
   void WindowClosing() override { log << "closing"; }
   bool Running() const override { return running; }
@@ -375,6 +384,144 @@ TEST_F(MainFormTest, MissingLeftKeepsTheCentredPlace) {
   EXPECT_EQ(sink.messages, QStringList{"Ошибка функции Settings №13, 'Несоответствие типа', строка 11"});
   EXPECT_EQ(form->pos(), CentredPosition(*form));
 }
+
+// What a drag from a file manager carries: the files' URLs, and their paths
+// as text.
+std::unique_ptr<QMimeData> FileDrag(const QStringList& paths) {
+  auto data = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << (path.contains(u"://") ? QUrl(path) : QUrl::fromLocalFile(path));
+  data->setUrls(urls);
+  data->setText(paths.join(u'\n'));
+  return data;
+}
+
+// How a widget answered a drag that entered, moved and was dropped on it.
+struct DragAnswer {
+  bool entered = false;
+  bool dropped = false;
+  Qt::DropAction action = Qt::IgnoreAction;
+};
+
+constexpr Qt::DropActions kFileManagerActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+DragAnswer DragAndDrop(QWidget* target, const QMimeData& data, Qt::DropActions possible = kFileManagerActions) {
+  const QPoint at = target->rect().center();
+  DragAnswer answer;
+  QDragEnterEvent enter(at, possible, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  answer.entered = enter.isAccepted();
+  if (!answer.entered) return answer;
+  QDragMoveEvent move(at, possible, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), possible, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  answer.dropped = drop.isAccepted();
+  answer.action = drop.dropAction();
+  return answer;
+}
+
+TEST_F(MainFormTest, ADroppedWorkbookStartsOnceTheDropIsAnswered) {
+  WriteSettings();
+  auto form = Start();
+  const QString book = dir.filePath("Опыт 1.xlsx");
+  const auto data = FileDrag({book});
+  // On the window and on a number field alike: the path is not the field's
+  // text.
+  for (QWidget* target : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Text_cells())}) {
+    SCOPED_TRACE(target->objectName().toStdString());
+    runLog.clear();
+    const DragAnswer answer = DragAndDrop(target, *data);
+    EXPECT_TRUE(answer.entered);
+    EXPECT_TRUE(answer.dropped);
+    EXPECT_EQ(answer.action, Qt::CopyAction);
+    EXPECT_TRUE(runLog.isEmpty());  // not inside the drop
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runLog, QStringList{"file " + book});
+    EXPECT_EQ(form->Text_cells()->text(), "20");
+  }
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, TextDraggedOnANumberFieldIsStillTheFields) {
+  WriteSettings();
+  auto form = Start();
+  QMimeData text;
+  text.setText("15");
+  QDragEnterEvent enter(form->Text_cells()->rect().center(), kFileManagerActions, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form->Text_cells(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(runLog.isEmpty());
+}
+
+TEST_F(MainFormTest, SeveralDroppedFilesAskForOneWorkbook) {
+  WriteSettings();
+  auto form = Start();
+  const auto data = FileDrag({dir.filePath("a.xlsx"), dir.filePath("b.xls")});
+  const DragAnswer answer = DragAndDrop(form.get(), *data);
+  EXPECT_TRUE(answer.dropped);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_EQ(sink.messages, QStringList{RequestFromDrop(data->urls()).message});
+  EXPECT_TRUE(sink.messages.value(0).contains(u"файлов выбрано: 2"));
+}
+
+// Drags the window refuses: while it takes no Start click, and what is not
+// local files or could only be moved.
+struct RefusedDrag {
+  const char* name;
+  enum class While { Idle, Running, HelpOpen, ModalOpen } state;
+  QStringList items;
+  Qt::DropActions possible;
+};
+
+void PrintTo(const RefusedDrag& c, std::ostream* os) { *os << c.name; }
+
+class RefusedDragTest : public MainFormTest, public ::testing::WithParamInterface<RefusedDrag> {};
+
+TEST_P(RefusedDragTest, NothingStartsAndNothingIsShown) {
+  const RefusedDrag& c = GetParam();
+  WriteSettings();
+  auto form = Start();
+  std::unique_ptr<QDialog> modal;
+  switch (c.state) {
+    case RefusedDrag::While::Idle: break;
+    case RefusedDrag::While::Running: running = true; break;
+    case RefusedDrag::While::HelpOpen: form->Command_help_Click(); break;
+    case RefusedDrag::While::ModalOpen:
+      modal = std::make_unique<QDialog>();
+      modal->setModal(true);
+      modal->show();
+      break;
+  }
+  QStringList items;
+  for (const QString& item : c.items) items << (item.startsWith(u'/') ? dir.filePath(item.mid(1)) : item);
+  const auto data = FileDrag(items);
+  // The window's answer to a drop that arrives without an accepted enter,
+  // too (a run that began while the drag was under way).
+  QDropEvent drop(QPointF(form->rect().center()), c.possible, data.get(), Qt::LeftButton, Qt::NoModifier);
+  for (QWidget* target : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Text_font())}) {
+    EXPECT_FALSE(DragAndDrop(target, *data, c.possible).entered) << target->objectName().toStdString();
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_TRUE(sink.messages.isEmpty());
+  EXPECT_EQ(form->Text_font()->text(), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, RefusedDragTest,
+    ::testing::Values(RefusedDrag{"WhileARunIsGoing", RefusedDrag::While::Running, {"/Опыт.xlsx"}, kFileManagerActions},
+                      RefusedDrag{"WhileTheHelpIsOpen", RefusedDrag::While::HelpOpen, {"/Опыт.xlsx"}, kFileManagerActions},
+                      RefusedDrag{"WhileAMessageIsUp", RefusedDrag::While::ModalOpen, {"/Опыт.xlsx"}, kFileManagerActions},
+                      RefusedDrag{"AWebAddress", RefusedDrag::While::Idle, {"https://example.org/Опыт.xlsx"}, kFileManagerActions},
+                      RefusedDrag{"AFileAndAWebAddress", RefusedDrag::While::Idle,
+                                  {"/Опыт.xlsx", "https://example.org/b.xlsx"}, kFileManagerActions},
+                      RefusedDrag{"OnlyAMove", RefusedDrag::While::Idle, {"/Опыт.xlsx"}, Qt::MoveAction}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, ClosingDuringARunStopsItThenCleansUpAndSaves) {
   WriteSettings();

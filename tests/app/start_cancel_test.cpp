@@ -8,10 +8,12 @@
 #include "support/stand_ins.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -148,6 +150,34 @@ TEST_F(StartTest, ClosingTheWindowDuringTheRunEndsItQuietly) {
   EXPECT_TRUE(clipboard.payloads.empty());
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_font", sink), "11");
+}
+
+TEST_F(StartTest, ADroppedWorkbookIsConvertedAndTheNextDialogOpensInItsFolder) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(workbook)});
+  const QPoint at = form->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &drop);
+  ASSERT_TRUE(drop.isAccepted());
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  // The run begins on the next pass of the event loop and ends in it.
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(sink.messages.size(), 1);
+  EXPECT_TRUE(sink.messages[0].startsWith("Преобразование завершено.\n\rТаблица скопирована в буфер обмена."));
+  ASSERT_EQ(clipboard.payloads.size(), 1u);
+  EXPECT_TRUE(clipboard.payloads[0].text.contains("199\t200"));
+  EXPECT_TRUE(files.requests.empty());
+  EXPECT_EQ(form->Label_Percent()->text(), "0%");
+  ExpectIdle();
+
+  files.answer.reset();
+  QTest::mouseClick(form->Command_start(), Qt::LeftButton);
+  ASSERT_EQ(files.requests.size(), 1u);
+  EXPECT_EQ(files.requests[0].initialDir, dir.path());
 }
 
 }  // namespace

@@ -28,6 +28,6 @@ expect() {  # expect <what> <expected first line> <command>...
 }
 expect "tabulon --version" "tabulon $version" "$root/usr/bin/tabulon" --version
 expect "tabulon-convert --version" "tabulon-convert $version" "$root/usr/bin/tabulon-convert" --version
-expect "tabulon --help" "Использование: tabulon [ПАРАМЕТРЫ]" "$root/usr/bin/tabulon" --help
+expect "tabulon --help" "Использование: tabulon [ПАРАМЕТРЫ] [КНИГА]" "$root/usr/bin/tabulon" --help
 expect "tabulon-convert --help" "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…" "$root/usr/bin/tabulon-convert" --help
 exit "$failed"

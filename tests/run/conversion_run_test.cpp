@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <optional>
 #include <ostream>
 #include <sys/resource.h>
 
@@ -547,6 +548,166 @@ TEST_F(RunTest, TheDocumentIsNamedAfterTheWorkbook) {
     EXPECT_EQ(DocumentKind(document), c.content);
     EXPECT_EQ(FileHash(workbook), before);
   }
+}
+
+// A start with a workbook given from outside ("Open with", a drop): the
+// steps of a Start click with the dialog's choice replaced by the file.
+TEST_F(RunTest, AStartWithAFileRunsTheStartStepsWithoutTheDialog) {
+  Books({{"Опыт 1.xlsx", Halves(45)}});
+  const QString book = Path("Опыт 1.xlsx");
+  const QString doc = Path("Опыт 1.docx");
+  Harness h;
+  h.window.save = 1;
+  EXPECT_TRUE(h.run.StartWithFile(book));
+
+  Log expected = kFieldsOff;
+  expected << "caption Отмена"
+           << "pass" << "percent 0%" << "pass" << "percent 33%" << "pass" << "percent 67%"
+           << "clipboard" << ("message " + CompletedAndSaved(doc)) << "caption Старт";
+  expected << kFieldsOn << "percent 0%";
+  EXPECT_EQ(h.log, expected);
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Completed);
+  EXPECT_EQ(h.run.SavedPath(), doc);
+  EXPECT_EQ(DocumentKind(doc), "docx");
+  ASSERT_EQ(h.clipboard.payloads.size(), 1u);
+  EXPECT_TRUE(h.clipboard.payloads[0].text.contains(u"1.5\t3\t4.5"));
+
+  // No dialog was shown, nor the window disabled for one; the dialog holds
+  // the file as if it had been chosen.
+  EXPECT_TRUE(h.files.requests.empty());
+  EXPECT_TRUE(h.window.owner.log.isEmpty());
+  EXPECT_EQ(h.dialog.FileName(), book);
+  EXPECT_EQ(h.dialog.FileTitle(), "Опыт 1.xlsx");
+  EXPECT_EQ(h.dialog.InitDir(), folder_.path());
+
+  // So the next Start opens the dialog in the workbook's folder, and drops
+  // the document of the file start before it.
+  document::DocumentBuilder::State atDialog = document::DocumentBuilder::State::Building;
+  h.files.onOpen = [&] { atDialog = h.run.Builder().state(); };
+  h.files.answer.reset();
+  h.run.Command_start_Click();
+  ASSERT_EQ(h.files.requests.size(), 1u);
+  EXPECT_EQ(h.files.requests[0].initialDir, folder_.path());
+  EXPECT_EQ(h.files.requests[0].title, "Открыть файл .XLS*");
+  EXPECT_EQ(atDialog, document::DocumentBuilder::State::Idle);
+}
+
+// The same file chosen in the dialog and given from outside: the same steps,
+// messages, clipboard, saved file and dialog state, whatever the file is.
+struct OutsideCase {
+  const char* name;
+  enum class File { Workbook, Text, Missing, Folder, Hidden } file;
+  int save;
+  const char* cells;
+};
+
+void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.name; }
+
+class FromOutsideTest : public RunTest, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(FromOutsideTest, AFileStartEndsAsTheSameChoiceInTheDialog) {
+  const OutsideCase c = GetParam();
+  QString path;
+  switch (c.file) {
+    case OutsideCase::File::Workbook:
+      Books({{"Опыт.xlsx", Halves(25)}});
+      path = Path("Опыт.xlsx");
+      break;
+    case OutsideCase::File::Hidden:
+      Books({{".Опыт.xlsx", Halves(25)}});
+      path = Path(".Опыт.xlsx");
+      break;
+    case OutsideCase::File::Text: {
+      path = Path("Не книга.xls");
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("1\n2\n3\n");
+      break;
+    }
+    case OutsideCase::File::Missing:
+      path = Path("Нет такой.xlsx");
+      break;
+    case OutsideCase::File::Folder:
+      ASSERT_TRUE(folder_.mkdir("Папка.xlsx"));
+      path = Path("Папка.xlsx");
+      break;
+  }
+  const QStringList before = Entries();
+
+  struct Result {
+    Log log;
+    run::RunEnd end;
+    QString saved;
+    QStringList clipboard;
+    QStringList entries;
+    QString fileName, initDir;
+    bool fieldsEnabled;
+    QString caption;
+  };
+  const auto runOnce = [&](bool fromOutside) {
+    Harness h;
+    h.window.save = c.save;
+    h.window.cells = QString::fromUtf8(c.cells);
+    if (fromOutside) {
+      EXPECT_TRUE(h.run.StartWithFile(path));
+    } else {
+      h.Start(path);
+    }
+    Result r{h.log, h.run.LastEnd(), h.run.SavedPath(), {}, Entries(), h.dialog.FileName(), h.dialog.InitDir(),
+             h.window.FieldsEnabled(), h.window.caption};
+    for (const auto& payload : h.clipboard.payloads) r.clipboard << payload.text;
+    // What the run wrote goes, so that the second run starts where the
+    // first did.
+    for (const QString& entry : Entries())
+      if (!before.contains(entry)) QFile::remove(Path(entry));
+    return r;
+  };
+  Result viaDialog = runOnce(false);
+  const Result fromOutside = runOnce(true);
+
+  ASSERT_EQ(viaDialog.log.removeAll(QStringLiteral("dialog")), 1);
+  EXPECT_EQ(fromOutside.log, viaDialog.log);
+  EXPECT_EQ(fromOutside.end, viaDialog.end);
+  EXPECT_EQ(fromOutside.saved, viaDialog.saved);
+  EXPECT_EQ(fromOutside.clipboard, viaDialog.clipboard);
+  EXPECT_EQ(fromOutside.entries, viaDialog.entries);
+  EXPECT_EQ(fromOutside.fileName, path);
+  EXPECT_EQ(fromOutside.fileName, viaDialog.fileName);
+  EXPECT_EQ(fromOutside.initDir, folder_.path());
+  EXPECT_EQ(fromOutside.initDir, viaDialog.initDir);
+  EXPECT_TRUE(fromOutside.fieldsEnabled);
+  EXPECT_EQ(fromOutside.caption, "Старт");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FromOutsideTest,
+    ::testing::Values(OutsideCase{"WorkbookSaved", OutsideCase::File::Workbook, 1, "10"},
+                      OutsideCase{"WorkbookNotSaved", OutsideCase::File::Workbook, 0, "10"},
+                      OutsideCase{"WorkbookWithZeroColumns", OutsideCase::File::Workbook, 1, "0"},
+                      OutsideCase{"HiddenWorkbookCannotBeSaved", OutsideCase::File::Hidden, 1, "10"},
+                      OutsideCase{"TextNamedLikeAWorkbook", OutsideCase::File::Text, 1, "10"},
+                      OutsideCase{"MissingFile", OutsideCase::File::Missing, 1, "10"},
+                      OutsideCase{"Folder", OutsideCase::File::Folder, 1, "10"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, AFileStartDuringARunIsRefusedAndCancelsNothing) {
+  Books({{"a.xlsx", Halves(50)}, {"b.xlsx", Halves(3)}});
+  Harness h;
+  h.window.cells = QStringLiteral("10");
+  std::optional<bool> taken;
+  h.events.onPass = [&](int pass) {
+    if (pass == 1) taken = h.run.StartWithFile(Path("b.xlsx"));
+  };
+  h.Start(Path("a.xlsx"));
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_FALSE(*taken);
+  EXPECT_FALSE(h.run.CancelRequested());
+  EXPECT_EQ(h.run.LastEnd(), run::RunEnd::Completed);
+  EXPECT_EQ(h.sink.messages, QStringList({kCompleted}));
+  ASSERT_NE(h.run.Builder().model(), nullptr);
+  EXPECT_EQ(h.run.Builder().model()->rows(), 6);  // a's 50 values in rows of 10
+  EXPECT_EQ(h.dialog.FileName(), Path("a.xlsx"));
+  EXPECT_EQ(h.events.passes, 5);
 }
 
 TEST(DocumentPathRule, FolderAndJoin) {

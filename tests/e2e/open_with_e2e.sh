@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# "Open with" in a real X server: the program started with a workbook's path,
+# as a file manager starts it, converts it at once and leaves the table on
+# the clipboard; two files get the message that asks for one; an unknown
+# option is refused before any window.
+#
+#   open_with_e2e.sh <program> <help file> <folder for the screenshots>
+#
+# Exit 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+
+here=$(dirname "$0")
+. "$here/e2e_common.sh"
+program=$1
+help_file=$2
+shots=$3
+
+skip_unless Xvfb openbox xdotool xclip import
+skip_unless_openpyxl
+
+export QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer: libxkbcommon-x11 hands strndup() keymap names that
+# are not NUL-terminated within their length, which the strict string check
+# reports inside the system library before any line of ours has run.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+on_failure() { if [ -n "${DISPLAY:-}" ]; then import -window root "$shots/open_with_failure.png" 2>/dev/null; fi; }
+
+install_program "$program" "$help_file"
+write_settings 0 10
+# Cyrillic and a space in the path: it is handed over as an argument, not
+# typed.
+book="$work/books/Опыты/Опыт 1.xlsx"
+make_workbook "$book" 25
+
+# The X server on a free display, and a window manager.
+exec 5>"$work/display"
+background "$work/xvfb.log" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+background "$work/openbox.log" openbox --sm-disable
+sleep 1
+
+find_window() {  # find_window <regex>: the id of the visible window whose name matches
+  local id=""
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+window_gone() {  # window_gone <regex>
+  for _ in $(seq 150); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+ends_with_status_0() {  # ends_with_status_0 <pid> <what>
+  for _ in $(seq 150); do running "$1" || break; sleep 0.1; done
+  running "$1" && fail "$2 did not end after its window closed"
+  local status=0
+  wait "$1" || status=$?
+  [ "$status" -eq 0 ] || fail "$2 ended with status $status"
+}
+main_title='^Tabulon v\.1\.2 FINAL, 2014 г\.$'
+box_title='^Tabulon v\.1\.2 FINAL$'
+
+# An option of no one's: refused on the console, with status 2, no window.
+status=0
+out=$("$work/bin/tabulon" --открыть "$book" 2>&1) || status=$?
+[ "$status" -eq 2 ] || fail "an unknown option ended with status $status: $out"
+grep -q 'неизвестный параметр «--открыть»' <<<"$out" || fail "no message for the unknown option: $out"
+
+# The workbook by a path relative to the current folder, as a shell user
+# gives it; the conversion starts by itself and ends in the final message.
+(cd "$work/books" && exec "$work/bin/tabulon" "Опыты/Опыт 1.xlsx") >"$work/tabulon.log" 2>&1 &
+app=$!
+pids+=("$app")
+main=$(find_window "$main_title") || fail "no main window"
+box=$(find_window "$box_title") || fail "no final message after starting with a workbook"
+sleep 0.3
+import -window root "$shots/open_with_final_message.png" || true
+
+# The table is on the clipboard while the message is up, in its three forms.
+targets=$(xclip -selection clipboard -o -t TARGETS) || fail "nothing on the clipboard"
+for target in text/html text/rtf text/plain; do
+  grep -qx "$target" <<<"$targets" || fail "the clipboard does not offer $target (it offers: $targets)"
+done
+expect_text_table "$(xclip -selection clipboard -o -t text/plain)"
+grep -q '>25<' <<<"$(xclip -selection clipboard -o -t text/html)" || fail "the last value is not in the HTML"
+
+xdotool windowactivate --sync "$box" key Return
+window_gone "$box_title" || fail "the message did not close"
+# Saving was not ticked: nothing beside the workbook.
+[ "$(ls "$work/books/Опыты")" = "Опыт 1.xlsx" ] || fail "files beside the workbook: $(ls "$work/books/Опыты")"
+xdotool windowactivate --sync "$main" key alt+F4
+ends_with_status_0 "$app" "the program"
+
+# Two workbooks: a message asks for one, nothing is converted. The program
+# that owned the clipboard has ended, and nothing takes its place.
+make_workbook "$work/books/Опыты/Опыт 2.xlsx" 5
+background "$work/tabulon2.log" "$work/bin/tabulon" "$book" "$work/books/Опыты/Опыт 2.xlsx"
+app=$last_pid
+main=$(find_window "$main_title") || fail "no main window with two workbooks"
+box=$(find_window "$box_title") || fail "no message for two workbooks"
+sleep 0.3
+import -window root "$shots/open_with_two_workbooks.png" || true
+if xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1; then fail "a table was put on the clipboard for two workbooks"; fi
+xdotool windowactivate --sync "$box" key Return
+window_gone "$box_title" || fail "the message for two workbooks did not close"
+xdotool windowactivate --sync "$main" key alt+F4
+ends_with_status_0 "$app" "the program with two workbooks"
+echo "passed"

@@ -35,7 +35,13 @@ void LineEditField::SetText(const QString& text) {
   edit_->setText(text);
 }
 
-void LineEditField::SetCursorToStart() { edit_->setCursorPosition(0); }
+qsizetype LineEditField::CursorPosition() const { return edit_->cursorPosition(); }
+
+void LineEditField::SetCursorPosition(qsizetype position) {
+  edit_->setCursorPosition(static_cast<int>(position));  // and deselects
+}
+
+void LineEditField::SelectAll() { edit_->selectAll(); }
 
 // ---------------------------------------------------------------------------
 // The controls as the settings file sees them, in control order.

@@ -75,7 +75,9 @@ class LineEditField final : public fields::TextField {
   explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
   QString Text() const override;
   void SetText(const QString& text) override;
-  void SetCursorToStart() override;
+  qsizetype CursorPosition() const override;
+  void SetCursorPosition(qsizetype position) override;
+  void SelectAll() override;
 
  private:
   QLineEdit* edit_;

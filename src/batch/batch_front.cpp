@@ -1,15 +1,18 @@
 #include "batch/batch_front.h"
 
-#include "fields/numeric_field.h"
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
 #include "sheets/spreadsheet_source.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 
 #ifndef TABULON_VERSION
@@ -104,15 +107,54 @@ class NoEvents final : public run::EventPass {
   void ProcessPendingEvents() override {}
 };
 
-// A field text after the window's filter: the field starts with its
-// default and is then set to what was typed, which runs the change handler
-// (nested, as in the window) whenever the text differs.
-QString Settled(const QString& initial, const QString& typed, QStringView label, MessageSink& sink,
-                QChar separator) {
-  fields::PlainTextField field(initial);
-  field.SetChangeHandler([&] { fields::NumberFieldChange(field, label, sink, separator); });
-  field.SetText(typed);
-  return field.Text();
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// --columns: a whole number, 1 … kMaxColumns, in ASCII digits only.
+std::optional<int> ColumnsValue(const QString& text) {
+  if (text.isEmpty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit)) return std::nullopt;
+  qsizetype first = 0;
+  while (first + 1 < text.size() && text[first] == u'0') ++first;
+  if (text.size() - first > 2) return std::nullopt;  // far beyond the range
+  const int value = QStringView(text).mid(first).toInt();
+  if (value < 1 || value > kMaxColumns) return std::nullopt;
+  return value;
+}
+
+// --font: digits with at most one point or comma, 1 … kMaxFontPoints, under
+// any locale (a script need not know the user's decimal separator).
+std::optional<double> FontValue(const QString& text) {
+  std::string ascii;
+  ascii.reserve(static_cast<size_t>(text.size()));
+  bool separator = false;
+  bool digit = false;
+  for (QChar c : text) {
+    if (IsAsciiDigit(c)) {
+      digit = true;
+      ascii.push_back(static_cast<char>(c.unicode()));
+    } else if ((c == u'.' || c == u',') && !separator) {
+      separator = true;
+      ascii.push_back('.');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+  if (!(value >= 1 && value <= kMaxFontPoints)) return std::nullopt;
+  return value;
+}
+
+// A path as the file system resolves it, links followed: the file itself
+// when it exists, else its folder resolved and the name added (the document
+// not written yet), else the absolute path.
+QString ResolvedPath(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists()) return info.canonicalFilePath();
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  if (folder.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
+  return QDir(folder).filePath(info.fileName());
 }
 
 std::optional<run::DocumentFormat> FormatNamed(const QString& name) {
@@ -133,6 +175,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     return parsed;
   };
   Options& o = parsed.options;
+  QString columns = QStringLiteral("20");
+  QString font = QStringLiteral("3");
   QString format = QStringLiteral("doc");
   bool outputGiven = false;
   bool onlyWorkbooks = false;
@@ -159,13 +203,13 @@ Parsed ParseArguments(const QStringList& arguments) {
       return parsed;
     }
     if (a == u"-") return bad(QStringLiteral("книгу нельзя прочитать из стандартного ввода; назовите файл"));
-    // --name VALUE or --name=VALUE; a value may begin with "-" (--columns -7,
-    // --output -), since the fields' filter and the output rule take it.
+    // --name VALUE or --name=VALUE; a value may begin with "-" (--output -),
+    // and --columns -3 is then refused as a value, not taken for an option.
     const qsizetype eq = a.indexOf(u'=');
     const QString name = eq < 0 ? a : a.left(eq);
     QString* target = nullptr;
-    if (name == u"--columns") target = &o.columns;
-    else if (name == u"--font") target = &o.font;
+    if (name == u"--columns") target = &columns;
+    else if (name == u"--font") target = &font;
     else if (name == u"--format") target = &format;
     else if (name == u"--output") target = &o.output;
     if (target == nullptr) return bad(QStringLiteral("неизвестный параметр «%1»").arg(a));
@@ -178,6 +222,19 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (target == &o.output) outputGiven = true;
   }
 
+  // The two numbers are checked as arguments, before any workbook is opened.
+  if (const std::optional<int> n = ColumnsValue(columns)) {
+    o.columns = *n;
+  } else {
+    return bad(QStringLiteral("--columns «%1» не подходит: нужно целое число от 1 до %2").arg(columns).arg(kMaxColumns));
+  }
+  if (const std::optional<double> size = FontValue(font)) {
+    o.font = *size;
+  } else {
+    return bad(QStringLiteral("--font «%1» не подходит: нужно число от 1 до %2, дробная часть через точку или запятую")
+                   .arg(font)
+                   .arg(kMaxFontPoints));
+  }
   const std::optional<run::DocumentFormat> chosen = FormatNamed(format);
   if (!chosen) return bad(QStringLiteral("неизвестный формат «%1»; допустимы doc, rtf, html и txt").arg(format));
   o.format = *chosen;
@@ -204,8 +261,10 @@ QString HelpText() {
       "меток, шрифт Times New Roman, запятые в числах заменены точками.\n"
       "\n"
       "Параметры:\n"
-      "  --columns N      число столбцов значений (по умолчанию 20)\n"
-      "  --font РАЗМЕР    размер шрифта в пунктах (по умолчанию 3)\n"
+      "  --columns N      число столбцов значений, целое от 1 до 62 (по умолчанию 20);\n"
+      "                   со столбцом меток это до 63 столбцов, больше Word не допускает\n"
+      "  --font РАЗМЕР    размер шрифта в пунктах, от 1 до 1638 (по умолчанию 3);\n"
+      "                   дробная часть через точку или запятую: 10.5 или 10,5\n"
       "  --format ФОРМАТ  doc (Word 97–2003, по умолчанию), rtf, html или txt\n"
       "                   (текст с табуляциями между ячейками)\n"
       "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
@@ -220,11 +279,12 @@ QString HelpText() {
       "имя без «.xls» получает «.doc» в конце, так что книга никогда не перезаписывается.\n"
       "Форматы rtf, html и txt: последнее расширение «.xls…» заменяется на «.rtf»,\n"
       "«.html» или «.txt», к другому имени оно добавляется. Существующий документ\n"
-      "заменяется; при неудачной записи прежний файл остаётся целым.\n"
+      "заменяется; при неудачной записи прежний файл остаётся целым. Документ, уже\n"
+      "записанный в этом вызове (Серия.xls и Серия.xlsx с --format rtf, Серия.xls и\n"
+      "Серия), второй раз не записывается: вторая книга считается не преобразованной.\n"
       "\n"
-      "Значения --columns и --font проходят тот же фильтр, что поля окна программы\n"
-      "(«-7» даёт 7, «12abc» — 12, «0» — 1). Десятичный разделитель берётся из\n"
-      "региональных настроек (LC_ALL, LC_NUMERIC, LANG).\n"
+      "Другие значения --columns и --font («abc», «0», «-3», «63», «2000») не\n"
+      "принимаются: команда сразу завершается с кодом 2, не открывая ни одной книги.\n"
       "\n"
       "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
       "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
@@ -241,14 +301,11 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
 
-  sink.SetPrefix(QStringLiteral("--columns: "));
-  const QString cells = Settled(QStringLiteral("20"), options.columns, u"Text_cells_Change", sink, separator);
-  sink.SetPrefix(QStringLiteral("--font: "));
-  const QString font = Settled(QStringLiteral("3"), options.font, u"Text_font_Change", sink, separator);
-
   run::Request request;
-  request.cellsText = cells;
-  request.fontText = font;
+  // The numbers as the conversion reads them back: in the locale's number
+  // layout, with its decimal separator.
+  request.cellsText = QString::number(options.columns);
+  request.fontText = common::NumberToText(options.font, separator);
   request.save = true;  // the document is what the command is for
   request.format = options.format;
   request.standardOutput = &out;
@@ -260,10 +317,22 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   NoEvents events;
   const run::StopRequests stop;
 
+  // The documents written in this call, by resolved path, with the workbook
+  // each came from: a second workbook with the same document (Серия.xls and
+  // Серия.xlsx as rtf, Серия.xls and Серия as doc) would replace the first.
+  QHash<QString, QString> written;
   int status = kAllConverted;
   for (const QString& workbook : options.workbooks) {
     NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetPrefix(workbook + QStringLiteral(": "));
+    const QString target = run::DocumentPath(request, named);
+    const QString resolved = target == u"-" ? QString() : ResolvedPath(target);
+    if (const auto earlier = written.constFind(resolved); !resolved.isEmpty() && earlier != written.constEnd()) {
+      sink.Show(QStringLiteral("документ «%1» уже записан из книги «%2»; эта книга не преобразована, чтобы не заменить его")
+                    .arg(target, *earlier));
+      status = kSomeFailed;
+      continue;
+    }
     bar.Begin(workbook);
     run::Outcome outcome;
     // Failures are reported as the window's Start reports them: under its
@@ -281,6 +350,12 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
     if (!converted) {
       status = kSomeFailed;
       continue;
+    }
+    if (!resolved.isEmpty()) {
+      // Both before and after the write: a link replaced by the written
+      // file resolves differently afterwards.
+      written.insert(resolved, workbook);
+      written.insert(ResolvedPath(outcome.savedPath), workbook);
     }
     if (outcome.savedPath == u"-") {
       // Standard output carries the document itself.
@@ -303,8 +378,9 @@ int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QI
       Write(out, QStringLiteral("tabulon-convert " TABULON_VERSION "\n"));
       return kAllConverted;
     case Parsed::Kind::BadUsage:
+      // One line, so that a script's log shows the whole reason.
       Write(err, QStringLiteral("tabulon-convert: ") + parsed.error +
-                     QStringLiteral("\nСправка: tabulon-convert --help\n"));
+                     QStringLiteral(" (справка: tabulon-convert --help)\n"));
       return kBadUsage;
     case Parsed::Kind::Convert:
       break;

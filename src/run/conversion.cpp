@@ -32,14 +32,6 @@ QString FormatExtension(DocumentFormat format) {
   return QStringLiteral(".doc");
 }
 
-// The path step 105 writes and step 106 names, computed afresh each time.
-QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
-  if (!request.outputPath.isEmpty()) return request.outputPath;
-  const QString folder = ParentFolderName(workbook.FileName());
-  const QString name = DocumentName(workbook.FileTitle(), request.format);
-  return JoinPath(folder, name);
-}
-
 // Step 105: the document in the asked format.
 void Save(const Request& request, document::DocumentBuilder& builder, const QString& path) {
   if (request.format == DocumentFormat::Doc) {
@@ -111,6 +103,14 @@ QString DocumentName(const QString& fileTitle, DocumentFormat format) {
 QString JoinPath(const QString& folder, const QString& name) {
   if (folder.endsWith(u'/')) return folder + name;
   return folder + u'/' + name;
+}
+
+// Step 105 writes here and step 106 names it, computed afresh each time.
+QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
+  if (!request.outputPath.isEmpty()) return request.outputPath;
+  const QString folder = ParentFolderName(workbook.FileName());
+  const QString name = DocumentName(workbook.FileTitle(), request.format);
+  return JoinPath(folder, name);
 }
 
 Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Steps& at) {

@@ -156,13 +156,13 @@ Result Convert(const QDir& scratch, const QStringList& args, const QByteArray& l
 }
 
 // LibreOffice, in a profile of its own, opens each document and writes it
-// out as text into `into` (its base name + ".txt"). True when it ran and
-// reported success.
+// out as UTF-8 text into `into` (its base name + ".txt"). True when it ran
+// and reported success.
 bool ConvertToText(const QStringList& documents, const QDir& into) {
   QTemporaryDir profile;
   if (!profile.isValid()) return false;
   QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
-                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):76' --outdir " +
+                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):UTF8' --outdir " +
                        Quoted(into.path());
   for (const QString& d : documents) command += ' ' + Quoted(d);
   command += " >/dev/null 2>&1";
@@ -288,13 +288,11 @@ TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
     SCOPED_TRACE(d.toStdString());
     QFile text(converted.filePath(QFileInfo(d).completeBaseName() + ".txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << text.fileName().toStdString();
-    const QString content = QString::fromUtf8(text.readAll());
+    // The HTML keeps the blank in front of a header number as a no-break space.
+    const QString content = QString::fromUtf8(text.readAll()).replace(QChar(0x00A0), QChar(u' '));
     const bool seven = d.startsWith(u"Книга1");
-    // HTML itself drops the blank in front of a header number.
-    const bool html = d.endsWith(u".html");
-    for (const char* cell : {" 1", " 20", "1.5", "10.5"}) {
-      const QString text = QString::fromUtf8(cell);
-      EXPECT_TRUE(content.contains(html ? text.trimmed() : text)) << cell;
+    for (const char* cell : {"\n 1\n", "\n 20\n", "1.5", "10.5"}) {
+      EXPECT_TRUE(content.contains(QString::fromUtf8(cell))) << cell;
     }
     if (!seven) {
       for (const char* cell : {"40", "67.5", "61.5"}) EXPECT_TRUE(content.contains(QString::fromUtf8(cell))) << cell;

@@ -178,6 +178,7 @@ class MainForm final : public QWidget,
   std::vector<std::unique_ptr<SettingsControl>> controls_;
   std::unique_ptr<StartAction> run_;
   QPointer<HelpForm> help_;
+  QPointer<QWidget> focus_before_disabled_;
   bool unloaded_ = false;
 };
 

@@ -230,6 +230,100 @@ TEST_F(MainFormTest, TabOrderStartsOnHelp) {
   EXPECT_EQ(QApplication::focusWidget(), form->Command_help());
 }
 
+// A key on a focused button: Return and Enter click it as Space does.
+struct ButtonKey {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  bool clicks;
+};
+
+class ButtonKeys : public MainFormTest, public ::testing::WithParamInterface<ButtonKey> {};
+
+TEST_P(ButtonKeys, ClickTheFocusedButton) {
+  const ButtonKey& c = GetParam();
+  WriteSettings();
+  auto form = Start();
+  form->Command_start()->setFocus();
+  QTest::keyClick(form->Command_start(), c.key, c.modifiers);
+  EXPECT_EQ(runLog, c.clicks ? QStringList{"start"} : QStringList{});
+
+  form->Command_help()->setFocus();
+  QTest::keyClick(form->Command_help(), c.key, c.modifiers);
+  ASSERT_EQ(bool(form->Help()), c.clicks);
+  if (c.clicks) {
+    QPushButton* print = form->Help()->Command_Print_Help();
+    print->setFocus();
+    QTest::keyClick(print, c.key, c.modifiers);
+    EXPECT_EQ(prints, 1);
+    CloseHelp(*form);
+  }
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ButtonKeys,
+    ::testing::Values(ButtonKey{"Space", Qt::Key_Space, Qt::NoModifier, true},
+                      ButtonKey{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                      ButtonKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                      ButtonKey{"CtrlReturn", Qt::Key_Return, Qt::ControlModifier, false},
+                      ButtonKey{"Tab", Qt::Key_Tab, Qt::NoModifier, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, AHeldReturnClicksOnce) {
+  WriteSettings();
+  auto form = Start();
+  form->Command_start()->setFocus();
+  QTest::keyPress(form->Command_start(), Qt::Key_Return);
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(form->Command_start(), &repeat);
+  }
+  QTest::keyRelease(form->Command_start(), Qt::Key_Return);
+  EXPECT_EQ(runLog, QStringList{"start"});
+}
+
+TEST_F(MainFormTest, EscapeClosesTheHelpAndGivesTheWindowBack) {
+  WriteSettings();
+  auto form = Start();
+  // With the focus in the text box and on the print button.
+  for (bool onButton : {false, true}) {
+    SCOPED_TRACE(onButton ? "button" : "text box");
+    form->Command_help_Click();
+    ASSERT_TRUE(form->Help());
+    EXPECT_FALSE(form->isEnabled());
+    QWidget* focus = onButton ? static_cast<QWidget*>(form->Help()->Command_Print_Help())
+                              : static_cast<QWidget*>(form->Help()->Textbox_Help());
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Help());
+    EXPECT_TRUE(form->isEnabled());
+  }
+  EXPECT_EQ(prints, 0);
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+// The keyboard goes on where it was after the help or a dialog took the window.
+TEST_F(MainFormTest, TheFocusComesBackToItsControl) {
+  WriteSettings();
+  auto form = Start();
+  form->Command_help()->setFocus();
+  QTest::keyClick(form->Command_help(), Qt::Key_Return);
+  ASSERT_TRUE(form->Help());
+  QTest::keyClick(form->Help()->Textbox_Help(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(form->Help());
+  EXPECT_EQ(form->focusWidget(), form->Command_help());
+
+  // As the file dialog disables and enables its owner.
+  form->Text_font()->setFocus();
+  form->SetEnabled(false);
+  form->SetEnabled(true);
+  form->SetFocus();
+  EXPECT_EQ(form->focusWidget(), form->Text_font());
+}
+
 TEST_F(MainFormTest, LinkOpensTheMakersPage) {
   WriteSettings();
   auto form = Start();

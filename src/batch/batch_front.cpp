@@ -146,6 +146,18 @@ std::optional<double> FontValue(const QString& text) {
   return value;
 }
 
+// A value as a message quotes it: on one line and of a readable length,
+// whatever was passed.
+QString Quoted(const QString& value) {
+  constexpr qsizetype kShown = 40;
+  QString shown = value.left(kShown);
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
+  }
+  if (value.size() > kShown) shown += QChar(0x2026);
+  return QStringLiteral("«") + shown + QStringLiteral("»");
+}
+
 // A path as the file system resolves it, links followed: the file itself
 // when it exists, else its folder resolved and the name added (the document
 // not written yet), else the absolute path.
@@ -226,13 +238,13 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (const std::optional<int> n = ColumnsValue(columns)) {
     o.columns = *n;
   } else {
-    return bad(QStringLiteral("--columns «%1» не подходит: нужно целое число от 1 до %2").arg(columns).arg(kMaxColumns));
+    return bad(QStringLiteral("--columns %1 не подходит: нужно целое число от 1 до %2").arg(Quoted(columns)).arg(kMaxColumns));
   }
   if (const std::optional<double> size = FontValue(font)) {
     o.font = *size;
   } else {
-    return bad(QStringLiteral("--font «%1» не подходит: нужно число от 1 до %2, дробная часть через точку или запятую")
-                   .arg(font)
+    return bad(QStringLiteral("--font %1 не подходит: нужно число от 1 до %2, дробная часть через точку или запятую")
+                   .arg(Quoted(font))
                    .arg(kMaxFontPoints));
   }
   const std::optional<run::DocumentFormat> chosen = FormatNamed(format);

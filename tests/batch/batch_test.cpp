@@ -125,6 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
         NumberArgument{"--font", "", 0}, NumberArgument{"--font", ".", 0},
         NumberArgument{"--font", "99999999999999999999999999", 0}));
 
+// A refused value is quoted on one line and at a readable length.
+TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
+  const struct {
+    QString value;
+    QString quoted;
+  } cases[] = {
+      {QStringLiteral("1\n2"), QStringLiteral("«1") + QChar(0xFFFD) + QStringLiteral("2»")},
+      {QString(41, u'9'), QStringLiteral("«") + QString(40, u'9') + QChar(0x2026) + QStringLiteral("»")},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = batch::ParseArguments({"--columns", c.value, "a.xls"});
+    ASSERT_EQ(p.kind, Parsed::Kind::BadUsage);
+    EXPECT_EQ(p.error, QStringLiteral("--columns ") + c.quoted + QStringLiteral(" не подходит: нужно целое число от 1 до 62"));
+  }
+}
+
 // The built command, run through the shell with its output in files.
 struct Result {
   int status = -1;

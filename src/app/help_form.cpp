@@ -1,10 +1,12 @@
 #include "app/help_form.h"
 
+#include "app/button_keys.h"
 #include "app/main_form.h"
 #include "app/help_text.h"
 #include "app/twips.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -42,6 +44,7 @@ HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, dialogs::Dial
   print_button_->setObjectName(QStringLiteral("Command_Print_Help"));
   print_button_->setGeometry(TwipsRect(120, 5400, 1575, 375));
   connect(print_button_, &QPushButton::clicked, this, [this] { Command_Print_Help_Click(); });
+  ClickOnReturn(print_button_);
 }
 
 void HelpForm::Form_Load() {
@@ -70,6 +73,15 @@ void HelpForm::Form_Unload() {
       main_window_.SetFocus();
     }
   });
+}
+
+void HelpForm::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the help, as it closes a dialog.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void HelpForm::closeEvent(QCloseEvent* event) {

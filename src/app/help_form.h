@@ -36,6 +36,7 @@ class HelpForm final : public QWidget {
   QPushButton* Command_Print_Help() const { return print_button_; }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/button_keys.h"
 #include "app/help_form.h"
 #include "app/help_text.h"
 #include "app/twips.h"
@@ -40,7 +41,13 @@ void LineEditField::SetText(const QString& text) {
   edit_->setText(text);
 }
 
-void LineEditField::SetCursorToStart() { edit_->setCursorPosition(0); }
+qsizetype LineEditField::CursorPosition() const { return edit_->cursorPosition(); }
+
+void LineEditField::SetCursorPosition(qsizetype position) {
+  edit_->setCursorPosition(static_cast<int>(position));  // and deselects
+}
+
+void LineEditField::SelectAll() { edit_->selectAll(); }
 
 // ---------------------------------------------------------------------------
 // The controls as the settings file sees them, in control order.
@@ -159,6 +166,8 @@ MainForm::MainForm(MainFormServices services)
   connect(check_save_, &QCheckBox::stateChanged, this, [this](int state) {
     if (state != Qt::PartiallyChecked && check_save_->isTristate()) check_save_->setTristate(false);
   });
+  ClickOnReturn(command_start_);
+  ClickOnReturn(command_help_);
   connect(command_help_, &QPushButton::clicked, this, [this] { Command_help_Click(); });
   connect(command_start_, &QPushButton::clicked, this, [this] { run_->Command_start_Click(); });
 
@@ -427,7 +436,16 @@ void MainForm::SetFieldEnabled(Field field, bool enabled) {
 
 void MainForm::SetPercent(const QString& text) { label_percent_->setText(text); }
 
-void MainForm::SetEnabled(bool enabled) { setEnabled(enabled); }
+void MainForm::SetEnabled(bool enabled) {
+  // Qt takes the focus away from a control of a window being disabled and
+  // gives it back to none, so that after the help or the file dialog the
+  // keyboard would start again from the first control. The control that had
+  // the focus gets it back.
+  if (!enabled && isEnabled()) focus_before_disabled_ = focusWidget();
+  setEnabled(enabled);
+  if (enabled && focus_before_disabled_ && focusWidget() == nullptr && focus_before_disabled_->isEnabled())
+    focus_before_disabled_->setFocus();
+}
 
 void MainForm::SetFocus() {
   activateWindow();

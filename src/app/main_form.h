@@ -78,7 +78,9 @@ class LineEditField final : public fields::TextField {
   explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
   QString Text() const override;
   void SetText(const QString& text) override;
-  void SetCursorToStart() override;
+  qsizetype CursorPosition() const override;
+  void SetCursorPosition(qsizetype position) override;
+  void SelectAll() override;
 
  private:
   QLineEdit* edit_;
@@ -190,6 +192,7 @@ class MainForm final : public QWidget,
   std::vector<std::unique_ptr<SettingsControl>> controls_;
   std::unique_ptr<StartAction> run_;
   QPointer<HelpForm> help_;
+  QPointer<QWidget> focus_before_disabled_;
   bool unloaded_ = false;
 };
 

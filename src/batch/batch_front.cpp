@@ -1,16 +1,19 @@
 #include "batch/batch_front.h"
 
-#include "fields/numeric_field.h"
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
 #include "document/document_formats.h"
 #include "sheets/spreadsheet_source.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 
 #ifndef TABULON_VERSION
@@ -105,15 +108,66 @@ class NoEvents final : public run::EventPass {
   void ProcessPendingEvents() override {}
 };
 
-// A field text after the window's filter: the field starts with its
-// default and is then set to what was typed, which runs the change handler
-// (nested, as in the window) whenever the text differs.
-QString Settled(const QString& initial, const QString& typed, QStringView label, MessageSink& sink,
-                QChar separator) {
-  fields::PlainTextField field(initial);
-  field.SetChangeHandler([&] { fields::NumberFieldChange(field, label, sink, separator); });
-  field.SetText(typed);
-  return field.Text();
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// --columns: a whole number, 1 … kMaxColumns, in ASCII digits only.
+std::optional<int> ColumnsValue(const QString& text) {
+  if (text.isEmpty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit)) return std::nullopt;
+  qsizetype first = 0;
+  while (first + 1 < text.size() && text[first] == u'0') ++first;
+  if (text.size() - first > 2) return std::nullopt;  // far beyond the range
+  const int value = QStringView(text).mid(first).toInt();
+  if (value < 1 || value > kMaxColumns) return std::nullopt;
+  return value;
+}
+
+// --font: digits with at most one point or comma, 1 … kMaxFontPoints, under
+// any locale (a script need not know the user's decimal separator).
+std::optional<double> FontValue(const QString& text) {
+  std::string ascii;
+  ascii.reserve(static_cast<size_t>(text.size()));
+  bool separator = false;
+  bool digit = false;
+  for (QChar c : text) {
+    if (IsAsciiDigit(c)) {
+      digit = true;
+      ascii.push_back(static_cast<char>(c.unicode()));
+    } else if ((c == u'.' || c == u',') && !separator) {
+      separator = true;
+      ascii.push_back('.');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+  if (!(value >= 1 && value <= kMaxFontPoints)) return std::nullopt;
+  return value;
+}
+
+// A value as a message quotes it: on one line and of a readable length,
+// whatever was passed.
+QString Quoted(const QString& value) {
+  constexpr qsizetype kShown = 40;
+  QString shown = value.left(kShown);
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
+  }
+  if (value.size() > kShown) shown += QChar(0x2026);
+  return QStringLiteral("«") + shown + QStringLiteral("»");
+}
+
+// A path as the file system resolves it, links followed: the file itself
+// when it exists, else its folder resolved and the name added (the document
+// not written yet), else the absolute path.
+QString ResolvedPath(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists()) return info.canonicalFilePath();
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  if (folder.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
+  return QDir(folder).filePath(info.fileName());
 }
 
 // The formats that may go to standard output, as "rtf, html или txt".
@@ -135,6 +189,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     return parsed;
   };
   Options& o = parsed.options;
+  QString columns = QStringLiteral("20");
+  QString font = QStringLiteral("3");
   QString format;
   bool formatGiven = false;
   bool outputGiven = false;
@@ -162,13 +218,13 @@ Parsed ParseArguments(const QStringList& arguments) {
       return parsed;
     }
     if (a == u"-") return bad(QStringLiteral("книгу нельзя прочитать из стандартного ввода; назовите файл"));
-    // --name VALUE or --name=VALUE; a value may begin with "-" (--columns -7,
-    // --output -), since the fields' filter and the output rule take it.
+    // --name VALUE or --name=VALUE; a value may begin with "-" (--output -),
+    // and --columns -3 is then refused as a value, not taken for an option.
     const qsizetype eq = a.indexOf(u'=');
     const QString name = eq < 0 ? a : a.left(eq);
     QString* target = nullptr;
-    if (name == u"--columns") target = &o.columns;
-    else if (name == u"--font") target = &o.font;
+    if (name == u"--columns") target = &columns;
+    else if (name == u"--font") target = &font;
     else if (name == u"--format") target = &format;
     else if (name == u"--output") target = &o.output;
     if (target == nullptr) return bad(QStringLiteral("неизвестный параметр «%1»").arg(a));
@@ -182,6 +238,19 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (target == &format) formatGiven = true;
   }
 
+  // The two numbers are checked as arguments, before any workbook is opened.
+  if (const std::optional<int> n = ColumnsValue(columns)) {
+    o.columns = *n;
+  } else {
+    return bad(QStringLiteral("--columns %1 не подходит: нужно целое число от 1 до %2").arg(Quoted(columns)).arg(kMaxColumns));
+  }
+  if (const std::optional<double> size = FontValue(font)) {
+    o.font = *size;
+  } else {
+    return bad(QStringLiteral("--font %1 не подходит: нужно число от 1 до %2, дробная часть через точку или запятую")
+                   .arg(Quoted(font))
+                   .arg(kMaxFontPoints));
+  }
   if (formatGiven) {
     o.format = document::FormatNamed(format);
     if (!o.format)
@@ -215,8 +284,10 @@ QString HelpText() {
              "запятые в числах заменены точками.\n"
              "\n"
              "Параметры:\n"
-             "  --columns N      число столбцов значений (по умолчанию 20)\n"
-             "  --font РАЗМЕР    размер шрифта в пунктах (по умолчанию 3)\n"
+             "  --columns N      число столбцов значений, целое от 1 до 62 (по умолчанию 20);\n"
+             "                   со столбцом меток это до 63 столбцов, больше Word не допускает\n"
+             "  --font РАЗМЕР    размер шрифта в пунктах, от 1 до 1638 (по умолчанию 3);\n"
+             "                   дробная часть через точку или запятую: 10.5 или 10,5\n"
              "  --format ФОРМАТ  формат документа: %1;\n"
              "                   без него формат выбирается по имени документа, как в окне\n"
              "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
@@ -239,11 +310,12 @@ QString HelpText() {
              "(--format doc: Опыт.xlsx → Опыт.doc), к другому имени оно добавляется.\n"
              "С --output без --format формат выбирается по расширению пути.\n"
              "Существующий документ заменяется; при неудачной записи прежний файл остаётся\n"
-             "целым.\n"
+             "целым. Документ, уже записанный в этом вызове (Серия.xls и Серия.xlsx\n"
+             "с --format rtf, Серия.xls и Серия), второй раз не записывается: вторая книга\n"
+             "считается не преобразованной.\n"
              "\n"
-             "Значения --columns и --font проходят тот же фильтр, что поля окна программы\n"
-             "(«-7» даёт 7, «12abc» — 12, «0» — 1). Десятичный разделитель берётся из\n"
-             "региональных настроек (LC_ALL, LC_NUMERIC, LANG).\n"
+             "Другие значения --columns и --font («abc», «0», «-3», «63», «2000») не\n"
+             "принимаются: команда сразу завершается с кодом 2, не открывая ни одной книги.\n"
              "\n"
              "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
              "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
@@ -261,14 +333,11 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
 
-  sink.SetPrefix(QStringLiteral("--columns: "));
-  const QString cells = Settled(QStringLiteral("20"), options.columns, u"Text_cells_Change", sink, separator);
-  sink.SetPrefix(QStringLiteral("--font: "));
-  const QString font = Settled(QStringLiteral("3"), options.font, u"Text_font_Change", sink, separator);
-
   run::Request request;
-  request.cellsText = cells;
-  request.fontText = font;
+  // The numbers as the conversion reads them back: in the locale's number
+  // layout, with its decimal separator.
+  request.cellsText = QString::number(options.columns);
+  request.fontText = common::NumberToText(options.font, separator);
   request.save = true;  // the document is what the command is for
   request.format = options.format;
   request.standardOutput = &out;
@@ -280,10 +349,22 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   NoEvents events;
   const run::StopRequests stop;
 
+  // The documents written in this call, by resolved path, with the workbook
+  // each came from: a second workbook with the same document (Серия.xls and
+  // Серия.xlsx as rtf, Серия.xls and Серия as doc) would replace the first.
+  QHash<QString, QString> written;
   int status = kAllConverted;
   for (const QString& workbook : options.workbooks) {
     NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetPrefix(workbook + QStringLiteral(": "));
+    const QString target = run::DocumentPath(request, named);
+    const QString resolved = target == u"-" ? QString() : ResolvedPath(target);
+    if (const auto earlier = written.constFind(resolved); !resolved.isEmpty() && earlier != written.constEnd()) {
+      sink.Show(QStringLiteral("документ «%1» уже записан из книги «%2»; эта книга не преобразована, чтобы не заменить его")
+                    .arg(target, *earlier));
+      status = kSomeFailed;
+      continue;
+    }
     bar.Begin(workbook);
     run::Outcome outcome;
     // Failures are reported as the window's Start reports them: under its
@@ -301,6 +382,12 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
     if (!converted) {
       status = kSomeFailed;
       continue;
+    }
+    if (!resolved.isEmpty()) {
+      // Both before and after the write: a link replaced by the written
+      // file resolves differently afterwards.
+      written.insert(resolved, workbook);
+      written.insert(ResolvedPath(outcome.savedPath), workbook);
     }
     if (outcome.savedPath == u"-") {
       // Standard output carries the document itself.
@@ -323,8 +410,9 @@ int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QI
       Write(out, QStringLiteral("tabulon-convert " TABULON_VERSION "\n"));
       return kAllConverted;
     case Parsed::Kind::BadUsage:
+      // One line, so that a script's log shows the whole reason.
       Write(err, QStringLiteral("tabulon-convert: ") + parsed.error +
-                     QStringLiteral("\nСправка: tabulon-convert --help\n"));
+                     QStringLiteral(" (справка: tabulon-convert --help)\n"));
       return kBadUsage;
     case Parsed::Kind::Convert:
       break;

@@ -20,9 +20,14 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kBadUsage = 2;
 
+// The largest values the options take: 62 value columns and the label
+// column make Word's 63; Word sets no font above 1638 points.
+inline constexpr int kMaxColumns = 62;
+inline constexpr int kMaxFontPoints = 1638;
+
 struct Options {
-  QString columns = QStringLiteral("20");  // as typed; the fields' filter settles it
-  QString font = QStringLiteral("3");
+  int columns = 20;  // value columns, 1 … kMaxColumns
+  double font = 3;   // points, 1 … kMaxFontPoints
   // The asked format; nothing: the document's name decides.
   std::optional<document::DocumentFormat> format;
   QString output;  // empty: beside each workbook; "-": standard output

@@ -127,7 +127,7 @@ QChar DecimalSeparator(const QLocale& locale) {
   return point.isEmpty() ? QChar(u'.') : point.front();
 }
 
-double LeadingNumber(QStringView input) {
+double LeadingNumber(QStringView input, QChar decimalSeparator) {
   QString text;
   text.reserve(input.size());
   for (QChar c : input) {
@@ -144,7 +144,7 @@ double LeadingNumber(QStringView input) {
     ++pos;
   }
   int digits = TakeDigits(text, pos, ascii);
-  if (pos < text.size() && text[pos] == u'.') {
+  if (pos < text.size() && (text[pos] == u'.' || text[pos] == decimalSeparator)) {
     ascii.push_back('.');
     ++pos;
     digits += TakeDigits(text, pos, ascii);

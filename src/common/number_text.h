@@ -19,12 +19,14 @@ namespace tabulon::common {
 QChar DecimalSeparator(const QLocale& locale);
 
 // The number at the start of a text: blanks, tabs and line feeds dropped
-// everywhere first; then sign, digits, '.', digits, exponent (E/e, sign,
-// digits); or &H / &O followed by hexadecimal / octal digits (16-bit signed
-// when it fits in 16 bits, 32-bit signed when it fits in 32 bits, overflow
-// beyond). Only the point separates decimals. Nothing numeric gives 0.
+// everywhere first; then sign, digits, one decimal separator, digits,
+// exponent (E/e, sign, digits); or &H / &O followed by hexadecimal / octal
+// digits (16-bit signed when it fits in 16 bits, 32-bit signed when it fits
+// in 32 bits, overflow beyond). The separator is the point or the locale's
+// own (so 2,5 reads as 2.5 under a decimal comma, as the number fields write
+// it); any other character ends the number. Nothing numeric gives 0.
 // A value beyond double precision is an overflow.
-double LeadingNumber(QStringView text);
+double LeadingNumber(QStringView text, QChar decimalSeparator);
 
 // A double as text: 15 significant digits, plain notation for powers of ten
 // -4 … 14, exponent notation ("1E+15", "1,5E-07") otherwise; no grouping;

@@ -11,6 +11,12 @@ using common::AppendUtf8;
 
 namespace {
 
+// A cell text as HTML. HTML collapses white space: a blank at the start or
+// the end of a line, or one after another, would be lost (the header " 1"
+// would show as "1", a cell of one blank as empty), so such blanks are
+// written as no-break spaces, which every browser and LibreOffice keep. A
+// single blank between two other characters stays a plain space, where a
+// long text may still wrap.
 class HtmlText {
  public:
   explicit HtmlText(QByteArray& out) : out_(out) {}
@@ -24,6 +30,16 @@ class HtmlText {
       }
       Utf8(0xFFFD);
     }
+    if (c == u' ') {
+      Blank();
+      return;
+    }
+    if (pendingBlank_) {
+      // A blank in front of a tab or a line break would be collapsed too.
+      out_.append(c == u'\t' || c == u'\v' ? kNoBreakSpace : " ");
+      pendingBlank_ = false;
+    }
+    afterWhiteSpace_ = c == u'\t' || c == u'\v';
     if (c < 0x80) {
       switch (c) {
         case u'&': out_.append("&amp;"); break;
@@ -44,13 +60,37 @@ class HtmlText {
   void finish() {
     if (pendingHigh_) Utf8(0xFFFD);
     pendingHigh_ = 0;
+    if (pendingBlank_) out_.append(kNoBreakSpace);  // the end of the cell
+    pendingBlank_ = false;
   }
 
  private:
+  static constexpr char kNoBreakSpace[] = "&nbsp;";
+
+  // A blank: kept plain only when what follows turns out to be neither
+  // another blank nor the end of the line.
+  void Blank() {
+    if (pendingBlank_) {
+      out_.append(kNoBreakSpace);
+      pendingBlank_ = false;
+      afterWhiteSpace_ = false;
+    }
+    if (afterWhiteSpace_) {
+      out_.append(kNoBreakSpace);
+      afterWhiteSpace_ = false;
+    } else {
+      pendingBlank_ = true;
+    }
+  }
+
   void Utf8(char32_t u) { AppendUtf8(out_, u); }
 
   QByteArray& out_;
   char16_t pendingHigh_ = 0;
+  bool pendingBlank_ = false;
+  // At the start of the cell or of a line, or after a tab: a blank here
+  // would be collapsed.
+  bool afterWhiteSpace_ = true;
 };
 
 void AppendCellText(QByteArray& out, QStringView text) {
@@ -79,7 +119,12 @@ QByteArray FontStyle(const DocumentModel& model) {
 QByteArray WriteHtml(const DocumentModel& model) {
   const QByteArray font = FontStyle(model);
   QByteArray out;
-  out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head><body>\n";
+  // The cells' font also as a style sheet rule: LibreOffice's HTML import
+  // starts a cell's inline character formatting only after the no-break
+  // spaces at its start, and takes this rule as the cells' paragraph style,
+  // so that those blanks keep the table's font and size there too.
+  out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title><style>td{" + font +
+         "}</style></head><body>\n";
   if (model.hasTable()) {
     const std::vector<double> widths = model.columnWidthsTwips();
     const std::vector<int32_t> edges = model.cellEdgesTwips();

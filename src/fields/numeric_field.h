@@ -7,6 +7,11 @@
 // returns; a text that is already settled raises nothing. The nesting is
 // part of the behaviour (each level reports its own overflow), so the field
 // interface promises exactly that.
+//
+// What the user types is kept where it can be: a rewrite leaves the caret
+// where it was counted from the end of the text, a "1" that stands in for
+// an emptied field (or a zero) is selected so that the next digit replaces
+// it, and a fraction being typed ("10," on its way to "10,5") is left alone.
 #pragma once
 
 #include "common/fault.h"
@@ -24,12 +29,16 @@ class TextField {
  public:
   virtual ~TextField() = default;
   virtual QString Text() const = 0;
-  // Sets the text. When it differs from the current text the field's change
-  // handler runs at once, nested inside this call; the same text raises
-  // nothing.
+  // Sets the text. When it differs from the current text the caret goes to
+  // its end, nothing stays selected and the field's change handler runs at
+  // once, nested inside this call; the same text changes and raises nothing.
   virtual void SetText(const QString& text) = 0;
-  // Puts the caret in front of the first character.
-  virtual void SetCursorToStart() = 0;
+  // The caret: the number of characters in front of it.
+  virtual qsizetype CursorPosition() const = 0;
+  // Puts the caret at a position (0 … the text's length) and selects nothing.
+  virtual void SetCursorPosition(qsizetype position) = 0;
+  // Selects the whole text, so that the next character typed replaces it.
+  virtual void SelectAll() = 0;
 };
 
 // Numeric (steps 3, 4, 5): rewrites the field's text as described above.
@@ -42,31 +51,41 @@ void Numeric(TextField& element, common::MessageSink& sink, QChar decimalSeparat
 void NumberFieldChange(TextField& field, QStringView label, common::MessageSink& sink,
                        QChar decimalSeparator);
 
-// A text field held in memory, for the batch command and for tests: it runs
-// its text through the same handler, nested, exactly as the window's fields
-// do. It also keeps a caret so that typing can be replayed.
+// A text field held in memory, for tests of the filter without a display:
+// it runs its text through its change handler, nested, exactly as the
+// window's fields do, and keeps a caret and a whole-text selection so that
+// typing can be replayed.
 class PlainTextField final : public TextField {
  public:
   using Handler = std::function<void()>;
 
   explicit PlainTextField(QString text = QString()) : text_(std::move(text)), cursor_(text_.size()) {}
 
-  // The change handler; it runs nested inside SetText and Type.
+  // The change handler; it runs nested inside SetText, Type and Backspace.
   void SetChangeHandler(Handler handler) { handler_ = std::move(handler); }
 
   QString Text() const override { return text_; }
   void SetText(const QString& text) override;
-  void SetCursorToStart() override { cursor_ = 0; }
+  qsizetype CursorPosition() const override { return cursor_; }
+  void SetCursorPosition(qsizetype position) override;
+  void SelectAll() override;
 
   // The user types `typed` at the caret: like a text box, every character is
-  // one change.
+  // one change, and a character typed over the selection replaces it.
   void Type(QStringView typed);
+  // The user presses BackSpace: the selection, or the character in front of
+  // the caret, is removed.
+  void Backspace();
 
-  qsizetype Cursor() const noexcept { return cursor_; }
+  bool AllSelected() const noexcept { return selected_; }
 
  private:
+  // Puts `text` in with the caret at `cursor`; the handler runs when it differs.
+  void Edit(QString text, qsizetype cursor);
+
   QString text_;
   qsizetype cursor_;
+  bool selected_ = false;
   Handler handler_;
 };
 

@@ -20,15 +20,6 @@ namespace {
 // Every line break of the final messages is LF followed by CR.
 const QString kBreak = QStringLiteral("\n\r");
 
-// The path step 105 writes and step 106 names, computed afresh each time.
-QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
-  if (!request.outputPath.isEmpty()) return request.outputPath;
-  const QString folder = ParentFolderName(workbook.FileName());
-  const QString title = workbook.FileTitle();
-  const QString name = request.format ? document::DocumentName(title, *request.format) : document::DocumentName(title);
-  return JoinPath(folder, name);
-}
-
 // Step 105: the document in the asked format, or in the one its name asks
 // for.
 void Save(const Request& request, document::DocumentBuilder& builder, const QString& path) {
@@ -76,6 +67,15 @@ QString ParentFolderName(const QString& path) {
 QString JoinPath(const QString& folder, const QString& name) {
   if (folder.endsWith(u'/')) return folder + name;
   return folder + u'/' + name;
+}
+
+// Step 105 writes here and step 106 names it, computed afresh each time.
+QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
+  if (!request.outputPath.isEmpty()) return request.outputPath;
+  const QString folder = ParentFolderName(workbook.FileName());
+  const QString title = workbook.FileTitle();
+  const QString name = request.format ? document::DocumentName(title, *request.format) : document::DocumentName(title);
+  return JoinPath(folder, name);
 }
 
 Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Steps& at) {

@@ -68,6 +68,10 @@ struct Request {
   QIODevice* standardOutput = nullptr;
 };
 
+// The path step 105 writes for `request`: its output path when it names
+// one, otherwise the document beside the workbook by DocumentName.
+QString DocumentPath(const Request& request, WorkbookChoice& workbook);
+
 // What can stop a conversion between two data rows; both are set by
 // handlers that run in the event pass.
 struct StopRequests {

@@ -93,7 +93,10 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
   at(30);
   const QFileInfo info(path);
   const QString name = info.fileName();
-  if (!info.exists() || info.isDir())
+  if (info.isDir())
+    throw Fault(err::PathFileAccess,
+                QStringLiteral("«%1» — это папка, а не файл книги").arg(name.isEmpty() ? path : name));
+  if (!info.exists())
     throw Fault(err::FileNotFound, QStringLiteral("Файл «%1» не найден").arg(name.isEmpty() ? path : name));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))

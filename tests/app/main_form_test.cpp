@@ -88,7 +88,7 @@ class MainFormTest : public ::testing::Test {
     s.printHelp = [this] { ++prints; };
     s.settingsPath = settingsPath;
     s.helpPath = helpPath;
-    s.decimalSeparator = u',';
+    s.decimalSeparator = separator;
     s.makerUrl = "https://example.org/maker";
     s.makerCaption = "example.org";
     return s;
@@ -124,6 +124,7 @@ class MainFormTest : public ::testing::Test {
   QStringList runLog, opened;
   bool running = false;
   int prints = 0;
+  QChar separator = u',';
 };
 
 QPoint CentredPosition(const QWidget& w) {
@@ -238,6 +239,100 @@ TEST_F(MainFormTest, TabOrderStartsOnHelp) {
   EXPECT_EQ(QApplication::focusWidget(), form->Command_help());
 }
 
+// A key on a focused button: Return and Enter click it as Space does.
+struct ButtonKey {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  bool clicks;
+};
+
+class ButtonKeys : public MainFormTest, public ::testing::WithParamInterface<ButtonKey> {};
+
+TEST_P(ButtonKeys, ClickTheFocusedButton) {
+  const ButtonKey& c = GetParam();
+  WriteSettings();
+  auto form = Start();
+  form->Command_start()->setFocus();
+  QTest::keyClick(form->Command_start(), c.key, c.modifiers);
+  EXPECT_EQ(runLog, c.clicks ? QStringList{"start"} : QStringList{});
+
+  form->Command_help()->setFocus();
+  QTest::keyClick(form->Command_help(), c.key, c.modifiers);
+  ASSERT_EQ(bool(form->Help()), c.clicks);
+  if (c.clicks) {
+    QPushButton* print = form->Help()->Command_Print_Help();
+    print->setFocus();
+    QTest::keyClick(print, c.key, c.modifiers);
+    EXPECT_EQ(prints, 1);
+    CloseHelp(*form);
+  }
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ButtonKeys,
+    ::testing::Values(ButtonKey{"Space", Qt::Key_Space, Qt::NoModifier, true},
+                      ButtonKey{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                      ButtonKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                      ButtonKey{"CtrlReturn", Qt::Key_Return, Qt::ControlModifier, false},
+                      ButtonKey{"Tab", Qt::Key_Tab, Qt::NoModifier, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, AHeldReturnClicksOnce) {
+  WriteSettings();
+  auto form = Start();
+  form->Command_start()->setFocus();
+  QTest::keyPress(form->Command_start(), Qt::Key_Return);
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(form->Command_start(), &repeat);
+  }
+  QTest::keyRelease(form->Command_start(), Qt::Key_Return);
+  EXPECT_EQ(runLog, QStringList{"start"});
+}
+
+TEST_F(MainFormTest, EscapeClosesTheHelpAndGivesTheWindowBack) {
+  WriteSettings();
+  auto form = Start();
+  // With the focus in the text box and on the print button.
+  for (bool onButton : {false, true}) {
+    SCOPED_TRACE(onButton ? "button" : "text box");
+    form->Command_help_Click();
+    ASSERT_TRUE(form->Help());
+    EXPECT_FALSE(form->isEnabled());
+    QWidget* focus = onButton ? static_cast<QWidget*>(form->Help()->Command_Print_Help())
+                              : static_cast<QWidget*>(form->Help()->Textbox_Help());
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Help());
+    EXPECT_TRUE(form->isEnabled());
+  }
+  EXPECT_EQ(prints, 0);
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+// The keyboard goes on where it was after the help or a dialog took the window.
+TEST_F(MainFormTest, TheFocusComesBackToItsControl) {
+  WriteSettings();
+  auto form = Start();
+  form->Command_help()->setFocus();
+  QTest::keyClick(form->Command_help(), Qt::Key_Return);
+  ASSERT_TRUE(form->Help());
+  QTest::keyClick(form->Help()->Textbox_Help(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(form->Help());
+  EXPECT_EQ(form->focusWidget(), form->Command_help());
+
+  // As the file dialog disables and enables its owner.
+  form->Text_font()->setFocus();
+  form->SetEnabled(false);
+  form->SetEnabled(true);
+  form->SetFocus();
+  EXPECT_EQ(form->focusWidget(), form->Text_font());
+}
+
 TEST_F(MainFormTest, LinkOpensTheMakersPage) {
   WriteSettings();
   auto form = Start();
@@ -292,21 +387,80 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpFixture{"Utf8Bom", QByteArray("\xef\xbb\xbfСправка"), "     Справка"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainFormTest, TypingAfterARewriteGoesInFront) {
+// Real key events on a field of the window: the caret (or the whole text
+// selected) first, then the keys; '\b' is BackSpace.
+struct KeysOnAField {
+  const char* name;
+  bool font;  // Text_font, else Text_cells
+  const char* initial;
+  int caret;  // -1: the whole text selected
+  const char* keys;
+  char16_t separator;
+  const char* shown;
+  int caretAfter;  // -1: the whole text selected
+};
+
+class FieldKeys : public MainFormTest, public ::testing::WithParamInterface<KeysOnAField> {};
+
+TEST_P(FieldKeys, WhatIsTypedIsWhatIsShown) {
+  const KeysOnAField& c = GetParam();
+  separator = QChar(c.separator);
   WriteSettings();
   auto form = Start();
-  QLineEdit* cells = form->Text_cells();
-  cells->setFocus();
-  cells->selectAll();
-  QTest::keyClick(cells, Qt::Key_Backspace);
-  EXPECT_EQ(cells->text(), "1");
-  EXPECT_EQ(cells->cursorPosition(), 0);
-  QTest::keyClicks(cells, "5");
-  EXPECT_EQ(cells->text(), "51");
-  // Settled typing goes on at the caret.
-  cells->setCursorPosition(2);
-  QTest::keyClicks(cells, "2");
-  EXPECT_EQ(cells->text(), "512");
+  QLineEdit* edit = c.font ? form->Text_font() : form->Text_cells();
+  edit->setText(QString::fromUtf8(c.initial));
+  ASSERT_EQ(edit->text(), QString::fromUtf8(c.initial));
+  edit->setFocus();
+  if (c.caret < 0) edit->selectAll();
+  else edit->setCursorPosition(c.caret);
+  for (QChar key : QString::fromUtf8(c.keys)) {
+    if (key == u'\b') QTest::keyClick(edit, Qt::Key_Backspace);
+    else QTest::keyClicks(edit, QString(key));
+  }
+  EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+  if (c.caretAfter < 0) {
+    EXPECT_EQ(edit->selectedText(), edit->text());
+  } else {
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(edit->cursorPosition(), c.caretAfter);
+  }
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldKeys,
+    ::testing::Values(
+        // An emptied field shows a selected "1" that the next digit replaces
+        // (20 selected, BackSpace twice, 15 gives 15, not 151).
+        KeysOnAField{"EmptiedShowsASelectedOne", false, "20", -1, "\b", u',', "1", -1},
+        KeysOnAField{"EmptiedThenFive", false, "20", -1, "\b5", u',', "5", 1},
+        KeysOnAField{"EmptiedTwiceThenFifteen", false, "20", -1, "\b\b15", u',', "15", 2},
+        KeysOnAField{"BackSpaceToEmptyThenTwelve", false, "3", 1, "\b12", u',', "12", 2},
+        // A dropped character leaves the caret where it was.
+        KeysOnAField{"LetterAtTheEnd", false, "20", 2, "a", u',', "20", 2},
+        KeysOnAField{"MinusInFront", false, "20", 0, "-", u',', "20", 0},
+        KeysOnAField{"ZeroInFront", false, "5", 0, "0", u',', "5", 0},
+        KeysOnAField{"DigitsGoOnAtTheCaret", false, "20", 1, "5", u',', "250", 2},
+        // Fractions typed key by key, under either separator.
+        KeysOnAField{"FontFractionUnderAComma", true, "10", 2, ",5", u',', "10,5", 4},
+        KeysOnAField{"FontPointUnderAComma", true, "10", 2, ".5", u',', "10,5", 4},
+        KeysOnAField{"FontFractionUnderAPoint", true, "10", 2, ".5", u'.', "10.5", 4},
+        KeysOnAField{"FontZeroAfterTheComma", true, "3", -1, "7,05", u',', "7,05", 4},
+        KeysOnAField{"FontFromAnEmptiedField", true, "3", -1, "\b12,5", u',', "12,5", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, AFractionSurvivesTheSettingsFile) {
+  WriteSettings();
+  {
+    auto form = Start();
+    form->Text_font()->setText("10.5");
+    EXPECT_EQ(form->Text_font()->text(), "10,5");
+    form->close();
+  }
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_font", sink), "10,5");
+  auto again = Start();
+  EXPECT_EQ(again->Text_font()->text(), "10,5");
+  EXPECT_EQ(again->FontText(), "10,5");
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 

@@ -28,16 +28,16 @@ using support::Halves;
 TEST(BatchArguments, OptionsAndTheirDefaults) {
   Parsed p = batch::ParseArguments({"a.xlsx"});
   ASSERT_EQ(p.kind, Parsed::Kind::Convert);
-  EXPECT_EQ(p.options.columns, "20");
-  EXPECT_EQ(p.options.font, "3");
+  EXPECT_EQ(p.options.columns, 20);
+  EXPECT_EQ(p.options.font, 3);
   EXPECT_FALSE(p.options.format);  // the name decides
   EXPECT_TRUE(p.options.output.isEmpty());
   EXPECT_EQ(p.options.workbooks, QStringList({"a.xlsx"}));
 
-  p = batch::ParseArguments({"--columns", "-7", "--font=10,5", "--format", "txt", "--output", "-", "--", "--b.xls"});
+  p = batch::ParseArguments({"--columns", "7", "--font=10,5", "--format", "txt", "--output", "-", "--", "--b.xls"});
   ASSERT_EQ(p.kind, Parsed::Kind::Convert) << p.error.toStdString();
-  EXPECT_EQ(p.options.columns, "-7");  // the fields' filter settles it later
-  EXPECT_EQ(p.options.font, "10,5");
+  EXPECT_EQ(p.options.columns, 7);
+  EXPECT_EQ(p.options.font, 10.5);
   EXPECT_EQ(p.options.format, document::DocumentFormat::Text);
   EXPECT_EQ(p.options.output, "-");
   EXPECT_EQ(p.options.workbooks, QStringList({"--b.xls"}));
@@ -85,6 +85,77 @@ TEST(BatchArguments, BadUsage) {
   }
 }
 
+// --columns and --font are checked as arguments: what is accepted and the
+// value taken, or the one line that refuses it.
+struct NumberArgument {
+  const char* option;
+  const char* value;
+  double taken;  // 0: refused
+};
+
+class NumberArguments : public ::testing::TestWithParam<NumberArgument> {};
+
+TEST_P(NumberArguments, AreTakenOrRefusedWithTheirRange) {
+  const NumberArgument& c = GetParam();
+  const QString option = QString::fromUtf8(c.option);
+  const QString value = QString::fromUtf8(c.value);
+  for (const QStringList& args : {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Parsed p = batch::ParseArguments(args);
+    if (c.taken == 0) {
+      ASSERT_EQ(p.kind, Parsed::Kind::BadUsage);
+      const QString range = option == u"--columns" ? QStringLiteral("целое число от 1 до 62")
+                                                   : QStringLiteral("число от 1 до 1638");
+      EXPECT_EQ(p.error, option + QStringLiteral(" «") + value + QStringLiteral("» не подходит: нужно ") + range +
+                             (option == u"--font" ? QStringLiteral(", дробная часть через точку или запятую") : QString()));
+    } else {
+      ASSERT_EQ(p.kind, Parsed::Kind::Convert) << p.error.toStdString();
+      EXPECT_EQ(option == u"--columns" ? double(p.options.columns) : p.options.font, c.taken);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberArguments,
+    ::testing::Values(
+        NumberArgument{"--columns", "1", 1}, NumberArgument{"--columns", "62", 62},
+        NumberArgument{"--columns", "020", 20},
+        // Once filtered into 1, 1, 3, an overflow and a run that fails at its
+        // table: now refused, as is anything else that is no whole number in range.
+        NumberArgument{"--columns", "abc", 0}, NumberArgument{"--columns", "0", 0},
+        NumberArgument{"--columns", "-3", 0}, NumberArgument{"--columns", "1e400", 0},
+        NumberArgument{"--columns", "63", 0}, NumberArgument{"--columns", "2000", 0},
+        NumberArgument{"--columns", "40000", 0}, NumberArgument{"--columns", "", 0},
+        NumberArgument{"--columns", "2.5", 0}, NumberArgument{"--columns", "+5", 0},
+        NumberArgument{"--columns", "12abc", 0}, NumberArgument{"--columns", " 5", 0},
+        NumberArgument{"--columns", "٣", 0}, NumberArgument{"--columns", "00000000000000000000000007", 7},
+        NumberArgument{"--font", "1", 1}, NumberArgument{"--font", "1638", 1638},
+        NumberArgument{"--font", "10.5", 10.5}, NumberArgument{"--font", "10,5", 10.5},
+        NumberArgument{"--font", "10.", 10}, NumberArgument{"--font", "3", 3},
+        NumberArgument{"--font", "abc", 0}, NumberArgument{"--font", "0", 0},
+        NumberArgument{"--font", "-3", 0}, NumberArgument{"--font", "1e400", 0},
+        NumberArgument{"--font", "2000", 0}, NumberArgument{"--font", "1638.5", 0},
+        NumberArgument{"--font", "0,5", 0}, NumberArgument{"--font", "10,5,5", 0},
+        NumberArgument{"--font", "10.5,5", 0}, NumberArgument{"--font", "1e1", 0},
+        NumberArgument{"--font", "", 0}, NumberArgument{"--font", ".", 0},
+        NumberArgument{"--font", "99999999999999999999999999", 0}));
+
+// A refused value is quoted on one line and at a readable length.
+TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
+  const struct {
+    QString value;
+    QString quoted;
+  } cases[] = {
+      {QStringLiteral("1\n2"), QStringLiteral("«1") + QChar(0xFFFD) + QStringLiteral("2»")},
+      {QString(41, u'9'), QStringLiteral("«") + QString(40, u'9') + QChar(0x2026) + QStringLiteral("»")},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = batch::ParseArguments({"--columns", c.value, "a.xls"});
+    ASSERT_EQ(p.kind, Parsed::Kind::BadUsage);
+    EXPECT_EQ(p.error, QStringLiteral("--columns ") + c.quoted + QStringLiteral(" не подходит: нужно целое число от 1 до 62"));
+  }
+}
+
 // The built command, run through the shell with its output in files.
 struct Result {
   int status = -1;
@@ -116,13 +187,13 @@ Result Convert(const QDir& scratch, const QStringList& args, const QByteArray& l
 }
 
 // LibreOffice, in a profile of its own, opens each document and writes it
-// out as text into `into` (its base name + ".txt"). True when it ran and
-// reported success.
+// out as UTF-8 text into `into` (its base name + ".txt"). True when it ran
+// and reported success.
 bool ConvertToText(const QStringList& documents, const QDir& into) {
   QTemporaryDir profile;
   if (!profile.isValid()) return false;
   QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
-                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):76' --outdir " +
+                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):UTF8' --outdir " +
                        Quoted(into.path());
   for (const QString& d : documents) command += ' ' + Quoted(d);
   command += " >/dev/null 2>&1";
@@ -180,6 +251,47 @@ TEST_F(BatchTest, BadUsageExitsTwoWithAMessage) {
   EXPECT_TRUE(r.err.contains("неизвестный формат «pdf»")) << r.err.toStdString();
 }
 
+// A number option out of its range stops the command before any workbook is
+// opened: one line, exit 2, nothing written, not even for a good workbook.
+TEST_F(BatchTest, ARefusedNumberStopsBeforeAnyWorkbook) {
+  Books({{"Опыт.xlsx", Halves(3)}});
+  const struct {
+    QStringList args;
+    QByteArray line;
+  } cases[] = {
+      {{"--columns", "63"}, "tabulon-convert: --columns «63» не подходит: нужно целое число от 1 до 62"},
+      {{"--columns=abc"}, "tabulon-convert: --columns «abc» не подходит: нужно целое число от 1 до 62"},
+      {{"--columns", "-3"}, "tabulon-convert: --columns «-3» не подходит: нужно целое число от 1 до 62"},
+      {{"--font", "1e400"}, "tabulon-convert: --font «1e400» не подходит: нужно число от 1 до 1638, дробная часть "
+                            "через точку или запятую"},
+      {{"--font", "2000"}, "tabulon-convert: --font «2000» не подходит: нужно число от 1 до 1638, дробная часть "
+                           "через точку или запятую"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = Convert(folder_, QStringList(c.args) << Path("Опыт.xlsx") << Path("нет такой.xlsx"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, c.line + " (справка: tabulon-convert --help)\n");
+  }
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList({"Опыт.xlsx"}));
+}
+
+// A fraction of a point size, with a point or a comma, under either locale:
+// the document gets it whole.
+TEST_F(BatchTest, AFractionalFontReachesTheDocumentUnderEitherLocale) {
+  Books({{"Опыт.xlsx", Halves(3)}});
+  for (const char* font : {"10,5", "10.5"}) {
+    for (const QByteArray locale : {"ru_RU.UTF-8", "en_US.UTF-8"}) {
+      SCOPED_TRACE(std::string(font) + " " + locale.toStdString());
+      const Result r = Convert(folder_, {"--font", font, "--format", "html", "--output", "-", Path("Опыт.xlsx")}, locale);
+      EXPECT_EQ(r.status, 0) << r.err.toStdString();
+      EXPECT_TRUE(r.out.contains("font-size:10.5pt;")) << r.out.left(2000).toStdString();
+      EXPECT_FALSE(r.out.contains("font-size:10pt;"));
+    }
+  }
+}
+
 // Workbooks beside each other, each document beside its workbook, and every
 // format read back by LibreOffice.
 TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
@@ -207,13 +319,11 @@ TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
     SCOPED_TRACE(d.toStdString());
     QFile text(converted.filePath(QFileInfo(d).completeBaseName() + ".txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << text.fileName().toStdString();
-    const QString content = QString::fromUtf8(text.readAll());
+    // The HTML keeps the blank in front of a header number as a no-break space.
+    const QString content = QString::fromUtf8(text.readAll()).replace(QChar(0x00A0), QChar(u' '));
     const bool seven = d.startsWith(u"Книга1");
-    // HTML itself drops the blank in front of a header number.
-    const bool html = d.endsWith(u".html");
-    for (const char* cell : {" 1", " 20", "1.5", "10.5"}) {
-      const QString text = QString::fromUtf8(cell);
-      EXPECT_TRUE(content.contains(html ? text.trimmed() : text)) << cell;
+    for (const char* cell : {"\n 1\n", "\n 20\n", "1.5", "10.5"}) {
+      EXPECT_TRUE(content.contains(QString::fromUtf8(cell))) << cell;
     }
     if (!seven) {
       for (const char* cell : {"40", "67.5", "61.5"}) EXPECT_TRUE(content.contains(QString::fromUtf8(cell))) << cell;
@@ -260,7 +370,7 @@ TEST_F(BatchTest, VerboseAddsWhatTheReaderFoundAfterTheMessage) {
   EXPECT_GT(verboseLines[1].size(), (Path("обрезанная.xlsx") + ": подробности: ").size());
 }
 
-TEST_F(BatchTest, TextToStandardOutputWithFilteredColumns) {
+TEST_F(BatchTest, TextToStandardOutputWithTheColumnsAsked) {
   Books({{"Опыт.xlsx", Halves(10)}});
   struct Case {
     const char* columns;
@@ -268,10 +378,9 @@ TEST_F(BatchTest, TextToStandardOutputWithFilteredColumns) {
     QStringList header;  // the header line of the text
   };
   const Case cases[] = {
-      {"-4", "ru_RU.UTF-8", {"", " 1", " 2", " 3", " 4"}},        // the minus dropped
-      {"3abc", "ru_RU.UTF-8", {"", " 1", " 2", " 3"}},            // the leading number
-      {"2.5", "ru_RU.UTF-8", {"", " 1", " 2"}},                   // 2,5 read as 2 under a comma
-      {"2.5", "en_US.UTF-8", {"", " 1", " 2", " 3"}},             // a fraction under a point
+      {"4", "ru_RU.UTF-8", {"", " 1", " 2", " 3", " 4"}},
+      {"03", "ru_RU.UTF-8", {"", " 1", " 2", " 3"}},
+      {"3", "en_US.UTF-8", {"", " 1", " 2", " 3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.columns) + " " + c.locale.toStdString());
@@ -286,14 +395,71 @@ TEST_F(BatchTest, TextToStandardOutputWithFilteredColumns) {
   EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList({"Опыт.xlsx"}));  // nothing written beside it
 }
 
-TEST_F(BatchTest, AnOverflowingColumnsTextIsReportedByTheFilterAndTheRunFails) {
-  Books({{"Опыт.xlsx", Halves(3)}});
-  const Result r = Convert(folder_, {"--columns", "40000", Path("Опыт.xlsx")});
+// The largest table, 62 value columns and the label column: the run takes it.
+TEST_F(BatchTest, SixtyTwoColumnsAreTheLargestTable) {
+  Books({{"Опыт.xlsx", Halves(70)}});
+  const Result r = Convert(folder_, {"--columns", "62", "--format", "txt", "--output", "-", Path("Опыт.xlsx")});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  const QStringList lines = QString::fromUtf8(r.out).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines[0].split(u'\t').size(), 63);
+}
+
+// Two workbooks of one call with the same document: the second is not
+// converted, names the first, and the others go on.
+TEST_F(BatchTest, NoDocumentIsWrittenTwiceInOneCall) {
+  ASSERT_TRUE(QDir(folder_).mkdir("плохая"));
+  Books({{"Серия.xls", Halves(5)}, {"Серия.xlsx", Halves(7)}, {"Серия", Halves(9)}, {"Другая.xlsx", Halves(3)},
+         {"плохая/Серия.xls", QJsonArray{1, Error("#N/A")}}, {"плохая/Серия.xlsx", Halves(4)}});
+  ASSERT_TRUE(QFile::link(folder_.path(), Path("ссылка")));
+  struct Case {
+    const char* name;
+    QStringList args;
+    QStringList written;  // the documents reported, in order
+    // The workbook not converted, the document it would have written and the
+    // workbook that wrote it first; empty when every workbook got its turn.
+    QString refused, document, earlier;
+  };
+  const Case cases[] = {
+      {"rtf of .xls and .xlsx", {"--format", "rtf", Path("Серия.xls"), Path("Серия.xlsx"), Path("Другая.xlsx")},
+       {Path("Серия.rtf"), Path("Другая.rtf")}, Path("Серия.xlsx"), Path("Серия.rtf"), Path("Серия.xls")},
+      {"doc of .xls and no extension", {Path("Серия.xls"), Path("Серия")}, {Path("Серия.doc")}, Path("Серия"),
+       Path("Серия.doc"), Path("Серия.xls")},
+      {"the same workbook twice", {"--format", "txt", Path("Другая.xlsx"), Path("Другая.xlsx")}, {Path("Другая.txt")},
+       Path("Другая.xlsx"), Path("Другая.txt"), Path("Другая.xlsx")},
+      {"through a link", {"--format", "html", Path("Серия.xlsx"), Path("ссылка/Серия.xls")}, {Path("Серия.html")},
+       Path("ссылка/Серия.xls"), Path("ссылка/Серия.html"), Path("Серия.xlsx")},
+      // A workbook that failed wrote nothing: the next one with its name writes.
+      {"after a failure", {"--format", "rtf", Path("плохая/Серия.xls"), Path("плохая/Серия.xlsx")},
+       {Path("плохая/Серия.rtf")}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Convert(folder_, c.args);
+    EXPECT_EQ(r.status, 1);
+    QByteArray reported;
+    for (const QString& path : c.written) reported += Reported(path);
+    EXPECT_EQ(r.out, reported);
+    const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+    if (c.refused.isEmpty()) {
+      EXPECT_TRUE(lines[0].startsWith(Path("плохая/Серия.xls") + ": Ошибка функции Command_start_Click №13"));
+    } else {
+      EXPECT_EQ(lines[0], c.refused + ": документ «" + c.document + "» уже записан из книги «" + c.earlier +
+                              "»; эта книга не преобразована, чтобы не заменить его");
+    }
+    for (const QString& path : c.written) QFile::remove(path);
+  }
+}
+
+// A folder named as a workbook is called a folder, not a missing file.
+TEST_F(BatchTest, AFolderIsNoWorkbook) {
+  ASSERT_TRUE(QDir(folder_).mkdir("Серия.xlsx"));
+  const Result r = Convert(folder_, {Path("Серия.xlsx")});
   EXPECT_EQ(r.status, 1);
-  const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
-  EXPECT_EQ(lines[0], "--columns: Ошибка функции Text_cells_Change №6, 'Переполнение', строка 3");
-  EXPECT_TRUE(lines[1].endsWith("', строка 68")) << lines[1].toStdString();
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_EQ(QString::fromUtf8(r.err), Path("Серия.xlsx") + ": Ошибка функции Command_start_Click №75, "
+                                                           "'«Серия.xlsx» — это папка, а не файл книги', строка 30\n");
 }
 
 TEST_F(BatchTest, TheOutputIsNeverTheWorkbookItself) {

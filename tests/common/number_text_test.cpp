@@ -27,57 +27,77 @@ TEST(NumberTextTest, DecimalSeparatorComesFromTheLocale) {
 }
 
 TEST(NumberTextTest, LeadingNumberReadsTheNumberAtTheStart) {
+  // The same text read under a decimal comma and under a decimal point: the
+  // point separates decimals under both, the comma only under its own locale.
   const struct {
     const char* text;
-    double value;
+    double comma;
+    double point;
   } cases[] = {
-      {"", 0},
-      {"20", 20},
-      {" 1 2", 12},
-      {"\t4\n5", 45},
-      {"12abc", 12},
-      {"abc", 0},
-      {"-7", -7},
-      {"+3", 3},
-      {"-", 0},
-      {".", 0},
-      {".5", 0.5},
-      {"5.", 5},
-      {"2.5", 2.5},
-      {"2,5", 2},  // only the point separates decimals
-      {"0.4", 0.4},
-      {"1E5", 100000},
-      {"1E05", 100000},
-      {"1e-2", 0.01},
-      {"1E", 1},
-      {"1E+", 1},
-      {"1Ex", 1},
-      {"0.00001", 0.00001},
-      {"1E-400", 0},
-      {"1,23456789012346E+15", 1},
-      {"&H1F", 31},
-      {"&h1f", 31},
-      {"&HFFFF", -1},
-      {"&H8000", -32768},
-      {"&H7FFF", 32767},
-      {"&H10000", 65536},
-      {"&HFFFFFFFF", -1},
-      {"&H80000000", -2147483648.0},
-      {"&O17", 15},
-      {"&o777", 511},
-      {"&O8", 0},
-      {"&H", 0},
-      {"&X1", 0},
-      {"1.5.5", 1.5},
+      {"", 0, 0},
+      {"20", 20, 20},
+      {" 1 2", 12, 12},
+      {"\t4\n5", 45, 45},
+      {"12abc", 12, 12},
+      {"abc", 0, 0},
+      {"-7", -7, -7},
+      {"+3", 3, 3},
+      {"-", 0, 0},
+      {".", 0, 0},
+      {",", 0, 0},
+      {".5", 0.5, 0.5},
+      {",5", 0.5, 0},
+      {"5.", 5, 5},
+      {"10,", 10, 10},
+      {"2.5", 2.5, 2.5},
+      {"2,5", 2.5, 2},
+      {"-2,5", -2.5, -2},
+      {"2 , 5", 2.5, 2},  // blanks dropped first
+      {"0.4", 0.4, 0.4},
+      {"0,4", 0.4, 0},
+      {"1E5", 100000, 100000},
+      {"1E05", 100000, 100000},
+      {"1e-2", 0.01, 0.01},
+      {"1,5e-2", 0.015, 1},
+      {"1E", 1, 1},
+      {"1E+", 1, 1},
+      {"1Ex", 1, 1},
+      {"0.00001", 0.00001, 0.00001},
+      {"1E-400", 0, 0},
+      // The exponent form the fields write under each separator.
+      {"1,23456789012346E+15", 1.23456789012346e15, 1},
+      {"1.23456789012346E+15", 1.23456789012346e15, 1.23456789012346e15},
+      {"&H1F", 31, 31},
+      {"&h1f", 31, 31},
+      {"&HFFFF", -1, -1},
+      {"&H8000", -32768, -32768},
+      {"&H7FFF", 32767, 32767},
+      {"&H10000", 65536, 65536},
+      {"&HFFFFFFFF", -1, -1},
+      {"&H80000000", -2147483648.0, -2147483648.0},
+      {"&O17", 15, 15},
+      {"&o777", 511, 511},
+      {"&O8", 0, 0},
+      {"&H", 0, 0},
+      {"&X1", 0, 0},
+      // One separator only: the number ends at the second.
+      {"1.5.5", 1.5, 1.5},
+      {"1,5,5", 1.5, 1},
+      {"1.5,5", 1.5, 1.5},
+      {"1,5.5", 1.5, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(common::LeadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_EQ(common::LeadingNumber(QString::fromUtf8(c.text), kComma), c.comma) << c.text;
+    EXPECT_EQ(common::LeadingNumber(QString::fromUtf8(c.text), kPoint), c.point) << c.text;
   }
 }
 
 TEST(NumberTextTest, LeadingNumberOverflowsBeyondDoubleAndBeyond32Bits) {
   for (const char* text : {"1E400", "-1E400", "&H100000000", "&O77777777777"}) {
-    EXPECT_EQ(FaultOf([&] { common::LeadingNumber(QString::fromUtf8(text)); }), common::err::Overflow) << text;
+    for (QChar separator : {kComma, kPoint}) {
+      EXPECT_EQ(FaultOf([&] { common::LeadingNumber(QString::fromUtf8(text), separator); }), common::err::Overflow)
+          << text;
+    }
   }
 }
 

@@ -342,9 +342,11 @@ TEST(ClipboardForms, HtmlCarriesAttributesAndInlineStyles) {
   EXPECT_EQ(html.count("<col "), 4);
   EXPECT_EQ(html.count("<td "), 16);
   EXPECT_EQ(html.count("<tr>"), 4);
-  EXPECT_EQ(html.count("font-family:'Times New Roman';font-size:10.5pt;text-align:justify"), 16 + 2);
+  // Every cell, the paragraph after the table, the table and the style sheet's rule for cells.
+  EXPECT_EQ(html.count("font-family:'Times New Roman';font-size:10.5pt;text-align:justify"), 16 + 3);
+  EXPECT_TRUE(html.contains("<style>td{font-family:'Times New Roman';font-size:10.5pt;text-align:justify}</style>"));
   EXPECT_TRUE(html.contains("a&lt;b&gt;&amp;&quot;" + QStringLiteral("Ё№").toUtf8() + "<br>z</td>"));
-  EXPECT_TRUE(html.contains("<b> 1</b></td>"));
+  EXPECT_TRUE(html.contains("<b>&nbsp;1</b></td>"));  // the header's blank survives HTML
   EXPECT_EQ(html.count("<b>"), 3 + 3);
   // Every cell carries the column width.
   const QByteArray width = "width:" + QByteArray::number(17.5 / 4 * 72 / 2.54, 'f', 2) + "pt";

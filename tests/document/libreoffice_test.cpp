@@ -177,12 +177,17 @@ QString* LibreOffice::soffice_ = nullptr;
 QTemporaryDir* LibreOffice::dir_ = nullptr;
 std::vector<Case>* LibreOffice::cases_ = nullptr;
 
-// What LibreOffice shows of a text: line breaks as '\n'; in HTML all runs of
-// white space are one space.
-QString Shown(const QString& text, Format format) {
+// What LibreOffice shows of a text: line breaks as '\n'.
+QString Shown(const QString& text) {
   QString out;
   document::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
-  return format == Format::Html ? out.simplified() : out;
+  return out;
+}
+
+// A cell's text as read: the HTML writes the blanks that HTML would collapse
+// as no-break spaces, which read back as the blanks they stand for.
+QString Read(QString text, Format format) {
+  return format == Format::Html ? text.replace(QChar(0x00A0), QChar(u' ')) : text;
 }
 
 void LibreOffice::Check(Format format, const QString& folder) {
@@ -238,9 +243,7 @@ void LibreOffice::Check(Format format, const QString& folder) {
       ASSERT_EQ(int(row.cells.size()), plan.columns) << r;
       for (int col = 1; col <= plan.columns; ++col) {
         const OdtCell& cell = row.cells[size_t(col - 1)];
-        const QString expected = Shown(ExpectedText(plan, r, col), format);
-        const QString got = format == Format::Html ? cell.text.simplified() : cell.text;
-        ASSERT_EQ(got, expected) << r << "," << col;
+        ASSERT_EQ(Read(cell.text, format), Shown(ExpectedText(plan, r, col))) << r << "," << col;
         if (word) {
           // LibreOffice's .docx import raises the padding to half the
           // border width (0.5 pt: 5 twips) on both sides; the file holds

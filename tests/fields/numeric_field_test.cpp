@@ -51,20 +51,32 @@ INSTANTIATE_TEST_SUITE_P(
     Table, NumericCases,
     ::testing::Values(
         Case{"", u',', "1", 0}, Case{"0", u',', "1", 0}, Case{"000", u',', "1", 0},
-        Case{"-0", u',', "1", 0}, Case{"0.4", u',', "1", 0}, Case{"-7", u',', "7", 0},
+        Case{"-0", u',', "1", 0}, Case{"-7", u',', "7", 0},
         Case{"12abc", u',', "12", 0}, Case{"abc", u',', "1", 0}, Case{" 1 2", u',', "12", 0},
         Case{"&H1F", u',', "31", 0}, Case{"&HFFFF", u',', "1", 0},
-        // The comma form is read back only up to the comma.
-        Case{"2.5", u',', "2", 0},
-        // Under a decimal point 2.5 stays, and the 16-bit reading takes it as 2.
-        Case{"2.5", u'.', "2.5", 0},
+        // A fraction is kept under either separator: the field reads back the
+        // comma it writes, and a point still works under a decimal comma.
+        Case{"2.5", u',', "2,5", 0}, Case{"2,5", u',', "2,5", 0}, Case{"10.5", u',', "10,5", 0},
+        Case{"-10,5", u',', "10,5", 0}, Case{"2.5", u'.', "2.5", 0},
+        // Under a decimal point the comma still ends the number.
+        Case{"2,5", u'.', "2", 0},
+        // 0.4 is no zero: it stays, under either separator.
+        Case{"0.4", u',', "0,4", 0}, Case{"0.4", u'.', "0.4", 0},
+        // The separator alone, or zeros of the fraction, still to be
+        // followed by digits: left as typed (a point written as the comma).
+        Case{"10,", u',', "10,", 0}, Case{"10.", u',', "10,", 0}, Case{"10.", u'.', "10.", 0},
+        Case{"10,0", u',', "10,0", 0}, Case{"2,50", u',', "2,50", 0},
+        // Not the settled form in front of the separator: rewritten.
+        Case{"-10,", u',', "10", 0}, Case{"010,", u',', "10", 0}, Case{"2,5,", u',', "2,5", 0},
+        Case{"0,", u',', "1", 0}, Case{",", u',', "1", 0}, Case{"1E5,", u',', "100000", 2},
         Case{"40000", u',', "40000", 1}, Case{"40000", u'.', "40000", 1},
         // 1E-05 loses its minus: 1E05, then 100000 at the second level; each
         // of the three levels overflows at its step 3, innermost first.
         Case{"0.00001", u',', "100000", 3}, Case{"0.00001", u'.', "100000", 3},
         Case{"1E5", u',', "100000", 2},
-        // 16 digits: exponent form with 15 significant digits.
-        Case{"1234567890123456", u',', "1", 0},
+        // 16 digits: exponent form with 15 significant digits, read back
+        // whole under either separator.
+        Case{"1234567890123456", u',', "1,23456789012346E+15", 2},
         Case{"1234567890123456", u'.', "1.23456789012346E+15", 2}));
 
 TEST(Numeric, SixteenDigitsPassThroughTheExponentForm) {
@@ -100,29 +112,78 @@ TEST(Numeric, SameTextRaisesNothing) {
   // A settled text is rewritten to itself: one change, no nested one.
   cells.field.SetText(QStringLiteral("7"));
   EXPECT_EQ(cells.changes, 1);
+  // So is a fraction being typed.
+  cells.field.SetText(QStringLiteral("7,"));
+  EXPECT_EQ(cells.changes, 2);
 }
 
 TEST(Numeric, NestingDepthFollowsTheRewrites) {
   CellsField cells(u',');
-  cells.field.SetText(QStringLiteral("2.5"));  // 2,5 then 2
+  cells.field.SetText(QStringLiteral("0.00001"));  // 1E05, then 100000
   EXPECT_EQ(cells.changes, 3);
+  CellsField font(u',');
+  font.field.SetText(QStringLiteral("2.5"));  // 2,5, which settles
+  EXPECT_EQ(font.changes, 2);
 }
 
-TEST(Numeric, RewriteLeavesCaretAtStart) {
-  CellsField cells(u',');
-  cells.field.SetText(QString());  // emptied: shows "1"
-  EXPECT_EQ(cells.field.Text(), QStringLiteral("1"));
-  EXPECT_EQ(cells.field.Cursor(), 0);
-  cells.field.Type(u"5");
-  EXPECT_EQ(cells.field.Text(), QStringLiteral("51"));
+// Keys on a field: the caret (or the whole text selected) first, then what
+// the user types; '\b' is BackSpace.
+struct Typing {
+  const char* name;
+  const char* initial;
+  int caret;  // -1: the whole text selected
+  const char* keys;
+  char16_t separator;
+  const char* shown;
+  int caretAfter;  // -1: the whole text selected
+};
+
+class TypingCases : public ::testing::TestWithParam<Typing> {};
+
+TEST_P(TypingCases, WhatIsTypedIsWhatIsShown) {
+  const Typing& c = GetParam();
+  CellsField cells(QChar(c.separator), QString::fromUtf8(c.initial));
+  if (c.caret < 0) cells.field.SelectAll();
+  else cells.field.SetCursorPosition(c.caret);
+  for (QChar key : QString::fromUtf8(c.keys)) {
+    if (key == u'\b') cells.field.Backspace();
+    else cells.field.Type(QStringView(&key, 1));
+  }
+  EXPECT_EQ(cells.field.Text(), QString::fromUtf8(c.shown));
+  if (c.caretAfter < 0) {
+    EXPECT_TRUE(cells.field.AllSelected());
+  } else {
+    EXPECT_FALSE(cells.field.AllSelected());
+    EXPECT_EQ(cells.field.CursorPosition(), c.caretAfter);
+  }
+  EXPECT_TRUE(cells.sink.messages.isEmpty());
 }
 
-TEST(Numeric, SettledTypingKeepsCaret) {
-  CellsField cells(u',', QStringLiteral("1"));
-  cells.field.Type(u"2");
-  EXPECT_EQ(cells.field.Text(), QStringLiteral("12"));
-  EXPECT_EQ(cells.field.Cursor(), 2);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypingCases,
+    ::testing::Values(
+        // An emptied field shows a selected "1" that the next digit replaces.
+        Typing{"EmptiedShowsASelectedOne", "20", -1, "\b", u',', "1", -1},
+        Typing{"EmptiedThenFive", "20", -1, "\b5", u',', "5", 1},
+        Typing{"EmptiedTwiceThenFifteen", "20", -1, "\b\b15", u',', "15", 2},
+        Typing{"BackSpaceToEmptyThenTwelve", "3", 1, "\b12", u',', "12", 2},
+        Typing{"ZeroOverTheTextThenSeven", "20", -1, "07", u',', "7", 1},
+        // A dropped character leaves the caret where it was.
+        Typing{"LetterAtTheEnd", "20", 2, "a", u',', "20", 2},
+        Typing{"MinusInFront", "20", 0, "-", u',', "20", 0},
+        // Everything after the leading number is still dropped.
+        Typing{"LetterInTheMiddleEndsTheNumber", "20", 1, "x", u',', "2", 0},
+        Typing{"DigitsGoOnAtTheCaret", "20", 1, "5", u',', "250", 2},
+        // A leading zero dropped in front of the caret.
+        Typing{"ZeroInFront", "5", 0, "0", u',', "5", 0},
+        // Fractions typed key by key.
+        Typing{"FractionUnderAComma", "10", 2, ",5", u',', "10,5", 4},
+        Typing{"PointUnderAComma", "10", 2, ".5", u',', "10,5", 4},
+        Typing{"FractionUnderAPoint", "10", 2, ".5", u'.', "10.5", 4},
+        Typing{"ZeroAfterTheComma", "10", 2, ",05", u',', "10,05", 5},
+        Typing{"FromAnEmptiedField", "3", -1, "\b12,5", u',', "12,5", 4},
+        Typing{"SeparatorDeletedAgain", "10", 2, ",\b5", u',', "105", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tabulon::fields

@@ -1,0 +1,172 @@
+// The clipboard's HTML read back as its users read it: by LibreOffice's HTML
+// import (headless, in a profile of its own, converted to flat OpenDocument)
+// and by a browser (headless Chromium, each cell's rendered text). HTML
+// collapses white space, so every blank of a cell must come back: the header
+// " 1", a cell of one blank, blanks around a line break, runs of blanks.
+#include "document/cell_text.h"
+#include "document/format_writers.h"
+#include "document_fixtures.h"
+#include "fodt_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace tabulon::support {
+namespace {
+
+// The value cells, one per data row, each a way blanks can stand.
+const std::vector<QString>& Values() {
+  static const std::vector<QString> values = {
+      QStringLiteral(" "),
+      QStringLiteral("   "),
+      QStringLiteral("  padded  "),
+      QStringLiteral("a b"),
+      QStringLiteral("a  b"),
+      QStringLiteral("a   b c"),
+      QStringLiteral(" 1"),
+      QStringLiteral("7 "),
+      QStringLiteral(" x\n y "),
+      QStringLiteral("x \ny"),
+      QStringLiteral("x\n\ny"),
+      QStringLiteral("&  <"),
+      QString::fromUtf16(u"\U0001F600 "),
+      QStringLiteral(" Привет,  мир "),
+      QStringLiteral("1.5"),
+      QString(),
+  };
+  return values;
+}
+
+TablePlan Plan() {
+  TablePlan plan;
+  plan.dataRows = static_cast<int>(Values().size());
+  plan.columns = 2;
+  plan.fontSize = 10.5f;
+  plan.value = [](int row, int) { return Values()[static_cast<size_t>(row - 2)]; };
+  return plan;
+}
+
+// What a reader should show of the text of (row, column): line breaks as
+// '\n', every blank kept.
+QString Shown(const TablePlan& plan, int row, int column) {
+  QString out;
+  document::VisitCellText(ExpectedText(plan, row, column),
+                          [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
+  return out;
+}
+
+// The no-break spaces the HTML holds read as the blanks they stand for.
+QString Blanks(QString text) { return text.replace(QChar(0x00A0), QChar(u' ')); }
+
+class HtmlReadBack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    document::DocumentBuilder builder;
+    BuildLikeRun(builder, plan_);
+    html_ = builder.Payload().html;
+    path_ = dir_.filePath(QStringLiteral("table.html"));
+    Write(path_, html_);
+  }
+
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+  const TablePlan plan_ = Plan();
+  QTemporaryDir dir_;
+  QByteArray html_;
+  QString path_;
+};
+
+TEST_F(HtmlReadBack, LibreOfficeKeepsEveryBlank) {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+  QProcess p;
+  p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                    QStringLiteral("-env:UserInstallation=file://") + dir_.filePath(QStringLiteral("profile")),
+                    QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"),
+                    QStringLiteral("fodt"), QStringLiteral("--outdir"), dir_.filePath(QStringLiteral("out")), path_});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  const Odt odt = ReadFodt(dir_.filePath(QStringLiteral("out/table.fodt")));
+  ASSERT_TRUE(odt.ok);
+  ASSERT_EQ(odt.tables.size(), 1u);
+  const OdtTable& table = odt.tables[0];
+  ASSERT_EQ(int(table.rows.size()), plan_.dataRows + 1);
+  for (int r = 1; r <= plan_.dataRows + 1; ++r) {
+    ASSERT_EQ(int(table.rows[size_t(r - 1)].cells.size()), plan_.columns) << r;
+    for (int c = 1; c <= plan_.columns; ++c) {
+      const OdtCell& cell = table.rows[size_t(r - 1)].cells[size_t(c - 1)];
+      EXPECT_EQ(Blanks(cell.text), Shown(plan_, r, c)) << r << "," << c;
+      // The blanks keep the table's font and size, so that a row of small
+      // type is not made taller by blanks in the default font.
+      for (qsizetype i = 0; i < cell.fonts.size(); ++i) {
+        EXPECT_EQ(cell.fonts[i], QStringLiteral("Times New Roman")) << r << "," << c << " chunk " << i;
+        EXPECT_EQ(cell.sizes[i], QStringLiteral("10.5pt")) << r << "," << c << " chunk " << i;
+      }
+    }
+  }
+}
+
+TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
+  QString browser;
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    browser = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!browser.isEmpty()) break;
+  }
+  if (browser.isEmpty()) GTEST_SKIP() << "Chromium is not installed";
+  // The page is the HTML as written, followed by a script that lists each
+  // cell's rendered text (innerText, white space as the browser shows it),
+  // non-ASCII escaped, in a <pre> that --dump-dom then prints.
+  const QByteArray script =
+      "<script>(function () {"
+      "  var cells = Array.prototype.map.call(document.querySelectorAll('td'), function (td) { return td.innerText; });"
+      "  var pre = document.createElement('pre'); pre.id = 'cells';"
+      "  pre.textContent = JSON.stringify(cells).replace(/[\\u0080-\\uffff]/g, function (c) {"
+      "    return '\\\\u' + ('000' + c.charCodeAt(0).toString(16)).slice(-4); });"
+      "  document.body.appendChild(pre);"
+      "})();</script>\n";
+  const QString page = dir_.filePath(QStringLiteral("page.html"));
+  Write(page, html_ + script);
+  QStringList args = {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                      QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                      QStringLiteral("--disable-sync"),
+                      QStringLiteral("--user-data-dir=") + dir_.filePath(QStringLiteral("browser-profile"))};
+  // Chromium refuses to run as root inside its sandbox.
+  if (geteuid() == 0) args << QStringLiteral("--no-sandbox");
+  args << QStringLiteral("--dump-dom") << QStringLiteral("file://") + page;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(browser, args);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<pre id=\"cells\">(.*)</pre>")).match(dom);
+  ASSERT_TRUE(m.hasMatch()) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+  QString json = m.captured(1);
+  json.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  json.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  const QJsonArray cells = QJsonDocument::fromJson(json.toUtf8()).array();
+  ASSERT_EQ(cells.size(), (plan_.dataRows + 1) * plan_.columns) << json.toStdString();
+  for (int r = 1; r <= plan_.dataRows + 1; ++r) {
+    for (int c = 1; c <= plan_.columns; ++c) {
+      const QString shown = cells[(r - 1) * plan_.columns + (c - 1)].toString();
+      EXPECT_EQ(Blanks(shown), Shown(plan_, r, c)) << r << "," << c;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabulon::support

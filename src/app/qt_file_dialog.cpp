@@ -25,7 +25,11 @@ std::optional<QString> QtFileDialogBackend::GetOpenFileName(const dialogs::OpenF
   // A typed name that names no file is handed back all the same.
   dialog.setFileMode(QFileDialog::AnyFile);
   const QStringList filters = QtNameFilters(request.filters);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
+    dialog.selectNameFilter(filters[index - 1]);
+  }
   // Patterns match regardless of letter case (Книга1.XLSX is a workbook too).
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

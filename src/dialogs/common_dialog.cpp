@@ -46,6 +46,7 @@ bool CommonDialog::ShowOpen(DialogOwner& owner) {
     request.title = dialogTitle_;
     request.initialDir = initDir_;
     request.filters = filter_.split(u'|');
+    request.filterIndex = filterIndex_;
     at(7);
     fileName_ = QString(kFileBufferLength, u' ');
     at(8);
@@ -118,6 +119,14 @@ QString CommonDialog::Filter() {
 
 void CommonDialog::SetFilter(const QString& value) {
   Trap(sink_, u"Let Filter класса CommonDialog", [&](Steps& at) { at(2); filter_ = value; });
+}
+
+int CommonDialog::FilterIndex() {
+  return Trap(sink_, u"Get FilterIndex класса CommonDialog", [&](Steps& at) { at(2); return filterIndex_; });
+}
+
+void CommonDialog::SetFilterIndex(int value) {
+  Trap(sink_, u"Let FilterIndex класса CommonDialog", [&](Steps& at) { at(2); filterIndex_ = value; });
 }
 
 }  // namespace tabulon::dialogs

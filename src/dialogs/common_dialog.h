@@ -26,6 +26,8 @@ struct OpenFileRequest {
   QString initialDir;
   // Description / pattern pairs, from Filter split at "|".
   QStringList filters;
+  // The pair shown first, counted from 1 (FilterIndex; out of range: 1).
+  int filterIndex = 1;
 };
 
 // The platform's open-file dialog (Qt's in the program, a stand-in in tests).
@@ -52,6 +54,8 @@ class OpenFileDialog {
   virtual void SetInitDir(const QString& value) = 0;
   virtual void SetDialogTitle(const QString& value) = 0;
   virtual void SetFilter(const QString& value) = 0;
+  // The filter entry the dialog starts with, counted from 1.
+  virtual void SetFilterIndex(int value) = 0;
   virtual QString FileName() = 0;
   virtual void SetFileName(const QString& value) = 0;
   // BareFileName of FileName.
@@ -84,6 +88,8 @@ class CommonDialog final : public OpenFileDialog {
   void SetTag(const QString& value);
   QString Filter();
   void SetFilter(const QString& value) override;
+  int FilterIndex();
+  void SetFilterIndex(int value) override;
 
  private:
   common::MessageSink& sink_;
@@ -94,6 +100,7 @@ class CommonDialog final : public OpenFileDialog {
   QString fileName_;
   QString tag_;
   QString filter_;
+  int filterIndex_ = 1;
 };
 
 }  // namespace tabulon::dialogs

@@ -1,5 +1,7 @@
 #include "run/conversion_run.h"
 
+#include "sheets/workbook_formats.h"
+
 #include <utility>
 
 namespace tabulon::run {
@@ -113,7 +115,10 @@ RunEnd ConversionRun::Run(Steps& at, const QString* file) {
   at(20);
   workbookDialog_.SetDialogTitle(QStringLiteral("Открыть файл .XLS*"));
   at(21);
-  workbookDialog_.SetFilter(QStringLiteral("Файлы Microsoft Excel|*.xls*"));
+  // Excel's entry first, then OpenDocument's; the dialog starts on the entry
+  // of the last workbook chosen.
+  workbookDialog_.SetFilter(sheets::WorkbookDialogFilter());
+  workbookDialog_.SetFilterIndex(filterIndex_);
   at(22);
   if (file != nullptr) {
     // The file from outside takes the place of the dialog's choice.
@@ -123,6 +128,7 @@ RunEnd ConversionRun::Run(Steps& at, const QString* file) {
   }
   at(23);
   workbookDialog_.SetInitDir(ParentFolderName(workbookDialog_.FileName()));
+  filterIndex_ = sheets::FilterIndexOf(workbookDialog_.FileName());
 
   // The fields are read where the conversion reads them (steps 32, 45, 105
   // and 106); they are disabled all the while, so one reading serves.

@@ -100,6 +100,8 @@ class ConversionRun {
   document::DocumentBuilder builder_;
   sheets::SpreadsheetSource source_;
   StopRequests stop_;
+  // The dialog's filter entry of the last workbook chosen (1: Excel's).
+  int filterIndex_ = 1;
   bool running_ = false;
   RunEnd lastEnd_ = RunEnd::None;
   QString savedPath_;

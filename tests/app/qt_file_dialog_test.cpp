@@ -73,6 +73,26 @@ TEST_F(QtFileDialogTest, TypedNameIsReturnedFromTheStartFolder) {
   EXPECT_EQ(seenFilters, QStringList{QStringLiteral("Файлы Microsoft Excel (*.xls*)")});
 }
 
+TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
+  const QStringList pairs = {"Файлы Microsoft Excel", "*.xls*", "Таблицы OpenDocument", "*.ods"};
+  struct Case {
+    int index;
+    const char* shown;
+  };
+  for (const Case& c : {Case{1, "Файлы Microsoft Excel (*.xls*)"}, Case{2, "Таблицы OpenDocument (*.ods)"},
+                        Case{7, "Файлы Microsoft Excel (*.xls*)"}, Case{0, "Файлы Microsoft Excel (*.xls*)"}}) {
+    QString selected;
+    WhenDialogOpens([&](QFileDialog& d) {
+      selected = d.selectedNameFilter();
+      d.reject();
+    });
+    dialogs::OpenFileRequest request{QStringLiteral("t"), QString(), pairs};
+    request.filterIndex = c.index;
+    backend.GetOpenFileName(request);
+    EXPECT_EQ(selected, QString::fromUtf8(c.shown)) << c.index;
+  }
+}
+
 TEST_F(QtFileDialogTest, RejectIsNothing) {
   WhenDialogOpens([](QFileDialog& d) { d.reject(); });
   EXPECT_FALSE(backend.GetOpenFileName({QStringLiteral("t"), QString(), {}}).has_value());

@@ -40,9 +40,21 @@ TEST_F(DialogFixture, ChosenFileComesBackAndOwnerIsRestored) {
   EXPECT_EQ(files.requests[0].title, QStringLiteral("Открыть файл .XLS*"));
   EXPECT_EQ(files.requests[0].filters, (QStringList{QStringLiteral("Файлы Microsoft Excel"), QStringLiteral("*.xls*")}));
   EXPECT_TRUE(files.requests[0].initialDir.isEmpty());  // a fresh instance: the platform chooses
+  EXPECT_EQ(files.requests[0].filterIndex, 1);
   EXPECT_TRUE(ownerDisabledDuringCall);
   EXPECT_EQ(owner.log, (QStringList{"disable", "enable", "focus"}));
   EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(DialogFixture, TheFilterIndexNamesTheEntryShownFirst) {
+  dialog.SetFilter(QStringLiteral("Файлы Microsoft Excel|*.xls*|Таблицы OpenDocument|*.ods"));
+  dialog.SetFilterIndex(2);
+  EXPECT_EQ(dialog.FilterIndex(), 2);
+  files.answer = QStringLiteral("/data/Опыт.ods");
+  EXPECT_FALSE(dialog.ShowOpen(owner));
+  ASSERT_EQ(files.requests.size(), 1u);
+  EXPECT_EQ(files.requests[0].filterIndex, 2);
+  EXPECT_EQ(files.requests[0].filters.size(), 4);
 }
 
 TEST_F(DialogFixture, CancelLeavesTheBlankBufferAndShowsNothing) {

@@ -111,7 +111,9 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   // The dialog was asked as the run asks it, and keeps the folder.
   ASSERT_EQ(h.files.requests.size(), 1u);
   EXPECT_EQ(h.files.requests[0].title, "Открыть файл .XLS*");
-  EXPECT_EQ(h.files.requests[0].filters, QStringList({"Файлы Microsoft Excel", "*.xls*"}));
+  EXPECT_EQ(h.files.requests[0].filters,
+            QStringList({"Файлы Microsoft Excel", "*.xls*", "Таблицы OpenDocument", "*.ods"}));
+  EXPECT_EQ(h.files.requests[0].filterIndex, 1);
   EXPECT_EQ(h.dialog.InitDir(), folder_.path());
 
   // N = 20 and 45 values: 4 × 21, labels 0, 20, 40, the last row's cells
@@ -282,6 +284,23 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(Rows, CancelTest,
                          ::testing::Values(CancelCase{0, {}}, CancelCase{2, {"0%", "20%"}},
                                            CancelCase{4, {"0%", "20%", "40%", "60%"}}));
+
+// The dialog starts on the filter entry of the last workbook chosen:
+// OpenDocument's after an .ods, Excel's after anything else.
+TEST_F(RunTest, TheDialogStartsOnTheEntryOfTheLastWorkbookChosen) {
+  Books({{"Опыт.ods", Halves(3)}, {"Опыт.xlsx", Halves(3)}});  // the reader goes by the bytes
+  Harness h;
+  for (const char* chosen : {"Опыт.ods", "Опыт.xlsx", "Опыт.ods"}) {
+    h.files.answer = Path(chosen);
+    h.run.Command_start_Click();
+  }
+  h.files.answer.reset();
+  h.run.Command_start_Click();
+  ASSERT_EQ(h.files.requests.size(), 4u);
+  std::vector<int> shown;
+  for (const dialogs::OpenFileRequest& r : h.files.requests) shown.push_back(r.filterIndex);
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 1, 2}));
+}
 
 TEST_F(RunTest, TheNextStartClearsAnEarlierCancel) {
   Books({{"Опыт.xlsx", Halves(50)}});

@@ -1,5 +1,5 @@
-# Shared by the end-to-end scripts that open a workbook from outside
-# (open_with_e2e.sh, wayland_e2e.sh); sourced, not run.
+# Shared by the end-to-end scripts (desktop_e2e.sh, keyboard_e2e.sh,
+# open_with_e2e.sh, wayland_e2e.sh); sourced, not run.
 #
 # After sourcing: $work is a scratch folder removed at exit, every process
 # started with `background` is stopped by its PID at exit (newest first),
@@ -124,4 +124,43 @@ import sys, docx
 for row in docx.Document(sys.argv[1]).tables[0].rows:
     print("\t".join(cell.text for cell in row.cells))
 ' "$1"
+}
+
+# A real X session: Xvfb on a free display and a window manager, the program
+# told to use it. Under AddressSanitizer, libxkbcommon-x11 hands strndup()
+# keymap names that are not NUL-terminated within their length, which the
+# strict string check reports inside the system library before any line of
+# ours has run.
+start_x_session() {
+  export QT_QPA_PLATFORM=xcb
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+  exec 5>"$work/display"
+  background "$work/xvfb.log" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+  background "$work/openbox.log" openbox --sm-disable
+  sleep 1
+}
+
+find_window() {  # find_window <regex>: the id of the visible window whose name matches
+  local id=""
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+window_gone() {  # window_gone <regex>
+  for _ in $(seq 150); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+screenshot() {  # screenshot <path>: the whole X screen, when there is one
+  if [ -n "${DISPLAY:-}" ]; then import -window root "$1" 2>/dev/null || true; fi
 }

@@ -15,93 +15,21 @@ program=$1
 help_file=$2
 shots=$3
 
-# Debian's Python, which has python3-openpyxl.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+here=$(dirname "$0")
+. "$here/e2e_common.sh"
+skip_unless Xvfb openbox xdotool xclip import
+skip_unless_openpyxl
+on_failure() { screenshot "$shots/keyboard_failure.png"; }
 
-for tool in Xvfb openbox xdotool xclip import "$python"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-if ! "$python" -c 'import openpyxl' 2>/dev/null; then
-  echo "skipped: python3-openpyxl is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  if [ -n "${DISPLAY:-}" ]; then import -window root "$shots/keyboard_failure.png" 2>/dev/null || true; fi
-  if [ -s "$work/tabulon.log" ]; then echo "--- the program's output:" >&2; cat "$work/tabulon.log" >&2; fi
-  exit 1
-}
-
-# A private home, so that nothing of the user's is read or written.
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config
-export XDG_DATA_HOME=$HOME/.local/share
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM
-export LANG=ru_RU.UTF-8
-export QT_QPA_PLATFORM=xcb
-# Under AddressSanitizer: libxkbcommon-x11 hands strndup() keymap names that
-# are not NUL-terminated within their length (see desktop_e2e.sh).
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/tabulon"
-cp "$help_file" "$work/bin/Справка.txt"
+install_program "$program" "$help_file"
 
 # The values 1 … 25 in column A, under a Latin path (xdotool types other
 # letters unreliably).
-mkdir -p "$work/books"
 book="$work/books/keys.xlsx"
-"$python" - "$book" <<'PY'
-import sys, openpyxl
-book = openpyxl.Workbook()
-for row in range(1, 26):
-    book.active.cell(row=row, column=1).value = row
-book.save(sys.argv[1])
-PY
+make_workbook "$book" 25
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_x_session
 
-find_window() {  # find_window <regex>: the id of the visible window whose name matches
-  local id=""
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-window_gone() {  # window_gone <regex>
-  for _ in $(seq 150); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 keys() {  # keys <key>...: pressed one after another on the focused window
   for k in "$@"; do
     xdotool key --clearmodifiers "$k"

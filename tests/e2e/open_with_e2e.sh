@@ -18,12 +18,7 @@ shots=$3
 skip_unless Xvfb openbox xdotool xclip import
 skip_unless_openpyxl
 
-export QT_QPA_PLATFORM=xcb
-# Under AddressSanitizer: libxkbcommon-x11 hands strndup() keymap names that
-# are not NUL-terminated within their length, which the strict string check
-# reports inside the system library before any line of ours has run.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-on_failure() { if [ -n "${DISPLAY:-}" ]; then import -window root "$shots/open_with_failure.png" 2>/dev/null; fi; }
+on_failure() { screenshot "$shots/open_with_failure.png"; }
 
 install_program "$program" "$help_file"
 write_settings 0 10
@@ -32,31 +27,8 @@ write_settings 0 10
 book="$work/books/Опыты/Опыт 1.xlsx"
 make_workbook "$book" 25
 
-# The X server on a free display, and a window manager.
-exec 5>"$work/display"
-background "$work/xvfb.log" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-background "$work/openbox.log" openbox --sm-disable
-sleep 1
+start_x_session
 
-find_window() {  # find_window <regex>: the id of the visible window whose name matches
-  local id=""
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-window_gone() {  # window_gone <regex>
-  for _ in $(seq 150); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 ends_with_status_0() {  # ends_with_status_0 <pid> <what>
   for _ in $(seq 150); do running "$1" || break; sleep 0.1; done
   running "$1" && fail "$2 did not end after its window closed"

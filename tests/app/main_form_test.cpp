@@ -6,6 +6,7 @@
 
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
+#include "support/text_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,8 @@
 namespace tabulon::app {
 namespace {
 
+using support::Lines;
+using support::WriteFile;
 using support::RecordingSink;
 
 // Stands in for the conversion run: records what the window asks of it.
@@ -46,23 +49,6 @@ struct RecordingStart final : app::StartAction {
   QStringList& log;
   bool& running;
 };
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QStringList Lines(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QStringList lines;
-  for (QString line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-    line.remove(u'\r');
-    if (!line.trimmed().isEmpty()) lines << line;
-  }
-  return lines;
-}
 
 class MainFormTest : public ::testing::Test {
  protected:

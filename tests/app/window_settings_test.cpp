@@ -7,6 +7,7 @@
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
+#include "support/text_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,26 +18,10 @@
 namespace tabulon::app {
 namespace {
 
+using support::Lines;
+using support::WriteFile;
 using support::FaultOf;
 using support::RecordingSink;
-
-QStringList Lines(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QStringList lines;
-  for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-    QString l = line;
-    l.remove(u'\r');
-    if (!l.trimmed().isEmpty()) lines << l;  // blank lines carry no meaning
-  }
-  return lines;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 // Controls of the kinds the main window has.
 struct TextBox final : SettingsControl {

@@ -90,7 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t r = count + 1; r <= count + kRowsAfter; ++r) probe(r);
   // A row the input picks, then the first one again: the same text as before.
   probe(1 + static_cast<int32_t>((size * 2654435761u) % kLastRow));
-  if (count > 0 && source.CellText(1) != first) Broken("row 1 reads differently the second time");
+  if (count > 0) {
+    try {
+      if (source.CellText(1) != first) Broken("row 1 reads differently the second time");
+    } catch (const Fault& fault) {
+      Broken("row 1 fails the second time", fault.what());
+    }
+  }
 
   Steps close;
   source.CloseWorkbook(close);

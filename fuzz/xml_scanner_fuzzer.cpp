@@ -3,7 +3,8 @@
 // it, and by the scanner fed in chunks of a size the input picks. On every
 // document expat accepts, the scanner (unless it leaves the document to
 // expat) accepts it too and delivers the same events; cut into chunks it
-// gives the same document, or refuses it as in one piece.
+// leaves the same documents to expat and reads the rest as in one piece,
+// the same events or a refusal.
 #include "fuzz_support.h"
 
 #include "sheets/xml_recorder.h"  // tests/sheets: the recorder the scanner's tests compare with
@@ -107,14 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Broken("the scanner reads a well-formed document otherwise than expat",
            Report(doc, expat, "expat", scanner, "scanner"));
 
-  // Cut into chunks, the document must end as in one piece once a deferred
-  // one has gone to expat: read alike, or refused both ways (where it is
-  // refused, and whether the scanner or expat refuses it, may differ).
+  // Cut into chunks, the document is left to expat or not as in one piece,
+  // and read alike, or refused both ways (where it is refused may differ).
   const size_t chunk = ChunkSize(data, size);
   const Outcome cut = Chunked(doc, chunk);
-  const Outcome& whole = scanner.deferred ? expat : scanner;
-  const Outcome& pieces = cut.deferred ? expat : cut;
-  if (whole.ok != pieces.ok || (whole.ok && whole.events != pieces.events))
+  if (cut.deferred != scanner.deferred ||
+      (!scanner.deferred && (cut.ok != scanner.ok || (cut.ok && cut.events != scanner.events))))
     Broken("the scanner reads a document cut into chunks of " + std::to_string(chunk) + " otherwise",
            Report(doc, scanner, "whole", cut, "chunked"));
   return 0;

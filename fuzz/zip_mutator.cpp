@@ -135,8 +135,10 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     e.deflated = !e.deflated;  // the other inflate path
   } else {
     const size_t length = e.data.size();
-    e.data.resize(std::min(maxSize, length + length / 2 + 64));
-    e.data.resize(LLVMFuzzerMutate(reinterpret_cast<uint8_t*>(e.data.data()), length, e.data.size()));
+    const size_t room = std::min(maxSize, length + length / 2 + 64);
+    if (length >= room) return LLVMFuzzerMutate(data, size, maxSize);  // a part larger than any input may be
+    e.data.resize(room);
+    e.data.resize(LLVMFuzzerMutate(reinterpret_cast<uint8_t*>(e.data.data()), length, room));
   }
   const size_t packed = Pack(entries, data, maxSize);
   return packed > 0 ? packed : LLVMFuzzerMutate(data, size, maxSize);

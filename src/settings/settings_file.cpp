@@ -33,19 +33,11 @@ Loaded ReadBytes(const QString& file, QByteArray& bytes) {
   return in.error() == QFileDevice::NoError ? Loaded::Ok : Loaded::Unreadable;
 }
 
-// Loads `file` into `ini`. Of a key written twice in a section the first
-// entry counts.
-Loaded Load(const QString& file, CSimpleIniA& ini) {
-  ini.SetUnicode(true);
-  ini.SetMultiKey(true);
-  QByteArray bytes;
-  const Loaded loaded = ReadBytes(file, bytes);
-  if (loaded != Loaded::Ok || bytes.isEmpty()) return loaded;
-  return ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size())) < 0 ? Loaded::Unreadable
-                                                                                 : Loaded::Ok;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A NUL ends a line too (a file left half zeros by a crash, say): SimpleIni
+// would take it for the end of the file and never see what is written after.
+bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 QByteArrayView Trimmed(QByteArrayView text) {
   while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
@@ -53,8 +45,82 @@ QByteArrayView Trimmed(QByteArrayView text) {
   return text;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names compare as SimpleIni compares them: ASCII letters without regard to
+// case, every other byte as it is.
 bool SameName(QByteArrayView a, QByteArrayView b) {
-  return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// One line of the file, as the reader and the writer both take it: a section
+// header "[name]", an entry "key=value" (name and value trimmed of blanks), or
+// anything else (a comment, a blank line, whatever a hand left there).
+struct Line {
+  enum class Kind { Other, Section, Entry };
+  Kind kind = Kind::Other;
+  QByteArrayView name, value;
+  qsizetype begin = 0, end = 0;  // the line's bytes, without its line end
+  qsizetype next = 0;            // where the next line begins
+};
+
+// Calls each(line) for the lines of `bytes` (after a UTF-8 byte-order mark)
+// until it returns false.
+template <class Each>
+void ForEachLine(const QByteArray& bytes, Each each) {
+  const qsizetype n = bytes.size();
+  qsizetype begin = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+  while (begin < n) {
+    Line line;
+    line.begin = line.end = begin;
+    while (line.end < n && !IsLineEnd(bytes[line.end])) ++line.end;
+    line.next = line.end;
+    if (line.next < n)
+      line.next += (bytes[line.next] == '\r' && line.next + 1 < n && bytes[line.next + 1] == '\n') ? 2 : 1;
+    const QByteArrayView text = Trimmed(QByteArrayView(bytes).sliced(begin, line.end - begin));
+    if (text.startsWith('[')) {
+      const qsizetype close = text.indexOf(']');
+      if (close > 0) {
+        line.kind = Line::Kind::Section;
+        line.name = Trimmed(text.sliced(1, close - 1));
+      }
+    } else if (!text.isEmpty() && text.front() != ';' && text.front() != '#') {
+      const qsizetype equals = text.indexOf('=');
+      if (equals > 0) {
+        line.kind = Line::Kind::Entry;
+        line.name = Trimmed(text.first(equals));
+        line.value = Trimmed(text.sliced(equals + 1));
+      }
+    }
+    if (!each(line)) return;
+    begin = line.next;
+  }
+}
+
+// Loads `file` into `ini`. Of a key written twice in a section the first
+// entry counts. SimpleIni is given the file's lines as ForEachLine takes them
+// (one clean line for each), so that an entry is read exactly where WithEntry
+// writes it: its own parser reads some odd lines otherwise (a lone "[" takes
+// the next line for a section name).
+Loaded Load(const QString& file, CSimpleIniA& ini) {
+  ini.SetUnicode(true);
+  ini.SetMultiKey(true);
+  QByteArray bytes;
+  const Loaded loaded = ReadBytes(file, bytes);
+  if (loaded != Loaded::Ok || bytes.isEmpty()) return loaded;
+  QByteArray lines;
+  lines.reserve(bytes.size());
+  ForEachLine(bytes, [&](const Line& line) {
+    if (line.kind == Line::Kind::Section) lines += '[' + line.name.toByteArray() + ']';
+    else if (line.kind == Line::Kind::Entry) lines += line.name.toByteArray() + '=' + line.value.toByteArray();
+    lines += '\n';
+    return true;
+  });
+  return ini.LoadData(lines.constData(), static_cast<size_t>(lines.size())) < 0 ? Loaded::Unreadable
+                                                                                 : Loaded::Ok;
 }
 
 // `bytes` with one entry set, the way the reader above finds it: the first
@@ -66,38 +132,31 @@ QByteArray WithEntry(const QByteArray& bytes, QByteArrayView section, QByteArray
   const QByteArray newline = bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
   const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
   qsizetype insertAt = -1;  // after the last line of the first section's entries
+  qsizetype replace = -1, replaceEnd = -1;
   bool inSection = false, firstSectionSeen = false, firstSectionOpen = false;
-  const qsizetype n = bytes.size();
-  qsizetype begin = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
-  while (begin < n) {
-    qsizetype end = begin;
-    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    qsizetype next = end;
-    if (next < n) next += (bytes[next] == '\r' && next + 1 < n && bytes[next + 1] == '\n') ? 2 : 1;
-    const QByteArrayView line = Trimmed(QByteArrayView(bytes).sliced(begin, end - begin));
-    if (line.startsWith('[')) {
-      const qsizetype close = line.indexOf(']');
-      if (close > 0) {
-        inSection = SameName(Trimmed(line.sliced(1, close - 1)), section);
-        firstSectionOpen = inSection && !firstSectionSeen;
-        if (inSection && !firstSectionSeen) {
-          firstSectionSeen = true;
-          insertAt = next;
-          if (next == end) insertAt = -2;  // the header ends the file without a line end
-        }
+  ForEachLine(bytes, [&](const Line& line) {
+    if (line.kind == Line::Kind::Section) {
+      inSection = SameName(line.name, section);
+      firstSectionOpen = inSection && !firstSectionSeen;
+      if (inSection && !firstSectionSeen) {
+        firstSectionSeen = true;
+        insertAt = line.next == line.end ? -2 : line.next;  // -2: the header ends the file without a line end
       }
-    } else if (!line.isEmpty() && line.front() != ';' && line.front() != '#') {
-      const qsizetype equals = line.indexOf('=');
-      if (equals > 0 && inSection && SameName(Trimmed(line.first(equals)), key)) {
-        QByteArray out = bytes;
-        out.replace(begin, end - begin, entry);
-        return out;
+    } else if (line.kind == Line::Kind::Entry) {
+      if (inSection && SameName(line.name, key)) {
+        replace = line.begin;
+        replaceEnd = line.end;
+        return false;
       }
-      if (equals > 0 && firstSectionOpen) insertAt = next == end ? -2 : next;
+      if (firstSectionOpen) insertAt = line.next == line.end ? -2 : line.next;
     }
-    begin = next;
-  }
+    return true;
+  });
   QByteArray out = bytes;
+  if (replace >= 0) {
+    out.replace(replace, replaceEnd - replace, entry);
+    return out;
+  }
   if (insertAt == -2 || (insertAt < 0 && !out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))) {
     out += newline;
     if (insertAt == -2) insertAt = out.size();

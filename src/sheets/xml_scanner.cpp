@@ -301,10 +301,6 @@ void XmlScanner::CheckEnd() const {
 }
 
 XmlScanner::Status XmlScanner::Feed(char* data, size_t size, bool last) {
-  if (!started_ && buffer_.empty() && size >= 2) {
-    const unsigned char a = static_cast<unsigned char>(data[0]), b = static_cast<unsigned char>(data[1]);
-    if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || a == 0 || b == 0) return Status::Defer;
-  }
   if (!bomChecked_ || !buffer_.empty()) {
     // What is held over is scanned together with the start of this chunk
     // (all of it before the byte-order mark is settled).
@@ -313,6 +309,12 @@ XmlScanner::Status XmlScanner::Feed(char* data, size_t size, bool last) {
     buffer_.append(data, joined);
     if (!bomChecked_) {
       if (buffer_.size() < 3 && !last) return Status::Going;
+      // UTF-16 (a mark, or a NUL in either of the first two bytes) is left to
+      // expat; told by the document's first bytes, however they arrive.
+      if (buffer_.size() >= 2) {
+        const unsigned char a = static_cast<unsigned char>(buffer_[0]), b = static_cast<unsigned char>(buffer_[1]);
+        if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || a == 0 || b == 0) return Status::Defer;
+      }
       bomChecked_ = true;
       if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) buffer_.erase(0, 3);
     }

@@ -74,6 +74,48 @@ TEST(WriteIni, ChangesOnlyTheLineOfItsEntry) {
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 
+// Lines the reader and the writer once took differently (found by fuzzing
+// the restore, save, restore of the window's settings): what is written must
+// be read back, and every other entry must stay as it was read.
+TEST(WriteIni, OddLinesAreReadWhereTheyAreWritten) {
+  struct Case {
+    const char* what;
+    QByteArray before;
+    QByteArray section, key;  // another entry of the file, "" for none
+  };
+  const Case cases[] = {
+      // SimpleIni stopped at a NUL; entries written after it were never read.
+      {"a NUL", QByteArray("\x02\x00", 2), "", ""},
+      {"a tail of zeros", QByteArray("[T]\nk=kept\n\0\0\0\0", 15), "T", "k"},
+      {"a NUL inside a line", QByteArray("[T]\nk=kept\0[S]\nk=old\n", 21), "T", "k"},
+      // A lone '[' made SimpleIni take the next line for a section name.
+      {"a lone [", "[", "", ""},
+      {"a lone [ before a section", "[ \t\n[T]\nk=kept\n", "T", "k"},
+      {"a lone [ before the section", "[\r\n[S]\r\nk=old\r\n", "", ""},
+      // Names compare as SimpleIni compares them, ASCII letters only: a long
+      // s (U+017F) or a Kelvin sign (U+212A) names another section or key.
+      {"a long s in a section name", "[\xc5\xbf]\nk=kept\n", "\xc5\xbf", "k"},
+      {"a Kelvin sign in a key", "[S]\n\xe2\x84\xaa=kept\n", "S", "\xe2\x84\xaa"},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  RecordingSink sink;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.before);
+    const QString other = c.key.isEmpty() ? QString() : settings::ReadIni(path, c.section, c.key, sink);
+    if (!c.key.isEmpty()) {
+      EXPECT_EQ(other, "kept");
+    }
+    settings::WriteIni(path, "S", "k", "v", sink);
+    EXPECT_EQ(settings::ReadIni(path, "S", "k", sink), "v");
+    if (!c.key.isEmpty()) {
+      EXPECT_EQ(settings::ReadIni(path, c.section, c.key, sink), other);
+    }
+  }
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
 TEST(WriteIni, CreatesTheFolderAndLeavesNoTemporaryFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("config/tabulon/Settings.ini");

@@ -92,5 +92,45 @@ TEST(XmlScanner, ADocumentCutShortFailsAtItsEnd) {
   }
 }
 
+// A document in UTF-16 (or one with a NUL in its first two bytes) is left to
+// expat by its first two bytes, whatever chunks they come in; a NUL further
+// on is the scanner's own business (found by fuzzing: with the first chunk a
+// single byte, the document used to be scanned as UTF-8 and refused).
+TEST(XmlScanner, TheFirstTwoBytesDecideAlikeHoweverTheyAreCut) {
+  struct Case {
+    const char* what;
+    std::string doc;
+    bool deferred;
+  };
+  const std::string utf16le("\xFF\xFE<\0r\0/\0>\0", 10), utf16be("\xFE\xFF\0<\0r\0/\0>", 10);
+  const Case cases[] = {
+      {"UTF-16LE with its mark", utf16le, true},
+      {"UTF-16BE with its mark", utf16be, true},
+      {"UTF-16LE without a mark", utf16le.substr(2), true},
+      {"UTF-16BE without a mark", utf16be.substr(2), true},
+      {"a NUL after the declaration", std::string("<?xml version=\"1.0\"?>\0\0<r/>", 27), false},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : {1, 2, 3, 64}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(size));
+      support::XmlRecorder handler;
+      sheets::XmlScanner scanner(handler);
+      bool deferred = false;
+      try {
+        for (size_t at = 0; at < c.doc.size() && !deferred; at += size) {
+          std::string chunk = c.doc.substr(at, size);
+          deferred = scanner.Feed(chunk.data(), chunk.size(), false) == sheets::XmlScanner::Status::Defer;
+        }
+        if (!deferred) deferred = scanner.Feed(nullptr, 0, true) == sheets::XmlScanner::Status::Defer;
+      } catch (const sheets::WorkbookError&) {
+      }
+      EXPECT_EQ(deferred, c.deferred);
+      if (deferred) {
+        EXPECT_EQ(handler.out, "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tabulon::sheets

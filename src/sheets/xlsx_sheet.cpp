@@ -5,13 +5,10 @@
 #include "sheets/workbook_error.h"
 #include "sheets/xlsx_rich_text.h"
 #include "sheets/xml_number.h"
+#include "sheets/xml_raw.h"
 #include "sheets/xml_stream.h"
 
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tabulon::sheets {
 
@@ -31,23 +28,6 @@ Type TypeOf(std::string_view v) {
   if (v == "e") return Type::Error;
   if (v == "d") return Type::Date;
   return Type::Number;
-}
-
-// The first byte of [p, end) that is one of `Stops`, or end; sixteen bytes
-// at a time where SSE2 is there (every x86-64).
-template <char... Stops>
-[[gnu::always_inline]] inline const char* FindAny(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_setzero_si128();
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && ((*p != Stops) && ...)) ++p;
-  return p;
 }
 
 // Column A of a worksheet part.
@@ -106,7 +86,7 @@ class SheetHandler : public XmlHandler {
     const char* q = p + 4;
     std::string_view rowRef;
     bool emptyRow = false;
-    if (!RawAttributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
+    if (!raw::Attributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
           if (name == "r") rowRef = value;
         }))
       return 0;
@@ -124,7 +104,7 @@ class SheetHandler : public XmlHandler {
       q += 2;
       std::string_view ref, type, style, value, inline_;
       bool emptyCell = false;
-      if (!RawAttributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
+      if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
             if (name == "r") ref = v;
             else if (name == "t") type = v;
             else if (name == "s") style = v;
@@ -132,13 +112,11 @@ class SheetHandler : public XmlHandler {
         return 0;
       if (!emptyCell) {
         static constexpr std::string_view kIs = "<is><t>", kIsKept = "<is><t xml:space=\"preserve\">";
-        auto at = [&](std::string_view what) {
-          return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
-        };
+        auto at = [&](std::string_view what) { return raw::At(q, end, what); };
         // The text from q up to the next '<', taken only when it has no
         // entity and no CR (those need the event-by-event reading).
         auto plainText = [&](std::string_view& text) {
-          const char* lt = FindAny<'<', '&', '\r'>(q, end);
+          const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
           if (lt == end || *lt != '<') return false;
           text = std::string_view(q, static_cast<size_t>(lt - q));
           q = lt;
@@ -220,40 +198,6 @@ class SheetHandler : public XmlHandler {
     text_ += value;
     DecodeEscapes(text_, at);
     return TextCell(at);
-  }
-
-  // Attributes up to '>' or "/>" in their plainest form (double quotes,
-  // nothing to decode); false for anything else or when the tag is cut off.
-  template <class Each>
-  static bool RawAttributes(const char*& q, const char* end, bool& empty, Each each) {
-    while (q < end) {
-      const char c = *q;
-      if (c == '>') {
-        ++q;
-        return true;
-      }
-      if (c == '/') {
-        if (end - q < 2 || q[1] != '>') return false;
-        q += 2;
-        empty = true;
-        return true;
-      }
-      if (c != ' ') return false;
-      ++q;
-      const char* name = q;
-      q = FindAny<'=', ' ', '>', '/', '"'>(q, end);
-      if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return false;
-      std::string_view full(name, static_cast<size_t>(q - name));
-      const size_t colon = full.rfind(':');
-      if (colon != std::string_view::npos) full.remove_prefix(colon + 1);
-      q += 2;
-      const char* value = q;
-      q = FindAny<'"', '&', '<', '\t', '\n', '\r'>(q, end);
-      if (q == end || *q != '"') return false;  // cut off, or something to decode
-      each(full, std::string_view(value, static_cast<size_t>(q - value)));
-      ++q;
-    }
-    return false;
   }
 
   // The column of a cell: its reference's letters, or the one after the last.

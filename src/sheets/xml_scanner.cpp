@@ -232,8 +232,11 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
       continue;
     }
     if (p[1] == '!') {
-      if (end - p < 9) return more(p);
-      if (std::memcmp(p, "<!--", 4) == 0) {
+      // A comment is told by four bytes: the shortest, "<!---->", may end
+      // the document, shorter than the nine that tell CDATA.
+      const bool comment = end - p >= 4 && std::memcmp(p, "<!--", 4) == 0;
+      if (!comment && end - p < 9) return more(p);
+      if (comment) {
         const char* close = FindText(p + 4, end, "-->");
         if (!close) return more(p);
         p = close + 3;

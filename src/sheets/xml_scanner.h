@@ -49,5 +49,7 @@ class XmlScanner {
 bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
 // Parses with expat.
 void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler);
+// Parses a document held whole with expat (to check the scanner against).
+void ParseXmlExpat(std::string document, XmlHandler& handler);
 
 }  // namespace tabulon::sheets

@@ -7,6 +7,7 @@
 
 #include <expat.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,7 +77,11 @@ void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
   if (!ScanXmlPart(zip, part, handler)) ParseXmlPartExpat(zip, part, handler);
 }
 
-void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
+namespace {
+
+// Runs expat over the chunks `stream` hands to its sink.
+void ParseWithExpat(std::string_view name, XmlHandler& handler,
+                    const std::function<void(const std::function<bool(char*, size_t)>&)>& stream) {
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
                                                                                  XML_ParserFree);
   if (!parser) throw std::bad_alloc();
@@ -89,17 +94,28 @@ void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handl
   bool stopped = false;
   auto check = [&](XML_Status status) {
     if (status == XML_STATUS_OK) return true;
-    if (context.hostile) Corrupt(std::string(part) + ": entity declaration");
+    if (context.hostile) Corrupt(std::string(name) + ": entity declaration");
     if (XML_GetErrorCode(parser.get()) == XML_ERROR_ABORTED) {
       stopped = true;
       return false;
     }
-    Corrupt(std::string(part) + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+    Corrupt(std::string(name) + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
   };
-  zip.Stream(part, [&](char* data, size_t size) {
+  stream([&](char* data, size_t size) {
     return check(XML_Parse(parser.get(), data, static_cast<int>(size), XML_FALSE));
   });
   if (!stopped) check(XML_Parse(parser.get(), nullptr, 0, XML_TRUE));
+}
+
+}  // namespace
+
+void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
+  ParseWithExpat(part, handler, [&](const std::function<bool(char*, size_t)>& sink) { zip.Stream(part, sink); });
+}
+
+void ParseXmlExpat(std::string document, XmlHandler& handler) {
+  ParseWithExpat("document", handler,
+                 [&](const std::function<bool(char*, size_t)>& sink) { sink(document.data(), document.size()); });
 }
 
 void DecodeEscapes(std::string& text, size_t from) {

@@ -136,8 +136,11 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
   switch (kind_) {
     case Kind::Number: {
       if (!cell.value.data()) return false;
+      // An xsd:double as office:value writes it ("3.5", "-0", "1E+15").
       double v;
-      if (!ParseValue(cell.value, v)) Corrupt("number");
+      const Decimal read = ReadDecimal(cell.value, v);
+      if (read == Decimal::TooLarge) throw WorkbookError(Problem::HugeNumber, "number out of range", nextRow_);
+      if (read == Decimal::NotNumber) Corrupt("number");
       a_ = Cell::MakeNumber(v, false);
       return true;
     }
@@ -158,7 +161,9 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
     case Kind::Time: {
       if (!cell.time.data()) return false;
       double days;
-      a_ = ParseDuration(cell.time, days) ? Cell::MakeNumber(days, true) : KeptText(cell.time);
+      const Decimal read = ParseDuration(cell.time, days);
+      if (read == Decimal::TooLarge) throw WorkbookError(Problem::HugeNumber, "duration out of range", nextRow_);
+      a_ = read == Decimal::Number ? Cell::MakeNumber(days, true) : KeptText(cell.time);
       return true;
     }
     case Kind::Bool: {

@@ -1,6 +1,7 @@
 #include "sheets/ods_values.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace tabulon::sheets::ods {
@@ -15,67 +16,43 @@ size_t Utf16Units(const char* p, size_t n) {
   return units;
 }
 
-bool ParseValue(std::string_view s, double& out) {
-  s = Trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (p != s.data() + s.size()) return false;
-  if (ec == std::errc()) return true;
-  if (ec != std::errc::result_out_of_range) return false;
-  // Out of range: too small is zero (with its sign), too large is no number
-  // a cell holds.
-  const bool negative = s.front() == '-';
-  const size_t e = s.find_first_of("eE");
-  bool tiny;
-  if (e != std::string_view::npos) {
-    tiny = e + 1 < s.size() && s[e + 1] == '-';
-  } else {
-    std::string_view whole = negative ? s.substr(1) : s;
-    whole = whole.substr(0, whole.find('.'));
-    tiny = whole.find_first_not_of('0') == std::string_view::npos;
-  }
-  if (!tiny) return false;
-  out = negative ? -0.0 : 0.0;
-  return true;
-}
-
-bool ParseDuration(std::string_view s, double& days) {
+Decimal ParseDuration(std::string_view s, double& days) {
   s = Trim(s);
   bool negative = false;
   if (!s.empty() && s.front() == '-') {
     negative = true;
     s.remove_prefix(1);
   }
-  if (s.empty() || s.front() != 'P') return false;
+  if (s.empty() || s.front() != 'P') return Decimal::NotNumber;
   s.remove_prefix(1);
   bool time = false, any = false;
   double seconds = 0;
   while (!s.empty()) {
     if (s.front() == 'T') {
-      if (time) return false;
+      if (time) return Decimal::NotNumber;
       time = true;
       s.remove_prefix(1);
       continue;
     }
     size_t n = 0;
     while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.')) ++n;
-    if (n == 0 || n == s.size()) return false;
+    if (n == 0 || n == s.size()) return Decimal::NotNumber;
     double v;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + n, v);
-    if (ec != std::errc() || p != s.data() + n) return false;
+    const Decimal read = ReadDecimal(s.substr(0, n), v);
+    if (read != Decimal::Number) return read;
     const char unit = s[n];
     if (!time && unit == 'D') seconds += v * 86400;
     else if (time && unit == 'H') seconds += v * 3600;
     else if (time && unit == 'M') seconds += v * 60;
     else if (time && unit == 'S') seconds += v;
-    else return false;
+    else return Decimal::NotNumber;
     any = true;
     s.remove_prefix(n + 1);
   }
-  if (!any) return false;
+  if (!any) return Decimal::NotNumber;
+  if (!std::isfinite(seconds)) return Decimal::TooLarge;
   days = (negative ? -seconds : seconds) / 86400.0;
-  return true;
+  return Decimal::Number;
 }
 
 bool IsErrorText(std::string_view s) {

@@ -3,6 +3,8 @@
 // which subtrees of a cell hold text that is not the cell's.
 #pragma once
 
+#include "sheets/xml_number.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -58,13 +60,10 @@ struct CellAttrs {
   }
 };
 
-// An xsd:double as office:value writes it ("3.5", "-0", "1E+15").
-bool ParseValue(std::string_view s, double& out);
-
 // An ISO 8601 duration as office:time-value writes it ("PT13H45M30S",
-// "PT36H05M00.5S", "-P1DT2H") in days; false for what is not one (years and
-// months have no fixed length).
-bool ParseDuration(std::string_view s, double& days);
+// "PT36H05M00.5S", "-P1DT2H") in days; NotNumber for what is not one (years
+// and months have no fixed length), TooLarge past what a double holds.
+Decimal ParseDuration(std::string_view s, double& days);
 
 // The text a spreadsheet program shows for an error result: "#DIV/0!",
 // "#N/A", … and LibreOffice's own "Err:502".

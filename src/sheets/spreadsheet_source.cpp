@@ -36,8 +36,14 @@ class WorkbookColumn {
 
 namespace {
 
-QString ProblemText(Problem problem, const QString& name) {
-  switch (problem) {
+// Where in column A a problem is: "в ячейке A17", or "в столбце A есть" when
+// the reader could not tell the row.
+QString Where(const WorkbookError& error) {
+  return error.row() > 0 ? QStringLiteral("в ячейке A%1").arg(error.row()) : QStringLiteral("в столбце A есть");
+}
+
+QString ProblemText(const WorkbookError& error, const QString& name) {
+  switch (error.problem()) {
     case Problem::NotWorkbook:
       return QStringLiteral("Файл «%1» не является электронной таблицей (книгой Excel или OpenDocument) или повреждён")
           .arg(name);
@@ -61,9 +67,12 @@ QString ProblemText(Problem problem, const QString& name) {
           .arg(name);
     case Problem::Password: return QStringLiteral("Книга «%1» защищена паролем").arg(name);
     case Problem::LongText:
-      return QStringLiteral("Книга «%1» не может быть прочитана: в столбце A есть ячейка с текстом длиннее "
-                            "32 767 знаков (больше, чем вмещает ячейка)")
-          .arg(name);
+      return QStringLiteral("Книга «%1» не может быть прочитана: %2 текст длиннее 32 767 знаков (больше, чем "
+                            "вмещает ячейка)")
+          .arg(name, Where(error));
+    case Problem::HugeNumber:
+      return QStringLiteral("Книга «%1» повреждена: %2 число, большее по модулю, чем может хранить ячейка")
+          .arg(name, Where(error));
   }
   return QString();
 }
@@ -112,7 +121,7 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
                               column->store);
     if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
   } catch (const WorkbookError& error) {
-    throw Fault(err::Workbook, ProblemText(error.problem(), name), QString::fromStdString(error.detail()));
+    throw Fault(err::Workbook, ProblemText(error, name), QString::fromStdString(error.detail()));
   }
   column->reader = std::move(opened.reader);
   column->renderer = std::make_unique<sheets::CellRenderer>(locale_, opened.date1904);
@@ -133,7 +142,7 @@ const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
     try {
       column->reader->Fill(column->store, row);
     } catch (const WorkbookError& error) {
-      throw Fault(err::Workbook, ProblemText(error.problem(), column->fileName),
+      throw Fault(err::Workbook, ProblemText(error, column->fileName),
                   QString::fromStdString(error.detail()));
     }
   }

@@ -271,9 +271,12 @@ class SheetHandler : public XmlHandler {
       return ValueText(value);
     }
     double v;
-    if (!ParseDouble(value, v)) {
-      if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
-      Corrupt("number");
+    switch (ReadDecimal(value, v)) {
+      case Decimal::Number: break;
+      case Decimal::NotNumber:
+        if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
+        Corrupt("number");
+      case Decimal::TooLarge: throw WorkbookError(Problem::HugeNumber, "number out of range", std::max<int64_t>(row_, 1));
     }
     return Cell::MakeNumber(v, styles_.IsDate(style_));
   }

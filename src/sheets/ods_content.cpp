@@ -104,7 +104,7 @@ void ContentHandler::Text(const char* s, int len) {
 
 void ContentHandler::BeginTable(const char** attrs) {
   const uint32_t ordinal = tables++;
-  if (tables > kMaxSheets) throw WorkbookError(Problem::TooLarge, "sheets");
+  if (tables > kMaxSheets) throw WorkbookError(Problem::TooManySheets, "sheets");
   bool match;
   if (target_.byName) {
     const char* name = Attribute(attrs, "name");

@@ -7,6 +7,7 @@
 #include "sheets/column_store.h"
 #include "sheets/ods_settings.h"
 #include "sheets/ods_values.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/xml_stream.h"
 
 #include <cstddef>
@@ -20,17 +21,6 @@ class ZipPackage;
 }
 
 namespace tabulon::sheets::ods {
-
-// The rows of a sheet (Excel's and LibreOffice's last row); rows past it are
-// not part of the sheet.
-inline constexpr int64_t kSheetRows = 1048576;
-// Text of one cell, in UTF-16 code units: what a cell of Excel holds.
-inline constexpr size_t kMaxCellUnits = 32767;
-// UTF-8 takes at most three bytes a UTF-16 unit: past this a cell's text is
-// too long whatever its characters.
-inline constexpr size_t kMaxCellBytes = 3 * kMaxCellUnits;
-// Far more sheets than a spreadsheet program keeps (LibreOffice: 10,000).
-inline constexpr uint32_t kMaxSheets = 10000;
 
 // Which table to read: the one of that name, else (nameless) the one at
 // that position in tab order.
@@ -107,7 +97,7 @@ class ContentHandler : public XmlHandler {
   Cell KeptText(std::string_view s, bool error = false);
   // The cell's text from start_: within the budgets, then kept.
   Cell Finish(size_t bytes);
-  [[noreturn]] static void TooLong();
+  [[noreturn]] void TooLong() const;
   void CheckLength() {
     if (text_.size() - start_ > kMaxCellBytes) TooLong();
   }

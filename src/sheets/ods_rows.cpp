@@ -221,8 +221,7 @@ Cell ContentHandler::KeptText(std::string_view s, bool error) {
 }
 
 Cell ContentHandler::Finish(size_t bytes) {
-  if (Utf16Units(text_.data() + start_, bytes) > kMaxCellUnits) TooLong();
-  if (text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge, "sheet text");
+  if (!FitsInCell(text_.data() + start_, bytes)) TooLong();
   a_ = Cell::MakeText(start_, static_cast<uint32_t>(bytes));
   if (a_.empty()) text_.resize(start_);
   return a_;
@@ -238,6 +237,6 @@ bool ContentHandler::Collapsed(std::string_view text) {
   return true;
 }
 
-void ContentHandler::TooLong() { throw WorkbookError(Problem::LongText, "cell text"); }
+void ContentHandler::TooLong() const { throw WorkbookError(Problem::LongText, "cell text", nextRow_); }
 
 }  // namespace tabulon::sheets::ods

@@ -6,16 +6,6 @@
 
 namespace tabulon::sheets::ods {
 
-size_t Utf16Units(const char* p, size_t n) {
-  size_t units = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    units += (b & 0xC0) != 0x80;
-    units += b >= 0xF0;
-  }
-  return units;
-}
-
 Decimal ParseDuration(std::string_view s, double& days) {
   s = Trim(s);
   bool negative = false;

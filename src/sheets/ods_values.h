@@ -78,8 +78,4 @@ bool IsForeignText(std::string_view local);
 uint64_t RepeatOf(std::string_view v);
 inline uint64_t RepeatOf(const char* v) { return RepeatOf(v ? std::string_view(v) : std::string_view()); }
 
-// UTF-16 code units of UTF-8 text: every byte that begins a character, and
-// once more for the four-byte ones (a surrogate pair).
-size_t Utf16Units(const char* p, size_t n);
-
 }  // namespace tabulon::sheets::ods

@@ -20,6 +20,15 @@ enum class Problem {
   Password,      // encrypted with a password other than Excel's built-in one
   LongText,      // a cell of column A whose text is longer than a cell holds
   HugeNumber,    // a number of column A beyond what a double holds (1e309)
+  // More of something than a real workbook holds (workbook_budgets.h):
+  TooManySheets,
+  TooManyRelationships,
+  TooManyCellFormats,
+  TooManyNumberFormats,
+  TooManyStrings,     // shared strings, by count or by their text
+  TooMuchSheetText,   // the text of column A's own cells
+  TooDeep,            // XML elements nested deeper than any part nests them
+  TooManyElements,    // more XML elements in one part than a real one has
 };
 
 class WorkbookError : public std::exception {

@@ -3,10 +3,13 @@
 // the active tab, the 1904 date system), styles.xml (which cell formats are
 // dates) and sharedStrings.xml.
 #include "sheets/package_parts.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xlsx_rich_text.h"
 #include "sheets/xml_number.h"
 #include "sheets/xml_stream.h"
+
+#include <cstring>
 
 namespace tabulon::sheets {
 
@@ -25,6 +28,7 @@ class WorkbookHandler : public XmlHandler {
       info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
     } else if (local == "sheet") {
       const char* id = Attribute(attrs, "id");
+      budget_.Take(id ? std::strlen(id) : 0);
       info_.sheets.emplace_back(id ? id : "");
     }
   }
@@ -33,6 +37,7 @@ class WorkbookHandler : public XmlHandler {
  private:
   WorkbookInfo& info_;
   bool view_ = false;
+  ListBudget budget_{Problem::TooManySheets, kMaxSheets};
 };
 
 class StylesHandler : public XmlHandler {
@@ -64,7 +69,7 @@ class SharedStringsHandler : public XmlHandler {
     // <sstItem> is what the Excel 2007 beta wrote.
     if (local == "si" || local == "sstItem") {
       inSi_ = true;
-      rich_.Reset();
+      rich_.Reset(text_.size());
     } else if (inSi_) {
       if (local == "t") rich_.BeginT(text_.size());
       rich_.Start(local);
@@ -73,8 +78,8 @@ class SharedStringsHandler : public XmlHandler {
   void End(std::string_view local) override {
     if (local == "si" || local == "sstItem") {
       inSi_ = false;
-      if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
-      table_.push_back(static_cast<uint32_t>(text_.size()));
+      if (rich_.tooLong()) table_.AddTooLong();
+      else table_.Add(text_.size());
     } else if (inSi_) {
       rich_.End(local, text_);
     }
@@ -103,7 +108,7 @@ void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles)
 }
 
 StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
-  StringTable table{static_cast<uint32_t>(text.size())};
+  StringTable table(text.size());
   SharedStringsHandler handler(text, table);
   ParseXmlPart(zip, part, handler);
   return table;

@@ -2,6 +2,7 @@
 // never held whole. Plain rows are taken whole from the raw bytes, anything
 // else goes event by event.
 #include "sheets/package_parts.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xlsx_rich_text.h"
 #include "sheets/xml_number.h"
@@ -54,7 +55,7 @@ class SheetHandler : public XmlHandler {
         inIs_ = true;
         hasIs_ = true;
         isStart_ = text_.size();
-        rich_.Reset();
+        rich_.Reset(isStart_);
       } else if (inIs_) {
         if (local == "t") rich_.BeginT(text_.size());
         rich_.Start(local);
@@ -157,7 +158,7 @@ class SheetHandler : public XmlHandler {
         text_.append(aInline.data(), aInline.size());
         DecodeEscapes(text_, isStart_);
       }
-      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(aValue))) stop = true;
+      if (!store_.Put(Row(), MakeCell(aValue))) stop = true;
     }
     return taken;
   }
@@ -176,20 +177,33 @@ class SheetHandler : public XmlHandler {
       inIs_ = false;
     } else if (local == "c") {
       inA_ = false;
-      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(value_))) stop = true;
+      if (!store_.Put(Row(), MakeCell(value_))) stop = true;
     } else if (inIs_) {
       rich_.End(local, text_);
+      if (rich_.tooLong()) TooLong();
     }
   }
 
   void Text(const char* s, int len) override {
-    if (inV_) value_.append(s, static_cast<size_t>(len));
-    else if (inIs_) rich_.Text(text_, s, len);
+    if (inV_) {
+      value_.append(s, static_cast<size_t>(len));
+      // No value is longer than a cell's text, before its escapes are decoded.
+      if (value_.size() > kMaxRawCellBytes) {
+        if (type_ == Type::Str) TooLong();
+        Corrupt("value too long");
+      }
+    } else if (inIs_) {
+      rich_.Text(text_, s, len);
+      if (rich_.tooLong()) TooLong();
+    }
   }
 
   bool finished() const { return finished_; }
 
  private:
+  int32_t Row() const { return static_cast<int32_t>(row_ < 1 ? 1 : row_); }
+  [[noreturn]] void TooLong() const { throw WorkbookError(Problem::LongText, "cell text", Row()); }
+
   Cell TextCell(size_t from) {
     return Cell::MakeText(from, static_cast<uint32_t>(text_.size() - from));
   }
@@ -214,12 +228,17 @@ class SheetHandler : public XmlHandler {
     return letters > 0 ? letters : last + 1;
   }
 
-  // A row begins; false when it lies past what is kept.
+  // A row begins; false when it lies past what is kept. A row past the
+  // sheet's last, or more rows than a sheet has, is no part of the sheet:
+  // the sheet ends there.
   bool StartRow(std::string_view r) {
     uint64_t n;
     row_ = (r.data() && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
-    if (row_ > INT32_MAX) row_ = INT32_MAX;
     col_ = 0;
+    if (row_ > kSheetRows || ++rows_ > kSheetRows) {
+      finished_ = true;
+      return false;
+    }
     return store_.Reach(static_cast<int32_t>(row_));
   }
 
@@ -252,8 +271,8 @@ class SheetHandler : public XmlHandler {
     if (t == Type::Shared) {
       uint64_t index;
       if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();  // <v/>: nothing
-      if (!ParseUnsigned(value, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
-      return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
+      if (!ParseUnsigned(value, index)) Corrupt("shared string index");
+      return strings_.CellOf(index, Row());
     }
     if (t == Type::Str) return ValueText(value);
     if (t == Type::Bool) {
@@ -276,7 +295,7 @@ class SheetHandler : public XmlHandler {
       case Decimal::NotNumber:
         if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
         Corrupt("number");
-      case Decimal::TooLarge: throw WorkbookError(Problem::HugeNumber, "number out of range", std::max<int64_t>(row_, 1));
+      case Decimal::TooLarge: throw WorkbookError(Problem::HugeNumber, "number out of range", Row());
     }
     return Cell::MakeNumber(v, styles_.IsDate(style_));
   }
@@ -288,6 +307,7 @@ class SheetHandler : public XmlHandler {
   bool date1904_;
   bool rowShortcut_;
   int64_t row_ = 0, col_ = 0;
+  int64_t rows_ = 0;  // row elements met
   bool inA_ = false, inV_ = false, inIs_ = false;
   bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
   Type type_ = Type::Number;

@@ -1,5 +1,6 @@
 #include "sheets/zip_package.h"
 
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xml_stream.h"
 
@@ -173,6 +174,7 @@ class RelsHandler : public XmlHandler {
     const char* target = Attribute(attrs, "Target");
     const char* mode = Attribute(attrs, "TargetMode");
     if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
+    budget_.Take(id, type, target);
     out_.push_back({id, type, ResolveTarget(source_, target)});
   }
   void End(std::string_view) override {}
@@ -180,6 +182,7 @@ class RelsHandler : public XmlHandler {
  private:
   std::string_view source_;
   std::vector<Relationship>& out_;
+  ListBudget budget_{Problem::TooManyRelationships, kMaxRelationships};
 };
 
 }  // namespace

@@ -22,9 +22,10 @@ struct WorkbookInfo {
 // table tells where each one lies.
 WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part);
 void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles);
-StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text);
-// `rowShortcut`: plain rows are taken whole (see SheetHandler::Raw); off
-// only to check that both ways read alike.
+// `shortcut`, `rowShortcut`: plain strings and rows are taken whole (see the
+// handlers' Raw); off only to check that both ways read alike.
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text,
+                                 bool shortcut = true);
 std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
                                                 StringTable strings, DateStyles styles, bool date1904,
                                                 bool rowShortcut = true);

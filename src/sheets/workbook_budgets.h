@@ -52,12 +52,14 @@ inline constexpr size_t kMaxNumberFormats = 65536;
 inline constexpr size_t kMaxListBytes = size_t{16} << 20;
 
 // XML: no workbook part nests its elements more than a few dozen deep
-// (libxml2 refuses past 256 for the same reason); and one part read event
-// by event holds at most 64 M elements, about 0.7 s of the scanner's work
-// (16 M shared strings take 48 M; a sheet's plain rows are taken whole and
-// are not counted).
+// (libxml2 refuses past 256 for the same reason); and one part holds at
+// most 16 M elements read event by event, well under a second of the
+// scanner's work however they are written. What real parts hold most of is
+// taken whole without events and is not counted: a sheet's rows, plain
+// shared strings; the rest is a few per row or string (a rich text's runs,
+// a row the shortcut does not take).
 inline constexpr int kMaxXmlDepth = 256;
-inline constexpr uint64_t kMaxXmlElements = uint64_t{1} << 26;
+inline constexpr uint64_t kMaxXmlElements = uint64_t{1} << 24;
 
 // Counts what a reader keeps of one list against its budget; past either
 // the count or the bytes, the workbook has too many of them.

@@ -7,6 +7,7 @@
 #include "sheets/workbook_error.h"
 #include "sheets/xlsx_rich_text.h"
 #include "sheets/xml_number.h"
+#include "sheets/xml_raw.h"
 #include "sheets/xml_stream.h"
 
 #include <cstring>
@@ -64,7 +65,8 @@ class StylesHandler : public XmlHandler {
 
 class SharedStringsHandler : public XmlHandler {
  public:
-  SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
+  SharedStringsHandler(std::string& text, StringTable& table, bool shortcut)
+      : text_(text), table_(table), shortcut_(shortcut) {}
   void Start(std::string_view local, const char**) override {
     // <sstItem> is what the Excel 2007 beta wrote.
     if (local == "si" || local == "sstItem") {
@@ -86,10 +88,40 @@ class SharedStringsHandler : public XmlHandler {
   }
   void Text(const char* s, int len) override { rich_.Text(text_, s, len); }
 
+  // A plain string, <si><t>…</t></si> with nothing to decode but _xHHHH_
+  // escapes, taken whole (as nearly every string is written); anything else
+  // goes event by event.
+  size_t Raw(const char* p, const char* end) override {
+    static constexpr std::string_view kSi = "<si><t>", kSiKept = "<si><t xml:space=\"preserve\">",
+                                      kEnd = "</t></si>";
+    if (!shortcut_ || inSi_ || end - p < 16 || p[1] != 's' || p[2] != 'i') return 0;
+    const char* q = p;
+    if (raw::At(q, end, kSi)) q += kSi.size();
+    else if (raw::At(q, end, kSiKept)) q += kSiKept.size();
+    else return 0;
+    const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
+    if (lt == end || !raw::At(lt, end, kEnd)) return 0;
+    const size_t start = text_.size();
+    if (static_cast<size_t>(lt - q) > kMaxRawCellBytes) {
+      table_.AddTooLong();
+    } else {
+      text_.append(q, static_cast<size_t>(lt - q));
+      DecodeEscapes(text_, start);
+      if (text_.size() - start > kMaxCellBytes) {
+        text_.resize(start);
+        table_.AddTooLong();
+      } else {
+        table_.Add(text_.size());
+      }
+    }
+    return static_cast<size_t>(lt + kEnd.size() - p);
+  }
+
  private:
   std::string& text_;
   StringTable& table_;
   XlsxRichText rich_;
+  bool shortcut_;
   bool inSi_ = false;
 };
 
@@ -107,9 +139,9 @@ void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles)
   ParseXmlPart(zip, part, handler);
 }
 
-StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text, bool shortcut) {
   StringTable table(text.size());
-  SharedStringsHandler handler(text, table);
+  SharedStringsHandler handler(text, table, shortcut);
   ParseXmlPart(zip, part, handler);
   return table;
 }

@@ -69,7 +69,7 @@ OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string
   StringTable table(store.text().size());
   if (!strings.empty() && zip->Has(strings))
     table = binary ? ReadBinSharedStrings(*zip, strings, store.text())
-                   : ReadXmlSharedStrings(*zip, strings, store.text());
+                   : ReadXmlSharedStrings(*zip, strings, store.text(), xmlRowShortcut);
   store.MarkSharedTextEnd();
   opened.reader = binary ? MakeBinSheetReader(zip, sheet->target, std::move(table), std::move(dates))
                          : MakeXmlSheetReader(zip, sheet->target, std::move(table), std::move(dates), info.date1904,

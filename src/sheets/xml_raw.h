@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -56,8 +57,8 @@ template <char First, char... Rest>
 }
 
 // Whether [q, end) begins with `what`.
-inline bool At(const char* q, const char* end, std::string_view what) {
-  return static_cast<size_t>(end - q) >= what.size() && std::string_view(q, what.size()) == what;
+[[gnu::always_inline]] inline bool At(const char* q, const char* end, std::string_view what) {
+  return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
 }
 
 // Attributes from `q` up to '>' or "/>" in their plainest form (single

@@ -28,7 +28,7 @@ inline constexpr size_t kMaxRawCellBytes = 7 * (kMaxCellBytes + 1);
 
 // The text a sheet's own cells of column A keep (inline strings, formula
 // strings, .xls labels, .xlsb cell strings): the table takes at most
-// document::kMaxTableText UTF-16 units (75 MB of UTF-8 at the most), and
+// DocumentModel::kMaxTableText UTF-16 units (75 MB of UTF-8 at the most), and
 // the rows read past the column's end hold a little more.
 inline constexpr size_t kMaxSheetTextBytes = size_t{96} << 20;
 

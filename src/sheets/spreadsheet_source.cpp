@@ -86,6 +86,8 @@ QString ProblemText(const WorkbookError& error, const QString& name) {
     case Problem::HugeNumber:
       return QStringLiteral("Книга «%1» повреждена: %2 число, большее по модулю, чем может хранить ячейка")
           .arg(name, Where(error));
+    case Problem::TooManyParts:
+      return TooMuch(name, QStringLiteral("в ней больше %1 частей").arg(Grouped(kMaxParts)));
     case Problem::TooManySheets: return TooMuch(name, QStringLiteral("в ней больше %1 листов").arg(Grouped(kMaxSheets)));
     case Problem::TooManyRelationships:
       return TooMuch(name, QStringLiteral("в ней больше %1 связей между частями").arg(Grouped(kMaxRelationships)));

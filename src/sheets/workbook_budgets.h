@@ -47,6 +47,9 @@ inline constexpr size_t kMaxRelationships = 65536;
 // them in 16 bits.
 inline constexpr size_t kMaxCellFormats = 65536;
 inline constexpr size_t kMaxNumberFormats = 65536;
+// Parts of a zip package: a few for each sheet (its XML, relationships,
+// drawings, comments), and the workbook's own.
+inline constexpr size_t kMaxParts = 65536;
 // The bytes of the names kept from one list (relationship ids, types and
 // targets, a sheet's relationship id): a real one holds ~150 a relationship.
 inline constexpr size_t kMaxListBytes = size_t{16} << 20;

@@ -21,6 +21,7 @@ enum class Problem {
   LongText,      // a cell of column A whose text is longer than a cell holds
   HugeNumber,    // a number of column A beyond what a double holds (1e309)
   // More of something than a real workbook holds (workbook_budgets.h):
+  TooManyParts,       // of a zip package
   TooManySheets,
   TooManyRelationships,
   TooManyCellFormats,

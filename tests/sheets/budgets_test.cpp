@@ -142,6 +142,14 @@ std::vector<Refused> RefusedWorkbooks() {
          return Xlsx("shared8.xlsx", parts);
        },
        Problem::LongText, 1, "в ячейке A1 текст"},
+      {"parts", [] {
+         std::vector<support::ZipEntry> entries = XlsxPackage(Sheet(Row(1, "<c><v>1</v></c>")));
+         for (size_t i = 0; i < kMaxParts; ++i) entries.push_back({"xl/media/m" + std::to_string(i) + ".bin", "", true});
+         const std::string path = Local("parts.xlsx");
+         EXPECT_TRUE(support::WriteZip(path, entries));
+         return path;
+       },
+       Problem::TooManyParts, 0, "в ней больше 65 536 частей"},
       {"sheets", [] { return Xlsx("sheets.xlsx", [] {
                         XlsxParts parts = Sheet(Row(1, "<c><v>1</v></c>"));
                         parts.workbook = support::WorkbookXml("<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>" +

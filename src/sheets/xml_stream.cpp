@@ -165,8 +165,12 @@ void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handl
 }
 
 void ParseXmlExpat(std::string document, XmlHandler& handler) {
-  ParseWithExpat("document", handler,
-                 [&](const std::function<bool(char*, size_t)>& sink) { sink(document.data(), document.size()); });
+  // In chunks of the size a part is inflated in.
+  ParseWithExpat("document", handler, [&](const std::function<bool(char*, size_t)>& sink) {
+    constexpr size_t kChunk = size_t{256} << 10;
+    for (size_t at = 0; at < document.size(); at += kChunk)
+      if (!sink(document.data() + at, std::min(kChunk, document.size() - at))) return;
+  });
 }
 
 void DecodeEscapes(std::string& text, size_t from) {

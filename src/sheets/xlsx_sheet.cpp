@@ -66,7 +66,11 @@ const char* RowMark(const char* q, const char* end) {
 const char* EndOfRow(const char* q, const char* end) {
   while ((q = RowMark(q, end)) != nullptr) {
     if (q[1] == '/') {
-      if (raw::At(q, end, "</row>")) return q + 6;
+      if (raw::At(q, end, "</row")) {
+        if (end - q < 6) return nullptr;
+        if (q[5] == '>') return q + 6;
+        return nullptr;  // "</row >", or no end of a row: the events tell
+      }
     } else if (q[1] == 'r') {
       if (end - q < 5) return nullptr;
       const char after = q[4];

@@ -293,7 +293,8 @@ TEST(Budgets, EveryRowFormTheShortcutTakesReadsAsEventByEvent) {
       Row(8, InlineCell("A8", "in") + "<c r=\"B8\"><f>&quot;</f></c>") +
       Row(9, "<c r=\"A9\"><v>9</v></c><x:c xmlns:x=\"urn:x\" r=\"B9\"/><c r=\"C9\"><extLst><row/></extLst></c>") +
       Row(10, "<c r=\"A10\" t=\"s\"><v>1</v></c><c r=\"B10\" t=\"s\"><v>0</v></c>") +
-      Row(11, "<c r=\"A11\"><f>1/0</f></c>"));
+      "<row r=\"11\"><c r=\"A11\"><v>11</v></c><c r=\"B11\"/></row ><row r=\"12\"><c r=\"A12\"><v>12</v></c></row>" +
+      Row(13, "<c r=\"A13\"><f>1/0</f></c>"));
   parts.sharedStrings = SharedStrings("<si><t>zero</t></si><si><t xml:space=\"preserve\"> one_x0031_ </t></si>");
   const std::string path = Xlsx("forms.xlsx", parts);
   ColumnStore fast, slow;
@@ -307,8 +308,9 @@ TEST(Budgets, EveryRowFormTheShortcutTakesReadsAsEventByEvent) {
   const Expected expected[] = {{CellKind::Number, 4, ""},   {CellKind::Text, 0, "text"}, {CellKind::Number, 5, ""},
                                {CellKind::Number, 6, ""},   {CellKind::Blank, 0, ""},    {CellKind::Number, 7, ""},
                                {CellKind::Number, 1, ""},   {CellKind::Text, 0, "in"},   {CellKind::Number, 9, ""},
-                               {CellKind::Text, 0, " one1 "}, {CellKind::NoResult, 0, ""}};
-  for (int32_t row = 1; row <= 11; ++row) {
+                               {CellKind::Text, 0, " one1 "}, {CellKind::Number, 11, ""},  {CellKind::Number, 12, ""},
+                               {CellKind::NoResult, 0, ""}};
+  for (int32_t row = 1; row <= 13; ++row) {
     SCOPED_TRACE(row);
     for (const ColumnStore* store : {&fast, &slow}) {
       const Cell& c = store->At(row);

@@ -131,7 +131,9 @@ class ColumnStore {
   void BeginFillAll();  // the reader gives the whole column at once (.xls)
   // Hands over column A of `row`; false tells the reader to stop. A text
   // longer than a cell holds, or past the sheet's text budget, fails the
-  // workbook; the text of a row before what is kept is given back.
+  // workbook; the text of a row before what is kept, when it is the last
+  // text in the buffer, is given back (the cell must not be handed over
+  // again).
   bool Put(int32_t row, const Cell& cell);
   // A new row begins; false tells the reader to stop (it lies past what is kept).
   bool Reach(int32_t row) {
@@ -144,6 +146,9 @@ class ColumnStore {
 
   // Whether `row` lies in what was kept.
   bool Holds(int32_t row) const { return row >= first_ && row < end_; }
+  // The first row kept: a reader that hands one cell to several rows (a
+  // repeated row) hands it only to rows from here on.
+  int32_t first() const { return first_; }
   const Cell& At(int32_t row) const;
 
   // Bytes of text owned by the shared-string table (kept across re-reads).

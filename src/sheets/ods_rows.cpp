@@ -112,12 +112,18 @@ void ContentHandler::EndRow() {
   inRow_ = false;
   const uint64_t rows = std::min<uint64_t>(repeat_, static_cast<uint64_t>(kSheetRows - nextRow_ + 1));
   if (!a_.empty()) {
-    // A value repeated down the rows stands in each of them.
-    for (uint64_t i = 0; i < rows; ++i)
-      if (!store_.Put(static_cast<int32_t>(nextRow_ + static_cast<int64_t>(i)), a_)) {
-        stop = true;
-        break;
-      }
+    // A value repeated down the rows stands in each of them that is kept;
+    // rows all before what is kept give its text back.
+    const int64_t last = nextRow_ + static_cast<int64_t>(rows) - 1;
+    if (last < store_.first()) {
+      store_.Put(static_cast<int32_t>(nextRow_), a_);
+    } else {
+      for (int64_t row = std::max<int64_t>(nextRow_, store_.first()); row <= last; ++row)
+        if (!store_.Put(static_cast<int32_t>(row), a_)) {
+          stop = true;
+          break;
+        }
+    }
   }
   nextRow_ += static_cast<int64_t>(rows);
   if (nextRow_ > kSheetRows) {

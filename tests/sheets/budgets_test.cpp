@@ -5,6 +5,7 @@
 // is too much only where the table never looks, still reads.
 #include "sheets/biff_builder.h"
 #include "sheets/column_reading.h"
+#include "sheets/ods_builder.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
@@ -275,6 +276,34 @@ TEST(Budgets, RowsPastTheLastRowAreNoPartOfTheSheet) {
     ASSERT_FALSE(Fill(unnumbered, shortcut, c, 1048570).problem.has_value());
     EXPECT_EQ(c.At(1048576).number, 7);
     EXPECT_TRUE(c.At(1048577).empty());
+  }
+}
+
+// A window of rows read again later (the run asks for a row past what the
+// first reading kept) keeps the text of its own rows only: the text of rows
+// before it is given back, also when a repeated row starts before the window
+// and goes on into it.
+TEST(Budgets, AWindowReadAgainKeepsTheTextOfItsOwnRowsOnly) {
+  std::string odsRows;
+  for (int r = 1; r <= 4000; ++r) odsRows += support::OdsRow(support::OdsText("row " + std::to_string(r)));
+  odsRows += "<table:table-row table:number-rows-repeated=\"3000\">" + support::OdsText("block") + "</table:table-row>";
+  const std::string ods = Local("window.ods");
+  ASSERT_TRUE(support::WriteZip(ods, support::OdsPackage(support::OdsContent(support::OdsTable("S", odsRows)))));
+  std::string rows;
+  for (int r = 1; r <= 9000; ++r) rows += Row(r, InlineCell("A" + std::to_string(r), "row " + std::to_string(r)));
+  const std::string xlsx = Xlsx("window.xlsx", Sheet(rows));
+  for (const std::string& path : {ods, xlsx}) {
+    SCOPED_TRACE(path);
+    for (int32_t from : {5000, 6500}) {
+      ColumnStore store;
+      ASSERT_FALSE(Fill(path, true, store, from).problem.has_value());
+      const Cell& cell = store.At(from);
+      ASSERT_EQ(cell.kind, CellKind::Text);
+      ASSERT_LE(cell.offset + cell.length, store.text().size());
+      const std::string text = store.text().substr(cell.offset, cell.length);
+      EXPECT_EQ(text, path == ods ? std::string("block") : "row " + std::to_string(from));
+      EXPECT_LT(store.text().size(), size_t{4096} * 12);  // the window's rows, not the 4,999 before them
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Byte-level helpers for a handler's Raw shortcut (see XmlHandler::Raw):
 // elements in their plainest form are taken where they lie, and anything
-// else is left to the event-by-event parse.
+// else is left to the event-by-event parse. The scanner finds the ends of
+// its tokens with them too.
 #pragma once
 
 #include <cstddef>

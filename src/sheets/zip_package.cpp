@@ -59,7 +59,10 @@ ZipPackage::ZipPackage(const std::string& path) {
     Corrupt("zip");
   }
   const zip_int64_t count = zip_get_num_entries(zip_, 0);
-  if (count > static_cast<zip_int64_t>(kMaxParts)) throw WorkbookError(Problem::TooManyParts, "zip entries");
+  if (count > static_cast<zip_int64_t>(kMaxParts)) {
+    zip_discard(zip_);  // no destructor runs for a constructor that throws
+    throw WorkbookError(Problem::TooManyParts, "zip entries");
+  }
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (name) names_.emplace(NormalizePart(name), static_cast<uint64_t>(i));

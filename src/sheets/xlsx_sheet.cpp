@@ -285,7 +285,13 @@ class SheetHandler : public XmlHandler {
 
  private:
   int32_t Row() const { return static_cast<int32_t>(row_ < 1 ? 1 : row_); }
-  [[noreturn]] void TooLong() const { throw WorkbookError(Problem::LongText, "cell text", Row()); }
+  // The failures of a cell, out of the way of the per-cell path.
+  [[noreturn, gnu::cold, gnu::noinline]] void TooLong() const {
+    throw WorkbookError(Problem::LongText, "cell text", Row());
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void HugeNumber() const {
+    throw WorkbookError(Problem::HugeNumber, "number out of range", Row());
+  }
 
   Cell TextCell(size_t from) {
     return Cell::MakeText(from, static_cast<uint32_t>(text_.size() - from));
@@ -379,7 +385,7 @@ class SheetHandler : public XmlHandler {
       case Decimal::NotNumber:
         if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
         Corrupt("number");
-      case Decimal::TooLarge: throw WorkbookError(Problem::HugeNumber, "number out of range", Row());
+      case Decimal::TooLarge: HugeNumber();
     }
     return Cell::MakeNumber(v, styles_.IsDate(style_));
   }

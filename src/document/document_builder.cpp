@@ -136,7 +136,13 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns, Steps& at) {
 }
 
 void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& text) {
-  Table(row, column).SetText(row, column, text);
+  DocumentModel& model = Table(row, column);
+  const int64_t total = model.totalTextLength() - model.text(row, column).size() + text.size();
+  if (total > DocumentModel::kMaxTableText) {
+    throw Fault(err::ValueOutOfRange, QStringLiteral("Таблица слишком велика: текст её ячеек длиннее 25 000 000 "
+                                                     "знаков, такую таблицу не вставить и не сохранить"));
+  }
+  model.SetText(row, column, text);
 }
 
 void DocumentBuilder::SetCellBold(int32_t row, int32_t column) { Table(row, column).SetBold(row, column); }

@@ -58,6 +58,7 @@ class DocumentBuilder {
   void AddTable(int32_t rows, int32_t columns, common::Steps& at);
 
   // The cell's text becomes `text`, unchanged, character for character.
+  // Past DocumentModel::kMaxTableText in all cells the table is too large.
   void SetCellText(int32_t row, int32_t column, const QString& text);
   // The cell is bold, also for text written into it later.
   void SetCellBold(int32_t row, int32_t column);

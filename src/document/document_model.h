@@ -24,6 +24,13 @@ class DocumentModel {
   // Word's limits.
   static constexpr int32_t kMaxColumns = 63;
   static constexpr int32_t kMaxTableWidthTwips = 31680;  // 22 inches
+  // The text of all cells, in UTF-16 units: a full sheet of 1,048,576
+  // numbers in their longest form (22 characters) with the labels fits, and
+  // the clipboard's RTF, HTML and text of the largest table stay under
+  // 400 MB (8, 6 and 2 bytes a unit at the most, 4 for digits) however
+  // long the cells (a full sheet of 32,767-character texts would be
+  // 34 G units).
+  static constexpr int64_t kMaxTableText = 25'000'000;
 
   // Page and default formats.
   void SetLeftMarginPoints(float points) { leftMarginPt_ = points; }

@@ -6,6 +6,7 @@
 #include "sheets/opened_sheet.h"
 #include "sheets/record_bytes.h"
 #include "sheets/text_codec.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ struct SheetEntry {
 
 class BiffSheetReader final : public SheetReader {
  public:
-  BiffSheetReader(std::vector<uint8_t> stream, int version, CodePage codePage, std::vector<uint32_t> sst,
+  BiffSheetReader(std::vector<uint8_t> stream, int version, CodePage codePage, StringTable sst,
                   DateStyles styles, size_t sheetPos)
       : stream_(std::move(stream)),
         version_(version),
@@ -50,7 +51,7 @@ class BiffSheetReader final : public SheetReader {
   std::vector<uint8_t> stream_;
   int version_;
   CodePage codePage_;
-  std::vector<uint32_t> sst_;  // offsets into the text buffer, one more than strings
+  StringTable sst_;
   DateStyles styles_;
   size_t sheetPos_;
 };
@@ -167,9 +168,7 @@ void BiffSheetReader::Fill(ColumnStore& store, int32_t /*fromRow*/) {
       }
       case rec::LabelSst: {
         if (n < 10) Corrupt("LABELSST");
-        const uint32_t index = U32(d + 6);
-        if (index + size_t{1} >= sst_.size()) Corrupt("LABELSST index");
-        put(row, Cell::MakeText(sst_[index], sst_[index + 1] - sst_[index]));
+        put(row, sst_.CellOf(U32(d + 6), int64_t{row} + 1));
         break;
       }
       case rec::BoolErr:
@@ -201,13 +200,12 @@ void BiffSheetReader::Fill(ColumnStore& store, int32_t /*fromRow*/) {
   store.FinishAll();
 }
 
-// Shared strings: SST and its CONTINUE records.
-std::vector<uint32_t> ReadSst(Segments& seg, std::string& text, size_t bytes) {
-  std::vector<uint32_t> offsets;
+// Shared strings: SST and its CONTINUE records. A string holds at most
+// 65,535 characters, so one too long for a cell is read before it is marked.
+StringTable ReadSst(Segments& seg, std::string& text, size_t bytes) {
+  StringTable table(text.size());
   uint32_t total, unique;
-  offsets.push_back(static_cast<uint32_t>(text.size()));
-  if (!seg.U32(total) || !seg.U32(unique)) return offsets;
-  offsets.reserve(std::min<size_t>(unique, bytes / 3) + 1);
+  if (!seg.U32(total) || !seg.U32(unique)) return table;
   const size_t limit = bytes / 3 + 1;  // a string takes at least three bytes
   for (size_t i = 0; i < limit; ++i) {
     uint16_t count;
@@ -217,12 +215,17 @@ std::vector<uint32_t> ReadSst(Segments& seg, std::string& text, size_t bytes) {
     uint32_t ext = 0;
     if ((flags & 0x08) && !seg.U16(runs)) break;
     if ((flags & 0x04) && !seg.U32(ext)) break;
+    const size_t start = text.size();
     const bool ok = seg.Chars(text, count, flags & 1);
-    if (text.size() > (size_t{1} << 30)) throw WorkbookError(Problem::TooLarge);
-    offsets.push_back(static_cast<uint32_t>(text.size()));
+    if (FitsInCell(text.data() + start, text.size() - start)) {
+      table.Add(text.size());
+    } else {
+      text.resize(start);
+      table.AddTooLong();
+    }
     if (!ok || !seg.Skip(uint64_t{runs} * 4 + ext)) break;
   }
-  return offsets;
+  return table;
 }
 
 }  // namespace
@@ -269,7 +272,9 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u
   CodePage codePage;
   DateStyles styles;
   std::vector<SheetEntry> sheets;
-  std::vector<uint32_t> sst{static_cast<uint32_t>(store.text().size())};
+  ListBudget sheetBudget(Problem::TooManySheets, kMaxSheets);
+  StringTable sst(store.text().size());
+  const size_t sharedStart = store.text().size();
   bool date1904 = false, window = false;
   uint32_t active = 0;
   Records records(stream);
@@ -293,7 +298,10 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u
         }
         break;
       case rec::BoundSheet:
-        if (n >= 6) sheets.push_back({U32(d), d[5]});
+        if (n >= 6) {
+          sheetBudget.Take();
+          sheets.push_back({U32(d), d[5]});
+        }
         break;
       case rec::Format:
         if (n >= 3) {
@@ -325,7 +333,7 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u
           seg.Add(c.data, c.length);
           bytes += c.length;
         }
-        store.text().resize(sst.front());
+        store.text().resize(sharedStart);
         sst = ReadSst(seg, store.text(), bytes);
         break;
       }

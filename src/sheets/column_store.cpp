@@ -22,7 +22,33 @@ void ColumnStore::BeginFillAll() {
   stopAfter_ = INT64_MAX;
 }
 
+size_t Utf16Units(const char* p, size_t n) {
+  size_t units = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    units += (b & 0xC0) != 0x80;
+    units += b >= 0xF0;
+  }
+  return units;
+}
+
+void StringTable::CheckNotTooLong(uint64_t index, int64_t row) const {
+  if (std::binary_search(tooLong_.begin(), tooLong_.end(), static_cast<uint32_t>(index)))
+    throw WorkbookError(Problem::LongText, "shared string", row);
+}
+
 bool ColumnStore::Put(int32_t row, const Cell& cell) {
+  if (cell.kind == CellKind::Text || (cell.kind == CellKind::Error && cell.code == 0xFF)) {
+    const bool own = cell.offset >= sharedEnd_;
+    if (row < first_) {
+      // A row before the window being read: its own text is not kept.
+      if (own && cell.offset + cell.length == text_.size()) text_.resize(cell.offset);
+      return true;
+    }
+    if (cell.length > kMaxCellUnits && !FitsInCell(text_.data() + cell.offset, cell.length))
+      throw WorkbookError(Problem::LongText, "cell text", row);
+    if (own && text_.size() - sharedEnd_ > kMaxSheetTextBytes) throw WorkbookError(Problem::TooMuchSheetText, "sheet text");
+  }
   if (row < first_) return true;
   if (row > stopAfter_) {
     // Rows come in ascending order: everything before `row` has been seen.

@@ -3,6 +3,9 @@
 // is only rendered when asked for.
 #pragma once
 
+#include "sheets/workbook_budgets.h"
+#include "sheets/workbook_error.h"
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -75,6 +78,40 @@ struct Cell {
 static_assert(sizeof(Cell) == 16);
 static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
 
+// Shared strings in the store's text buffer: each one's end, after the
+// first one's start. A string too long for a cell is kept as an empty mark:
+// a cell that names it is too long, whatever else the workbook holds.
+class StringTable {
+ public:
+  explicit StringTable(size_t start = 0) { ends_.push_back(static_cast<uint32_t>(start)); }
+  size_t size() const { return ends_.size() - 1; }
+  // The string that began where the last one ended ends at `end` of the
+  // text; past the shared strings' budget the workbook has too many.
+  void Add(size_t end) {
+    if (size() >= kMaxStrings || end - ends_.front() > kMaxStringBytes)
+      throw WorkbookError(Problem::TooManyStrings, "shared strings");
+    ends_.push_back(static_cast<uint32_t>(end));
+  }
+  // A string too long for a cell, its text dropped.
+  void AddTooLong() {
+    Add(ends_.back());
+    tooLong_.push_back(static_cast<uint32_t>(size() - 1));
+  }
+  // The cell of string `index` in `row`; an index past the table is a
+  // damaged workbook.
+  Cell CellOf(uint64_t index, int64_t row) const {
+    if (index >= size()) Corrupt("shared string index");
+    const uint32_t from = ends_[index], to = ends_[index + 1];
+    if (from == to && !tooLong_.empty()) CheckNotTooLong(index, row);
+    return Cell::MakeText(from, to - from);
+  }
+
+ private:
+  void CheckNotTooLong(uint64_t index, int64_t row) const;
+  std::vector<uint32_t> ends_;
+  std::vector<uint32_t> tooLong_;  // ascending
+};
+
 // Rows the reader hands over are kept densely from `first`. The first fill
 // keeps going a fair way past the first empty row (the run reads the rows
 // after its count); a later question about a row outside what was kept
@@ -92,7 +129,11 @@ class ColumnStore {
   // Starts a fill from row 1 (gap tracking) or from `first` (a window).
   void BeginFill(int32_t first);
   void BeginFillAll();  // the reader gives the whole column at once (.xls)
-  // Hands over column A of `row`; false tells the reader to stop.
+  // Hands over column A of `row`; false tells the reader to stop. A text
+  // longer than a cell holds, or past the sheet's text budget, fails the
+  // workbook; the text of a row before what is kept, when it is the last
+  // text in the buffer, is given back (the cell must not be handed over
+  // again).
   bool Put(int32_t row, const Cell& cell);
   // A new row begins; false tells the reader to stop (it lies past what is kept).
   bool Reach(int32_t row) {
@@ -105,6 +146,9 @@ class ColumnStore {
 
   // Whether `row` lies in what was kept.
   bool Holds(int32_t row) const { return row >= first_ && row < end_; }
+  // The first row kept: a reader that hands one cell to several rows (a
+  // repeated row) hands it only to rows from here on.
+  int32_t first() const { return first_; }
   const Cell& At(int32_t row) const;
 
   // Bytes of text owned by the shared-string table (kept across re-reads).

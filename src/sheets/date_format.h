@@ -2,6 +2,8 @@
 // tells a reader whether a number cell holds a date.
 #pragma once
 
+#include "sheets/workbook_budgets.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,8 +24,15 @@ bool IsDateFormatCode(std::string_view code);
 // Format ids and cell formats of one workbook.
 class DateStyles {
  public:
-  void AddFormat(uint32_t id, std::string_view code) { custom_[id] = IsDateFormatCode(code); }
-  void AddCellFormat(uint32_t formatId) { xfFormat_.push_back(formatId); }
+  // Past kMaxNumberFormats / kMaxCellFormats the workbook has too many.
+  void AddFormat(uint32_t id, std::string_view code) {
+    custom_[id] = IsDateFormatCode(code);
+    if (custom_.size() > kMaxNumberFormats) throw WorkbookError(Problem::TooManyNumberFormats, "number formats");
+  }
+  void AddCellFormat(uint32_t formatId) {
+    if (xfFormat_.size() >= kMaxCellFormats) throw WorkbookError(Problem::TooManyCellFormats, "cell formats");
+    xfFormat_.push_back(formatId);
+  }
   // Resolves every cell format once all formats are known.
   void Resolve();
   bool IsDate(uint32_t xf) const { return xf < xfIsDate_.size() && xfIsDate_[xf]; }

@@ -28,7 +28,8 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store,
 // .xlsx/.xlsm/.xltx/.xltm and .xlsb (a zip package): the workbook part the
 // package's relationships name (workbook.xml or workbook.bin; empty when
 // there is none), and reading the workbook from it. `xmlRowShortcut` off
-// reads XML sheets event by event only (to check the shortcut against).
+// reads XML sheets and shared strings event by event only (to check the
+// shortcuts against).
 std::string OoxmlWorkbookPart(ZipPackage& zip);
 OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string& workbookPart, ColumnStore& store,
                               bool xmlRowShortcut = true);

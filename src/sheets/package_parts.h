@@ -18,15 +18,14 @@ struct WorkbookInfo {
   std::vector<std::string> sheets;     // relationship ids in tab order
 };
 
-// Shared strings are appended to `text`; the result holds each string's start
-// offset and, last, the end of the last one.
-using StringTable = std::vector<uint32_t>;
-
+// The readers of the parts. Shared strings are appended to `text`, and the
+// table tells where each one lies.
 WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part);
 void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles);
-StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text);
-// `rowShortcut`: plain rows are taken whole (see SheetHandler::Raw); off
-// only to check that both ways read alike.
+// `shortcut`, `rowShortcut`: plain strings and rows are taken whole (see the
+// handlers' Raw); off only to check that both ways read alike.
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text,
+                                 bool shortcut = true);
 std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
                                                 StringTable strings, DateStyles styles, bool date1904,
                                                 bool rowShortcut = true);
@@ -36,9 +35,5 @@ void ReadBinStyles(ZipPackage& zip, const std::string& part, DateStyles& styles)
 StringTable ReadBinSharedStrings(ZipPackage& zip, const std::string& part, std::string& text);
 std::unique_ptr<SheetReader> MakeBinSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
                                                 StringTable strings, DateStyles styles);
-
-// Caps on what shared strings may hold.
-inline constexpr size_t kMaxStrings = size_t{1} << 24;
-inline constexpr size_t kMaxStringBytes = size_t{256} << 20;
 
 }  // namespace tabulon::sheets

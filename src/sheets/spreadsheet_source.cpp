@@ -2,6 +2,7 @@
 
 #include "sheets/cell_text.h"
 #include "sheets/opened_sheet.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_formats.h"
 #include "sheets/workbook_error.h"
 
@@ -36,8 +37,26 @@ class WorkbookColumn {
 
 namespace {
 
-QString ProblemText(Problem problem, const QString& name) {
-  switch (problem) {
+// Where in column A a problem is: "в ячейке A17", or "в столбце A есть" when
+// the reader could not tell the row.
+QString Where(const WorkbookError& error) {
+  return error.row() > 0 ? QStringLiteral("в ячейке A%1").arg(error.row()) : QStringLiteral("в столбце A есть");
+}
+
+// 1048576 as "1 048 576".
+QString Grouped(uint64_t n) {
+  QString digits = QString::number(n);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u' ');
+  return digits;
+}
+
+// A workbook with more of something than a real one holds.
+QString TooMuch(const QString& name, const QString& what) {
+  return QStringLiteral("Книга «%1» повреждена или слишком велика: %2").arg(name, what);
+}
+
+QString ProblemText(const WorkbookError& error, const QString& name) {
+  switch (error.problem()) {
     case Problem::NotWorkbook:
       return QStringLiteral("Файл «%1» не является электронной таблицей (книгой Excel или OpenDocument) или повреждён")
           .arg(name);
@@ -61,9 +80,30 @@ QString ProblemText(Problem problem, const QString& name) {
           .arg(name);
     case Problem::Password: return QStringLiteral("Книга «%1» защищена паролем").arg(name);
     case Problem::LongText:
-      return QStringLiteral("Книга «%1» не может быть прочитана: в столбце A есть ячейка с текстом длиннее "
-                            "32 767 знаков (больше, чем вмещает ячейка)")
-          .arg(name);
+      return QStringLiteral("Книга «%1» не может быть прочитана: %2 текст длиннее 32 767 знаков (больше, чем "
+                            "вмещает ячейка)")
+          .arg(name, Where(error));
+    case Problem::HugeNumber:
+      return QStringLiteral("Книга «%1» повреждена: %2 число, большее по модулю, чем может хранить ячейка")
+          .arg(name, Where(error));
+    case Problem::TooManyParts:
+      return TooMuch(name, QStringLiteral("в ней больше %1 частей").arg(Grouped(kMaxParts)));
+    case Problem::TooManySheets: return TooMuch(name, QStringLiteral("в ней больше %1 листов").arg(Grouped(kMaxSheets)));
+    case Problem::TooManyRelationships:
+      return TooMuch(name, QStringLiteral("в ней больше %1 связей между частями").arg(Grouped(kMaxRelationships)));
+    case Problem::TooManyCellFormats:
+      return TooMuch(name, QStringLiteral("в ней больше %1 форматов ячеек").arg(Grouped(kMaxCellFormats)));
+    case Problem::TooManyNumberFormats:
+      return TooMuch(name, QStringLiteral("в ней больше %1 числовых форматов").arg(Grouped(kMaxNumberFormats)));
+    case Problem::TooManyStrings:
+      return TooMuch(name, QStringLiteral("в её таблице общих строк больше %1 строк или %2 МБ текста")
+                               .arg(Grouped(kMaxStrings), Grouped(kMaxStringBytes >> 20)));
+    case Problem::TooMuchSheetText:
+      return TooMuch(name, QStringLiteral("текст ячеек столбца A занимает больше %1 МБ").arg(Grouped(kMaxSheetTextBytes >> 20)));
+    case Problem::TooDeep:
+      return TooMuch(name, QStringLiteral("элементы её разметки XML вложены глубже %1 уровней").arg(Grouped(kMaxXmlDepth)));
+    case Problem::TooManyElements:
+      return TooMuch(name, QStringLiteral("в одной её части больше %1 элементов разметки XML").arg(Grouped(kMaxXmlElements)));
   }
   return QString();
 }
@@ -112,7 +152,7 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
                               column->store);
     if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
   } catch (const WorkbookError& error) {
-    throw Fault(err::Workbook, ProblemText(error.problem(), name), QString::fromStdString(error.detail()));
+    throw Fault(err::Workbook, ProblemText(error, name), QString::fromStdString(error.detail()));
   }
   column->reader = std::move(opened.reader);
   column->renderer = std::make_unique<sheets::CellRenderer>(locale_, opened.date1904);
@@ -133,7 +173,7 @@ const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
     try {
       column->reader->Fill(column->store, row);
     } catch (const WorkbookError& error) {
-      throw Fault(err::Workbook, ProblemText(error.problem(), column->fileName),
+      throw Fault(err::Workbook, ProblemText(error, column->fileName),
                   QString::fromStdString(error.detail()));
     }
   }

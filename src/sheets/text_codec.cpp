@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <cstring>
 #include <vector>
 
 namespace tabulon::sheets {
@@ -113,8 +114,18 @@ void IconvAppend(const char* name, std::string& out, const uint8_t* data, size_t
 CodePage::CodePage() { Select(1252); }
 
 void CodePage::Select(uint16_t biffCodePage) {
-  name_ = IconvName(biffCodePage, single_);
+  bool single;
+  const char* name = IconvName(biffCodePage, single);
+  if (single && single_ && !built_.empty() && std::strcmp(name, name_) == 0) return;  // the table in use
+  name_ = name;
+  single_ = single;
   if (!single_) return;
+  for (const auto& [builtName, table] : built_) {
+    if (std::strcmp(builtName, name_) == 0) {
+      table_ = table;
+      return;
+    }
+  }
   iconv_t cd = iconv_open("UTF-32LE", name_);
   for (uint32_t b = 0; b < 256; ++b) {
     uint32_t cp = b < 0x80 ? b : 0xFFFD;
@@ -134,6 +145,7 @@ void CodePage::Select(uint16_t biffCodePage) {
     table_[b] = cp;
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  built_.emplace_back(name_, table_);
 }
 
 void CodePage::Append(std::string& out, const uint8_t* data, size_t count) const {

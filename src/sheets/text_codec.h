@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tabulon::sheets {
 
@@ -20,13 +22,19 @@ void AppendCodePoint(std::string& out, uint32_t cp);
 class CodePage {
  public:
   CodePage();  // cp1252 until told otherwise
+  // A workbook may name a code page in as many records as it likes: each
+  // table is built once and kept.
   void Select(uint16_t biffCodePage);
   void Append(std::string& out, const uint8_t* data, size_t count) const;
 
  private:
+  using Table = std::array<uint32_t, 256>;
   bool single_ = true;
   const char* name_ = "CP1252";
-  std::array<uint32_t, 256> table_{};
+  Table table_{};
+  // The tables built so far, by their iconv name: at most one for each
+  // name IconvName gives.
+  std::vector<std::pair<const char*, Table>> built_;
 };
 
 }  // namespace tabulon::sheets

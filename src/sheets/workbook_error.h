@@ -2,6 +2,7 @@
 // it into a Fault whose description names the file.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -18,18 +19,33 @@ enum class Problem {
   XmlSpreadsheet,  // SpreadsheetML 2003 or other XML saved under a workbook name
   Password,      // encrypted with a password other than Excel's built-in one
   LongText,      // a cell of column A whose text is longer than a cell holds
+  HugeNumber,    // a number of column A beyond what a double holds (1e309)
+  // More of something than a real workbook holds (workbook_budgets.h):
+  TooManyParts,       // of a zip package
+  TooManySheets,
+  TooManyRelationships,
+  TooManyCellFormats,
+  TooManyNumberFormats,
+  TooManyStrings,     // shared strings, by count or by their text
+  TooMuchSheetText,   // the text of column A's own cells
+  TooDeep,            // XML elements nested deeper than any part nests them
+  TooManyElements,    // more XML elements in one part than a real one has
 };
 
 class WorkbookError : public std::exception {
  public:
-  WorkbookError(Problem problem, std::string detail = {}) : problem_(problem), detail_(std::move(detail)) {}
+  // `row`: the row of column A the problem is in, when it is in one (0: none).
+  WorkbookError(Problem problem, std::string detail = {}, int64_t row = 0)
+      : problem_(problem), detail_(std::move(detail)), row_(row) {}
   Problem problem() const noexcept { return problem_; }
   const std::string& detail() const noexcept { return detail_; }
+  int64_t row() const noexcept { return row_; }
   const char* what() const noexcept override { return detail_.c_str(); }
 
  private:
   Problem problem_;
   std::string detail_;
+  int64_t row_;
 };
 
 [[noreturn]] inline void Corrupt(std::string detail) { throw WorkbookError(Problem::Corrupt, std::move(detail)); }

@@ -25,8 +25,8 @@ struct OpenRequest {
   std::shared_ptr<ZipPackage> zip;  // null for the other formats
   std::string part;
   ColumnStore& store;
-  // Off: .xlsx sheets are read event by event only (to check the row
-  // shortcut against).
+  // Off: .xlsx sheets and shared strings are read event by event only (to
+  // check the shortcuts against).
   bool xmlRowShortcut = true;
 };
 

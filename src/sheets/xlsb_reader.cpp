@@ -3,6 +3,7 @@
 #include "sheets/package_parts.h"
 #include "sheets/record_bytes.h"
 #include "sheets/text_codec.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 
 namespace tabulon::sheets {
@@ -11,14 +12,17 @@ namespace {
 
 constexpr uint32_t kMaxRecord = uint32_t{16} << 20;  // larger records are skipped unread
 
-// Appends the XLWideString at `at` (u32 count + UTF-16LE); false when it
-// does not fit in the record or is null.
-bool WideString(const uint8_t* d, uint32_t len, uint32_t at, std::string& out) {
-  if (uint64_t{at} + 4 > len) return false;
+// The XLWideString at `at` (u32 count + UTF-16LE); false when it does not
+// fit in the record or is null. Appended to `out` when it has at most
+// `most` characters.
+enum class Wide { Missing, Appended, TooLong };
+Wide WideString(const uint8_t* d, uint32_t len, uint32_t at, std::string& out, size_t most = SIZE_MAX) {
+  if (uint64_t{at} + 4 > len) return Wide::Missing;
   const uint32_t count = U32(d + at);
-  if (count == 0xFFFFFFFFu || uint64_t{at} + 4 + uint64_t{count} * 2 > len) return false;
+  if (count == 0xFFFFFFFFu || uint64_t{at} + 4 + uint64_t{count} * 2 > len) return Wide::Missing;
+  if (count > most) return Wide::TooLong;
   AppendUtf16Le(out, d + at + 4, count);
-  return true;
+  return Wide::Appended;
 }
 
 // Whether two wide strings (the second not null) starting at `at` end
@@ -113,6 +117,7 @@ class WorkbookRecords : public RecordHandler {
         const uint32_t at = NamesFit(d, n, 8) || !NamesFit(d, n, 12) ? 8 : 12;
         std::string id;
         WideString(d, n, at, id);
+        budget_.Take(id);
         info_.sheets.push_back(std::move(id));
         break;
       }
@@ -126,6 +131,7 @@ class WorkbookRecords : public RecordHandler {
  private:
   WorkbookInfo& info_;
   bool view_ = false;
+  ListBudget budget_{Problem::TooManySheets, kMaxSheets};
 };
 
 class StyleRecords : public RecordHandler {
@@ -156,9 +162,8 @@ class StringRecords : public RecordHandler {
   StringRecords(std::string& text, StringTable& table) : text_(text), table_(table) {}
   bool Record(uint32_t type, const uint8_t* d, uint32_t n) override {
     if (type != 19) return true;  // BrtSSTItem: flags, then the string
-    if (n >= 1) WideString(d, n, 1, text_);
-    if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
-    table_.push_back(static_cast<uint32_t>(text_.size()));
+    if (n >= 1 && WideString(d, n, 1, text_, kMaxCellUnits) == Wide::TooLong) table_.AddTooLong();
+    else table_.Add(text_.size());
     return true;
   }
 
@@ -176,7 +181,13 @@ class SheetRecords : public RecordHandler {
     if (type == 0) {  // BrtRowHdr
       if (n < 4) Corrupt("row header");
       const uint32_t rw = U32(d);
-      row_ = rw >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(rw + 1);
+      // A row past the sheet's last, or more rows than a sheet has, is no
+      // part of the sheet: the sheet ends there.
+      if (rw >= kSheetRows || ++rows_ > kSheetRows) {
+        finished_ = true;
+        return false;
+      }
+      row_ = static_cast<int32_t>(rw + 1);
       col_ = -1;
       return store_.Reach(row_);
     }
@@ -237,16 +248,16 @@ class SheetRecords : public RecordHandler {
       case 8:
       case 62: {
         const size_t start = text_.size();
-        if (!WideString(d, n, at, text_)) Corrupt("cell text");
+        const Wide read = WideString(d, n, at, text_, kMaxCellUnits);
+        if (read == Wide::Missing) Corrupt("cell text");
+        if (read == Wide::TooLong) throw WorkbookError(Problem::LongText, "cell text", row_);
         cell = Cell::MakeText(start, static_cast<uint32_t>(text_.size() - start));
         break;
       }
       case 7:
       case 18: {
         need(4);
-        const uint32_t index = U32(d + at);
-        if (index + size_t{1} >= strings_.size()) Corrupt("shared string index");
-        cell = Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
+        cell = strings_.CellOf(U32(d + at), row_);
         break;
       }
       default: break;
@@ -262,6 +273,7 @@ class SheetRecords : public RecordHandler {
   const StringTable& strings_;
   const DateStyles& styles_;
   int32_t row_ = 1;
+  int64_t rows_ = 0;  // row headers met
   int64_t col_ = -1;
   bool finished_ = false;
 };
@@ -311,7 +323,7 @@ void ReadBinStyles(ZipPackage& zip, const std::string& part, DateStyles& styles)
 }
 
 StringTable ReadBinSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
-  StringTable table{static_cast<uint32_t>(text.size())};
+  StringTable table(text.size());
   StringRecords records(text, table);
   ReadRecords(zip, part, records);
   return table;

@@ -3,10 +3,14 @@
 // the active tab, the 1904 date system), styles.xml (which cell formats are
 // dates) and sharedStrings.xml.
 #include "sheets/package_parts.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xlsx_rich_text.h"
 #include "sheets/xml_number.h"
+#include "sheets/xml_raw.h"
 #include "sheets/xml_stream.h"
+
+#include <cstring>
 
 namespace tabulon::sheets {
 
@@ -25,6 +29,7 @@ class WorkbookHandler : public XmlHandler {
       info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
     } else if (local == "sheet") {
       const char* id = Attribute(attrs, "id");
+      budget_.Take(id ? std::strlen(id) : 0);
       info_.sheets.emplace_back(id ? id : "");
     }
   }
@@ -33,6 +38,7 @@ class WorkbookHandler : public XmlHandler {
  private:
   WorkbookInfo& info_;
   bool view_ = false;
+  ListBudget budget_{Problem::TooManySheets, kMaxSheets};
 };
 
 class StylesHandler : public XmlHandler {
@@ -59,12 +65,13 @@ class StylesHandler : public XmlHandler {
 
 class SharedStringsHandler : public XmlHandler {
  public:
-  SharedStringsHandler(std::string& text, StringTable& table) : text_(text), table_(table) {}
+  SharedStringsHandler(std::string& text, StringTable& table, bool shortcut)
+      : text_(text), table_(table), shortcut_(shortcut) {}
   void Start(std::string_view local, const char**) override {
     // <sstItem> is what the Excel 2007 beta wrote.
     if (local == "si" || local == "sstItem") {
       inSi_ = true;
-      rich_.Reset();
+      rich_.Reset(text_.size());
     } else if (inSi_) {
       if (local == "t") rich_.BeginT(text_.size());
       rich_.Start(local);
@@ -73,18 +80,48 @@ class SharedStringsHandler : public XmlHandler {
   void End(std::string_view local) override {
     if (local == "si" || local == "sstItem") {
       inSi_ = false;
-      if (table_.size() > kMaxStrings || text_.size() > kMaxStringBytes) throw WorkbookError(Problem::TooLarge);
-      table_.push_back(static_cast<uint32_t>(text_.size()));
+      if (rich_.tooLong()) table_.AddTooLong();
+      else table_.Add(text_.size());
     } else if (inSi_) {
       rich_.End(local, text_);
     }
   }
   void Text(const char* s, int len) override { rich_.Text(text_, s, len); }
 
+  // A plain string, <si><t>…</t></si> with nothing to decode but _xHHHH_
+  // escapes, taken whole (as nearly every string is written); anything else
+  // goes event by event.
+  size_t Raw(const char* p, const char* end) override {
+    static constexpr std::string_view kSi = "<si><t>", kSiKept = "<si><t xml:space=\"preserve\">",
+                                      kEnd = "</t></si>";
+    if (!shortcut_ || inSi_ || end - p < 16 || p[1] != 's' || p[2] != 'i') return 0;
+    const char* q = p;
+    if (raw::At(q, end, kSi)) q += kSi.size();
+    else if (raw::At(q, end, kSiKept)) q += kSiKept.size();
+    else return 0;
+    const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
+    if (lt == end || !raw::At(lt, end, kEnd)) return 0;
+    const size_t start = text_.size();
+    if (static_cast<size_t>(lt - q) > kMaxRawCellBytes) {
+      table_.AddTooLong();
+    } else {
+      text_.append(q, static_cast<size_t>(lt - q));
+      DecodeEscapes(text_, start);
+      if (text_.size() - start > kMaxCellBytes) {
+        text_.resize(start);
+        table_.AddTooLong();
+      } else {
+        table_.Add(text_.size());
+      }
+    }
+    return static_cast<size_t>(lt + kEnd.size() - p);
+  }
+
  private:
   std::string& text_;
   StringTable& table_;
   XlsxRichText rich_;
+  bool shortcut_;
   bool inSi_ = false;
 };
 
@@ -102,9 +139,9 @@ void ReadXmlStyles(ZipPackage& zip, const std::string& part, DateStyles& styles)
   ParseXmlPart(zip, part, handler);
 }
 
-StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text) {
-  StringTable table{static_cast<uint32_t>(text.size())};
-  SharedStringsHandler handler(text, table);
+StringTable ReadXmlSharedStrings(ZipPackage& zip, const std::string& part, std::string& text, bool shortcut) {
+  StringTable table(text.size());
+  SharedStringsHandler handler(text, table, shortcut);
   ParseXmlPart(zip, part, handler);
   return table;
 }

@@ -2,9 +2,11 @@
 // never held whole. Plain rows are taken whole from the raw bytes, anything
 // else goes event by event.
 #include "sheets/package_parts.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xlsx_rich_text.h"
 #include "sheets/xml_number.h"
+#include "sheets/xml_raw.h"
 #include "sheets/xml_stream.h"
 
 #include <cstring>
@@ -33,21 +35,53 @@ Type TypeOf(std::string_view v) {
   return Type::Number;
 }
 
-// The first byte of [p, end) that is one of `Stops`, or end; sixteen bytes
-// at a time where SSE2 is there (every x86-64).
-template <char... Stops>
-[[gnu::always_inline]] inline const char* FindAny(const char* p, const char* end) {
+// The first '<' in [q, end) that may begin what EndOfRow looks at: "</r",
+// "<ro", "<!" or "<?"; or null. Sixteen places at a time where SSE2 is there.
+const char* RowMark(const char* q, const char* end) {
 #if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_setzero_si128();
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  while (end - q >= 18) {
+    auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i b0 = load(q), b1 = load(q + 1), b2 = load(q + 2);
+    const __m128i next = _mm_or_si128(_mm_or_si128(is(b1, '!'), is(b1, '?')),
+                                      _mm_or_si128(_mm_and_si128(is(b1, '/'), is(b2, 'r')),
+                                                   _mm_and_si128(is(b1, 'r'), is(b2, 'o'))));
+    if (const int mask = _mm_movemask_epi8(_mm_and_si128(is(b0, '<'), next)))
+      return q + __builtin_ctz(static_cast<unsigned>(mask));
+    q += 16;
   }
 #endif
-  while (p < end && ((*p != Stops) && ...)) ++p;
-  return p;
+  for (; end - q >= 3; ++q) {
+    if (*q != '<') continue;
+    const char n = q[1];
+    if (n == '!' || n == '?' || (n == '/' && q[2] == 'r') || (n == 'r' && q[2] == 'o')) return q;
+  }
+  return nullptr;
+}
+
+// The end of a row from `q` on, inside it: just past the first </row>; or
+// null when a comment, CDATA section, processing instruction or a row inside
+// it comes first (the event-by-event reading tells those), or when the row
+// goes on past `end`. Attribute values and text hold no '<'.
+const char* EndOfRow(const char* q, const char* end) {
+  while ((q = RowMark(q, end)) != nullptr) {
+    if (q[1] == '/') {
+      if (raw::At(q, end, "</row")) {
+        if (end - q < 6) return nullptr;
+        if (q[5] == '>') return q + 6;
+        return nullptr;  // "</row >", or no end of a row: the events tell
+      }
+    } else if (q[1] == 'r') {
+      if (end - q < 5) return nullptr;
+      const char after = q[4];
+      if (q[3] == 'w' && (after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' || after == '\r'))
+        return nullptr;
+    } else {
+      return nullptr;
+    }
+    q += 2;
+  }
+  return nullptr;
 }
 
 // Column A of a worksheet part.
@@ -74,7 +108,7 @@ class SheetHandler : public XmlHandler {
         inIs_ = true;
         hasIs_ = true;
         isStart_ = text_.size();
-        rich_.Reset();
+        rich_.Reset(isStart_);
       } else if (inIs_) {
         if (local == "t") rich_.BeginT(text_.size());
         rich_.Start(local);
@@ -90,77 +124,104 @@ class SheetHandler : public XmlHandler {
         else if (an[0] == 't') type = a[1];
         else if (an[0] == 's') style = a[1];
       }
-      if (StartCell(ref)) BeginA(type, style);
+      // Column A is a row's first cell; the cells after it are other
+      // columns, as the row shortcut takes them.
+      if (!pastA_ && StartCell(ref)) BeginA(type, style);
+      pastA_ = true;
     } else if (local == "row") {
       if (!StartRow(View(Attribute(attrs, "r")))) stop = true;
     }
   }
 
-  // A whole <row> of plain cells (<c …/>, <c …></c>, <c …><v>…</v></c>,
-  // <c …><is><t>…</t></is></c>, no white space, entities or prefixes between
-  // them) is taken in one go;
-  // anything else goes event by event. Nothing changes before the row is
-  // known to be whole and plain.
+  // A whole <row> whose column A is plain is taken in one go: its first
+  // cell, when that is column A's, in one of the forms writers use
+  //   <c …/>  <c …></c>  <c …><v>…</v></c>  <c …><is><t>…</t></is></c>
+  //   with <f>…</f>, <f …/> or <f …>…</f> before the value or alone,
+  // white space allowed between elements, nothing to decode but in
+  // attributes or formulas; then the rest of the row, other columns, up to
+  // its </row> unread (see EndOfRow). Anything else goes event by event;
+  // nothing changes before the row is known to be whole and plain.
   size_t Raw(const char* p, const char* end) override {
     if (!rowShortcut_ || inA_ || end - p < 5 || p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
     const char* q = p + 4;
     std::string_view rowRef;
     bool emptyRow = false;
-    if (!RawAttributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
+    if (!raw::Attributes(q, end, emptyRow, [&](std::string_view name, std::string_view value) {
           if (name == "r") rowRef = value;
         }))
       return 0;
+    auto at = [&](std::string_view what) __attribute__((always_inline)) { return raw::At(q, end, what); };
+    auto blanks = [&]() __attribute__((always_inline)) {
+      while (q < end && static_cast<unsigned char>(*q) <= ' ' && (*q == ' ' || *q == '\n' || *q == '\t' || *q == '\r')) ++q;
+    };
+    // The text from q up to the next '<', taken only when it has no
+    // entity and no CR (those need the event-by-event reading).
+    auto plainText = [&](std::string_view& text) __attribute__((always_inline)) {
+      const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
+      if (lt == end || *lt != '<') return false;
+      text = std::string_view(q, static_cast<size_t>(lt - q));
+      q = lt;
+      return true;
+    };
     // Column A's cell, if the row has one.
-    bool hasA = false;
+    bool hasA = false, hasF = false;
     std::string_view aType, aStyle, aValue, aInline;
-    int64_t col = 0;
-    while (!emptyRow) {
+    if (!emptyRow) {
+      blanks();
       if (end - q < 6 || q[0] != '<') return 0;
-      if (std::memcmp(q, "</row>", 6) == 0) {
-        q += 6;
-        break;
-      }
-      if (q[1] != 'c' || !(q[2] == ' ' || q[2] == '>' || q[2] == '/')) return 0;
-      q += 2;
-      std::string_view ref, type, style, value, inline_;
-      bool emptyCell = false;
-      if (!RawAttributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
-            if (name == "r") ref = v;
-            else if (name == "t") type = v;
-            else if (name == "s") style = v;
-          }))
-        return 0;
-      if (!emptyCell) {
-        static constexpr std::string_view kIs = "<is><t>", kIsKept = "<is><t xml:space=\"preserve\">";
-        auto at = [&](std::string_view what) {
-          return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
-        };
-        // The text from q up to the next '<', taken only when it has no
-        // entity and no CR (those need the event-by-event reading).
-        auto plainText = [&](std::string_view& text) {
-          const char* lt = FindAny<'<', '&', '\r'>(q, end);
-          if (lt == end || *lt != '<') return false;
-          text = std::string_view(q, static_cast<size_t>(lt - q));
-          q = lt;
-          return true;
-        };
-        if (at("</c>")) {
-          q += 4;
-        } else if (at(kIs) || at(kIsKept)) {
-          q += at(kIs) ? kIs.size() : kIsKept.size();
-          if (!plainText(inline_) || !at("</t></is></c>")) return 0;
-          q += 13;
+      if (q[1] == 'c' && (q[2] == ' ' || q[2] == '>' || q[2] == '/')) {
+        const char* cell = q;
+        q += 2;
+        std::string_view ref, type, style;
+        bool emptyCell = false;
+        if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
+              if (name == "r") ref = v;
+              else if (name == "t") type = v;
+              else if (name == "s") style = v;
+            }))
+          return 0;
+        if (ColumnOf(ref, 0) != 1) {
+          q = cell;  // the row has no column A: all of it is the rest
         } else {
-          if (!at("<v>")) return 0;
-          q += 3;
-          if (!plainText(value) || !at("</v></c>")) return 0;
-          q += 8;
+          hasA = true;
+          aType = type, aStyle = style;
+          if (!emptyCell) {
+            blanks();
+            if (end - q >= 3 && q[0] == '<' && q[1] == 'f' && (q[2] == ' ' || q[2] == '>' || q[2] == '/')) {
+              q += 2;
+              bool emptyF = false;
+              if (!raw::Attributes(q, end, emptyF, [](std::string_view, std::string_view) {})) return 0;
+              if (!emptyF) {
+                q = raw::FindAny<'<'>(q, end);  // the formula's text, whatever it holds
+                if (!at("</f>")) return 0;
+                q += 4;
+              }
+              hasF = true;
+              blanks();
+            }
+            if (end - q < 4 || q[0] != '<') return 0;
+            static constexpr std::string_view kIs = "<is><t>", kIsKept = "<is><t xml:space=\"preserve\">";
+            if (q[1] == 'v' && q[2] == '>') {
+              q += 3;
+              if (!plainText(aValue) || !at("</v>")) return 0;
+              q += 4;
+              blanks();
+            } else if (q[1] == 'i' && !hasF && (at(kIs) || at(kIsKept))) {
+              q += at(kIs) ? kIs.size() : kIsKept.size();
+              if (!plainText(aInline) || !at("</t></is>")) return 0;
+              q += 9;
+              blanks();
+            }
+            if (!at("</c>")) return 0;
+            q += 4;
+          }
         }
       }
-      col = ColumnOf(ref, col);
-      if (col == 1) {
-        hasA = true;
-        aType = type, aStyle = style, aValue = value, aInline = inline_;
+      if (at("</row>")) {
+        q += 6;  // column A alone, as most rows here are
+      } else {
+        q = EndOfRow(q, end);
+        if (!q) return 0;
       }
     }
     const size_t taken = static_cast<size_t>(q - p);
@@ -172,6 +233,7 @@ class SheetHandler : public XmlHandler {
       col_ = 1;
       BeginA(aType, aStyle);
       inA_ = false;  // the cell is whole already
+      hasF_ = hasF;
       hasV_ = aValue.data() != nullptr;
       hasIs_ = !hasV_ && aInline.data() != nullptr;
       if (hasIs_) {
@@ -179,7 +241,7 @@ class SheetHandler : public XmlHandler {
         text_.append(aInline.data(), aInline.size());
         DecodeEscapes(text_, isStart_);
       }
-      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(aValue))) stop = true;
+      if (!store_.Put(Row(), MakeCell(aValue))) stop = true;
     }
     return taken;
   }
@@ -198,20 +260,39 @@ class SheetHandler : public XmlHandler {
       inIs_ = false;
     } else if (local == "c") {
       inA_ = false;
-      if (!store_.Put(static_cast<int32_t>(row_ < 1 ? 1 : row_), MakeCell(value_))) stop = true;
+      if (!store_.Put(Row(), MakeCell(value_))) stop = true;
     } else if (inIs_) {
       rich_.End(local, text_);
+      if (rich_.tooLong()) TooLong();
     }
   }
 
   void Text(const char* s, int len) override {
-    if (inV_) value_.append(s, static_cast<size_t>(len));
-    else if (inIs_) rich_.Text(text_, s, len);
+    if (inV_) {
+      value_.append(s, static_cast<size_t>(len));
+      // No value is longer than a cell's text, before its escapes are decoded.
+      if (value_.size() > kMaxRawCellBytes) {
+        if (type_ == Type::Str) TooLong();
+        Corrupt("value too long");
+      }
+    } else if (inIs_) {
+      rich_.Text(text_, s, len);
+      if (rich_.tooLong()) TooLong();
+    }
   }
 
   bool finished() const { return finished_; }
 
  private:
+  int32_t Row() const { return static_cast<int32_t>(row_ < 1 ? 1 : row_); }
+  // The failures of a cell, out of the way of the per-cell path.
+  [[noreturn, gnu::cold, gnu::noinline]] void TooLong() const {
+    throw WorkbookError(Problem::LongText, "cell text", Row());
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void HugeNumber() const {
+    throw WorkbookError(Problem::HugeNumber, "number out of range", Row());
+  }
+
   Cell TextCell(size_t from) {
     return Cell::MakeText(from, static_cast<uint32_t>(text_.size() - from));
   }
@@ -220,40 +301,6 @@ class SheetHandler : public XmlHandler {
     text_ += value;
     DecodeEscapes(text_, at);
     return TextCell(at);
-  }
-
-  // Attributes up to '>' or "/>" in their plainest form (double quotes,
-  // nothing to decode); false for anything else or when the tag is cut off.
-  template <class Each>
-  static bool RawAttributes(const char*& q, const char* end, bool& empty, Each each) {
-    while (q < end) {
-      const char c = *q;
-      if (c == '>') {
-        ++q;
-        return true;
-      }
-      if (c == '/') {
-        if (end - q < 2 || q[1] != '>') return false;
-        q += 2;
-        empty = true;
-        return true;
-      }
-      if (c != ' ') return false;
-      ++q;
-      const char* name = q;
-      q = FindAny<'=', ' ', '>', '/', '"'>(q, end);
-      if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return false;
-      std::string_view full(name, static_cast<size_t>(q - name));
-      const size_t colon = full.rfind(':');
-      if (colon != std::string_view::npos) full.remove_prefix(colon + 1);
-      q += 2;
-      const char* value = q;
-      q = FindAny<'"', '&', '<', '\t', '\n', '\r'>(q, end);
-      if (q == end || *q != '"') return false;  // cut off, or something to decode
-      each(full, std::string_view(value, static_cast<size_t>(q - value)));
-      ++q;
-    }
-    return false;
   }
 
   // The column of a cell: its reference's letters, or the one after the last.
@@ -270,12 +317,18 @@ class SheetHandler : public XmlHandler {
     return letters > 0 ? letters : last + 1;
   }
 
-  // A row begins; false when it lies past what is kept.
+  // A row begins; false when it lies past what is kept. A row past the
+  // sheet's last, or more rows than a sheet has, is no part of the sheet:
+  // the sheet ends there.
   bool StartRow(std::string_view r) {
     uint64_t n;
     row_ = (r.data() && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
-    if (row_ > INT32_MAX) row_ = INT32_MAX;
     col_ = 0;
+    pastA_ = false;
+    if (row_ > kSheetRows || ++rows_ > kSheetRows) {
+      finished_ = true;
+      return false;
+    }
     return store_.Reach(static_cast<int32_t>(row_));
   }
 
@@ -308,8 +361,8 @@ class SheetHandler : public XmlHandler {
     if (t == Type::Shared) {
       uint64_t index;
       if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();  // <v/>: nothing
-      if (!ParseUnsigned(value, index) || index + 1 >= strings_.size()) Corrupt("shared string index");
-      return Cell::MakeText(strings_[index], strings_[index + 1] - strings_[index]);
+      if (!ParseUnsigned(value, index)) Corrupt("shared string index");
+      return strings_.CellOf(index, Row());
     }
     if (t == Type::Str) return ValueText(value);
     if (t == Type::Bool) {
@@ -327,9 +380,12 @@ class SheetHandler : public XmlHandler {
       return ValueText(value);
     }
     double v;
-    if (!ParseDouble(value, v)) {
-      if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
-      Corrupt("number");
+    switch (ReadDecimal(value, v)) {
+      case Decimal::Number: break;
+      case Decimal::NotNumber:
+        if (value.find_first_not_of(" \t\r\n") == std::string_view::npos) return Cell();
+        Corrupt("number");
+      case Decimal::TooLarge: HugeNumber();
     }
     return Cell::MakeNumber(v, styles_.IsDate(style_));
   }
@@ -341,7 +397,9 @@ class SheetHandler : public XmlHandler {
   bool date1904_;
   bool rowShortcut_;
   int64_t row_ = 0, col_ = 0;
+  int64_t rows_ = 0;  // row elements met
   bool inA_ = false, inV_ = false, inIs_ = false;
+  bool pastA_ = false;  // the row's first cell has begun
   bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
   Type type_ = Type::Number;
   uint32_t style_ = 0;

@@ -3,7 +3,9 @@
 // nearly every cell of column A.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -46,16 +48,60 @@ inline uint32_t UnsignedOr(std::string_view v, uint32_t fallback) {
   return static_cast<uint32_t>(out);
 }
 
-// A decimal number, white space and a leading '+' allowed. A magnitude out of
-// range reports success and leaves `out` as it was. Inlined by force: it runs
-// for nearly every cell, and its plain path is shorter than a call.
-[[gnu::always_inline]] inline bool ParseDouble(std::string_view s, double& out) {
+// What a decimal text holds.
+enum class Decimal {
+  Number,
+  NotNumber,
+  TooLarge,  // a magnitude past the largest double (1e309, 1.7976931348623159e308)
+};
+
+// A decimal text that std::from_chars found out of range, `s` without white
+// space and '+': a magnitude too small for a double is 0 with its sign, as
+// Excel reads it; one too large is no number a cell holds. Which of the two
+// is told by the place of the first significant digit and the exponent
+// (from_chars leaves `out` as it was either way).
+[[gnu::noinline, gnu::cold]] inline Decimal OutOfRange(std::string_view s, double& out) {
+  const bool negative = !s.empty() && s.front() == '-';
+  size_t i = negative ? 1 : 0;
+  // Digits before the point, or minus the zeros between the point and the
+  // first significant digit: the magnitude is about 10^(place + exponent).
+  int64_t place = 0;
+  bool significant = false, point = false;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    const char c = s[i];
+    if (c == '.') point = true;
+    else if (c != '0' || significant) {
+      significant = true;
+      if (!point) ++place;
+      if (point) break;
+    } else if (point) {
+      --place;  // a zero between the point and the first significant digit
+    }
+  }
+  while (i < s.size() && s[i] != 'e' && s[i] != 'E') ++i;
+  int64_t exponent = 0;
+  if (i < s.size()) {
+    ++i;
+    const bool down = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    for (; i < s.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000);
+    if (down) exponent = -exponent;
+  }
+  if (place + exponent > 0) return Decimal::TooLarge;
+  out = negative ? -0.0 : 0.0;
+  return Decimal::Number;
+}
+
+// A decimal number, white space and a leading '+' allowed; out of range as
+// OutOfRange says. Inlined by force: it runs for nearly every cell, and its
+// plain path is shorter than a call.
+[[gnu::always_inline]] inline Decimal ReadDecimal(std::string_view s, double& out) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
     s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
     s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (s.empty()) return Decimal::NotNumber;
   // Plain decimals of up to 15 digits: digits and a power of ten up to 22
   // are both exact doubles, so one multiplication or division rounds
   // exactly as a full conversion would.
@@ -85,11 +131,16 @@ inline uint32_t UnsignedOr(std::string_view v, uint32_t fallback) {
       const double m = static_cast<double>(mantissa);
       out = scale ? m / kPow10[scale] : m;
       if (negative) out = -out;
-      return true;
+      return Decimal::Number;
     }
   }
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return (ec == std::errc() || ec == std::errc::result_out_of_range) && p == s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (p != s.data() + s.size()) return Decimal::NotNumber;
+  // from_chars also takes "inf" and "nan", which no cell holds.
+  if (ec == std::errc())
+    return std::isfinite(out) ? Decimal::Number : std::isinf(out) ? Decimal::TooLarge : Decimal::NotNumber;
+  if (ec == std::errc::result_out_of_range) return OutOfRange(s, out);
+  return Decimal::NotNumber;
 }
 
 }  // namespace tabulon::sheets

@@ -1,9 +1,11 @@
 // Byte-level helpers for a handler's Raw shortcut (see XmlHandler::Raw):
 // elements in their plainest form are taken where they lie, and anything
-// else is left to the event-by-event parse.
+// else is left to the event-by-event parse. The scanner finds the ends of
+// its tokens with them too.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -29,9 +31,35 @@ template <char... Stops>
   return p;
 }
 
+// The first place in [p, end) where the bytes First, Rest... follow each
+// other, or null; sixteen places at a time where SSE2 is there, whatever
+// the bytes around them.
+template <char First, char... Rest>
+[[gnu::always_inline]] inline const char* FindSeq(const char* p, const char* end) {
+  constexpr size_t n = 1 + sizeof...(Rest);
+  if (static_cast<size_t>(end - p) < n) return nullptr;
+  const char* last = end - n;  // the last place a match may begin
+#if defined(__SSE2__)
+  while (last - p >= 15) {
+    __m128i hit = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(First));
+    size_t k = 0;
+    ((++k, hit = _mm_and_si128(hit, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)),
+                                                   _mm_set1_epi8(Rest)))),
+     ...);
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p <= last; ++p) {
+    size_t k = 0;
+    if (*p == First && ((++k, p[k] == Rest) && ...)) return p;
+  }
+  return nullptr;
+}
+
 // Whether [q, end) begins with `what`.
-inline bool At(const char* q, const char* end, std::string_view what) {
-  return static_cast<size_t>(end - q) >= what.size() && std::string_view(q, what.size()) == what;
+[[gnu::always_inline]] inline bool At(const char* q, const char* end, std::string_view what) {
+  return static_cast<size_t>(end - q) >= what.size() && std::memcmp(q, what.data(), what.size()) == 0;
 }
 
 // Attributes from `q` up to '>' or "/>" in their plainest form (single

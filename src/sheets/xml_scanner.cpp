@@ -1,7 +1,9 @@
 #include "sheets/xml_scanner.h"
 
 #include "sheets/text_codec.h"
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
+#include "sheets/xml_raw.h"
 #include "sheets/zip_package.h"
 
 #include <algorithm>
@@ -11,24 +13,10 @@ namespace tabulon::sheets {
 
 namespace {
 
-// One tag, comment, CDATA section or processing instruction (text is handed
-// on as it comes). Its end is searched for anew as data arrives, so the cap
-// also bounds that work.
-constexpr size_t kMaxToken = size_t{16} << 20;
-
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 const char* Find(const char* begin, const char* end, char c) {
   return static_cast<const char*>(std::memchr(begin, c, static_cast<size_t>(end - begin)));
-}
-
-const char* FindText(const char* begin, const char* end, const char* what) {
-  const size_t n = std::strlen(what);
-  for (const char* p = begin; (p = Find(p, end, what[0])) != nullptr; ++p) {
-    if (static_cast<size_t>(end - p) < n) return nullptr;
-    if (std::memcmp(p, what, n) == 0) return p;
-  }
-  return nullptr;
 }
 
 // Appends the text of [begin, end) with references decoded and line ends
@@ -77,11 +65,7 @@ void Decode(std::string& out, const char* begin, const char* end, bool attribute
 }
 
 bool NeedsDecoding(const char* begin, const char* end, bool attribute) {
-  for (const char* p = begin; p < end; ++p) {
-    char c = *p;
-    if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
-  }
-  return false;
+  return attribute ? raw::FindAny<'&', '\r', '\n', '\t'>(begin, end) != end : raw::FindAny<'&', '\r'>(begin, end) != end;
 }
 
 }  // namespace
@@ -155,6 +139,8 @@ bool XmlScanner::Tag(char* p, char* end) {
   }
   attrs_.push_back(nullptr);
   if (depth_ == 0 && rootSeen_) Corrupt("xml: a second root element");
+  if (depth_ >= kMaxXmlDepth) throw WorkbookError(Problem::TooDeep, "xml nesting");
+  if (++elements_ > kMaxXmlElements) throw WorkbookError(Problem::TooManyElements, "xml elements");
   rootSeen_ = true;
   started_ = true;
   handler_.Start(local, attrs_.data());
@@ -170,11 +156,23 @@ bool XmlScanner::Tag(char* p, char* end) {
 XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& pos) {
   const char* end = base + size;
   const char* p = base + pos;
-  auto more = [&](const char* at) {
+  // How far the token held over at `base` was searched for its end before.
+  const Resume resume = pos == 0 ? resume_ : Resume{};
+  resume_ = {};
+  // The token at `at` goes on past the bytes there are; its end is not in
+  // the first `searched` bytes (a tag's are in `quote` there).
+  auto more = [&](const char* at, size_t searched = 0, char quote = 0) {
     pos = static_cast<size_t>(at - base);
     if (last) Corrupt("xml cut off");
     if (static_cast<size_t>(end - at) > kMaxToken) Corrupt("xml token too long");
+    resume_ = {searched, quote};
     return Status::Going;
+  };
+  // Where to go on searching for the end of the token at `p`, `from` bytes in
+  // at the least; and how much of it is known to hold no `tail`-byte end.
+  auto from = [&](size_t least) { return p + std::max(least, p == base ? resume.searched : 0); };
+  auto searched = [&](size_t least, size_t tail) {
+    return std::max(least, static_cast<size_t>(end - p) >= tail ? static_cast<size_t>(end - p) - (tail - 1) : 0);
   };
   while (p < end) {
     if (*p != '<') {
@@ -212,8 +210,8 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
     // p at '<'
     if (end - p < 2) return more(p);
     if (p[1] == '?') {
-      const char* close = FindText(p + 2, end, "?>");
-      if (!close) return more(p);
+      const char* close = raw::FindSeq<'?', '>'>(from(2), end);
+      if (!close) return more(p, searched(2, 2));
       std::string_view pi(p + 2, static_cast<size_t>(close - p - 2));
       if (pi.substr(0, 4) == "xml " || pi.substr(0, 4) == "xml\t" || pi.substr(0, 4) == "xml\r" || pi.substr(0, 4) == "xml\n") {
         size_t at = pi.find("encoding");
@@ -232,16 +230,19 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
       continue;
     }
     if (p[1] == '!') {
-      if (end - p < 9) return more(p);
-      if (std::memcmp(p, "<!--", 4) == 0) {
-        const char* close = FindText(p + 4, end, "-->");
-        if (!close) return more(p);
+      // A comment is told by four bytes: the shortest, "<!---->", may end
+      // the document, shorter than the nine that tell CDATA.
+      const bool comment = end - p >= 4 && std::memcmp(p, "<!--", 4) == 0;
+      if (!comment && end - p < 9) return more(p);
+      if (comment) {
+        const char* close = raw::FindSeq<'-', '-', '>'>(from(4), end);
+        if (!close) return more(p, searched(4, 3));
         p = close + 3;
         continue;
       }
       if (std::memcmp(p, "<![CDATA[", 9) == 0) {
-        const char* close = FindText(p + 9, end, "]]>");
-        if (!close) return more(p);
+        const char* close = raw::FindSeq<']', ']', '>'>(from(9), end);
+        if (!close) return more(p, searched(9, 3));
         if (depth_ == 0) Corrupt("xml CDATA outside the root");
         const char* s = p + 9;
         if (Find(s, close, '\r')) {
@@ -264,7 +265,10 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
       if (!started_) return Status::Defer;  // a document type declaration: expat's business
       Corrupt("xml markup");
     }
-    if (depth_ > 0) {
+    // A tag held over from the last chunk was offered whole to the handler
+    // before, when it could not yet be whole.
+    const bool resumed = p == base && resume.searched > 0;
+    if (depth_ > 0 && !resumed) {
       if (const size_t taken = handler_.Raw(p, end)) {
         p += taken;
         if (handler_.stop) return Status::Stopped;
@@ -272,21 +276,22 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
       }
     }
     // A tag: find its '>' outside quoted values.
-    const char* q = p + 1;
-    char quote = 0;
-    for (; q < end; ++q) {
-      char c = *q;
+    const char* q = resumed ? p + resume.searched : p + 1;
+    char quote = resumed ? resume.quote : 0;
+    while (true) {
       if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      } else if (c == '<') {
-        Corrupt("xml tag");
+        q = Find(q, end, quote);
+        if (!q) return more(p, static_cast<size_t>(end - p), quote);
+        quote = 0;
+        ++q;
+        continue;
       }
+      q = raw::FindAny<'"', '\'', '>', '<'>(q, end);
+      if (q == end) return more(p, static_cast<size_t>(end - p));
+      if (*q == '>') break;
+      if (*q == '<') Corrupt("xml tag");
+      quote = *q++;
     }
-    if (q == end) return more(p);
     // The tag's bytes are the scanner's own: Tag may write into them.
     char* tag = base + (p - base);
     if (!Tag(tag + 1, tag + (q - p))) return Status::Stopped;

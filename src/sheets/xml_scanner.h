@@ -4,7 +4,8 @@
 // instructions. It feeds the same XmlHandler as expat, several times faster
 // (a full 1,048,576-row sheet part is 60 MB). Anything it does not take on
 // (a document type declaration, another encoding) is left to expat before a
-// single event has been delivered.
+// single event has been delivered. Elements nested deeper, or more of them
+// in one part, than workbook_budgets.h allows fail the workbook.
 #pragma once
 
 #include "sheets/xml_stream.h"
@@ -22,6 +23,10 @@ class XmlScanner {
   // place; `last` marks its end. Broken XML throws WorkbookError(Corrupt).
   Status Feed(char* data, size_t size, bool last);
 
+  // One tag, comment, CDATA section or processing instruction (text is
+  // handed on as it comes).
+  static constexpr size_t kMaxToken = size_t{16} << 20;
+
  private:
   // Bytes of a new chunk joined to a token held over from the last one
   // before the scan goes on in the chunk itself.
@@ -35,8 +40,18 @@ class XmlScanner {
   bool Tag(char* begin, char* end);  // false: stop
   void DeliverText(const char* begin, const char* end);
 
+  // How far the search for the end of a token cut by a chunk's end got: it
+  // goes on from there when more bytes arrive, so that a long token is
+  // searched once, not once for every chunk.
+  struct Resume {
+    size_t searched = 0;  // bytes of the token without its end (0: from its start)
+    char quote = 0;       // a tag's open quote there
+  };
+
   XmlHandler& handler_;
   std::string buffer_;  // the start of the document, or a token cut by a chunk's end
+  Resume resume_;
+  uint64_t elements_ = 0;
   std::string text_;
   std::vector<const char*> attrs_;
   int depth_ = 0;
@@ -49,5 +64,7 @@ class XmlScanner {
 bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
 // Parses with expat.
 void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler);
+// Parses a document held whole with expat (to check the scanner against).
+void ParseXmlExpat(std::string document, XmlHandler& handler);
 
 }  // namespace tabulon::sheets

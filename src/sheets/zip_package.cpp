@@ -1,5 +1,6 @@
 #include "sheets/zip_package.h"
 
+#include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xml_stream.h"
 
@@ -58,6 +59,10 @@ ZipPackage::ZipPackage(const std::string& path) {
     Corrupt("zip");
   }
   const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  if (count > static_cast<zip_int64_t>(kMaxParts)) {
+    zip_discard(zip_);  // no destructor runs for a constructor that throws
+    throw WorkbookError(Problem::TooManyParts, "zip entries");
+  }
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (name) names_.emplace(NormalizePart(name), static_cast<uint64_t>(i));
@@ -173,6 +178,7 @@ class RelsHandler : public XmlHandler {
     const char* target = Attribute(attrs, "Target");
     const char* mode = Attribute(attrs, "TargetMode");
     if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
+    budget_.Take(id, type, target);
     out_.push_back({id, type, ResolveTarget(source_, target)});
   }
   void End(std::string_view) override {}
@@ -180,6 +186,7 @@ class RelsHandler : public XmlHandler {
  private:
   std::string_view source_;
   std::vector<Relationship>& out_;
+  ListBudget budget_{Problem::TooManyRelationships, kMaxRelationships};
 };
 
 }  // namespace

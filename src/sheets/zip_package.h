@@ -28,8 +28,11 @@ struct Relationship {
 
 class ZipPackage {
  public:
-  static constexpr uint64_t kPartCap = uint64_t{1} << 30;    // inflated bytes of one part
-  static constexpr uint64_t kTotalCap = uint64_t{2} << 30;   // inflated bytes in all
+  // Inflated bytes of one part, and of all parts: a real full-height sheet
+  // of some thirty columns is 1 GB of XML. What reading a part costs is
+  // bounded by the XML budgets (workbook_budgets.h), not by its bytes.
+  static constexpr uint64_t kPartCap = uint64_t{1} << 30;
+  static constexpr uint64_t kTotalCap = uint64_t{2} << 30;
 
   explicit ZipPackage(const std::string& path);  // throws WorkbookError
   ~ZipPackage();

@@ -66,10 +66,10 @@ OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string
     else ReadXmlStyles(*zip, styles, dates);
   }
   dates.Resolve();
-  StringTable table{static_cast<uint32_t>(store.text().size())};
+  StringTable table(store.text().size());
   if (!strings.empty() && zip->Has(strings))
     table = binary ? ReadBinSharedStrings(*zip, strings, store.text())
-                   : ReadXmlSharedStrings(*zip, strings, store.text());
+                   : ReadXmlSharedStrings(*zip, strings, store.text(), xmlRowShortcut);
   store.MarkSharedTextEnd();
   opened.reader = binary ? MakeBinSheetReader(zip, sheet->target, std::move(table), std::move(dates))
                          : MakeXmlSheetReader(zip, sheet->target, std::move(table), std::move(dates), info.date1904,

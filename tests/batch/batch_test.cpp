@@ -2,6 +2,8 @@
 // end on generated and real workbooks, its documents opened by LibreOffice.
 #include "batch/batch_front.h"
 #include "document/document_formats.h"
+#include "sheets/xlsx_builder.h"
+#include "support/fuzz_findings.h"
 #include "support/run_harness.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,12 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+extern char** environ;
 
 namespace tabulon::batch {
 namespace {
@@ -576,6 +583,104 @@ TEST_F(BatchTest, RealWorkbooks) {
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << d.toStdString();
     EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(u"\n 1\n 2\n")) << d.toStdString();
   }
+}
+
+// ---- hostile workbooks ----
+
+// One run of the built command as a child of its own, with the peak memory
+// that child took (its own rusage, whatever this process holds).
+struct Measured {
+  int status = -1;
+  QString err;
+  long peakKb = 0;
+};
+
+Measured RunMeasured(const QDir& scratch, const QStringList& args) {
+  const QByteArray errPath = QFile::encodeName(scratch.filePath(".measured-err"));
+  std::vector<std::string> storage = {TABULON_BINARY_DIR "/bin/tabulon-convert"};
+  for (const QString& a : args) storage.push_back(a.toStdString());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"LC_ALL=ru_RU.UTF-8"};
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (!v.starts_with("LC_ALL=") && !v.starts_with("LANGUAGE=")) env.emplace_back(v);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Measured m;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return m;
+  int raw = 0;
+  rusage usage{};
+  if (wait4(pid, &raw, 0, &usage) != pid) return m;
+  m.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  m.peakKb = usage.ru_maxrss;
+  QFile e(QString::fromLocal8Bit(errPath));
+  if (e.open(QIODevice::ReadOnly)) m.err = QString::fromUtf8(e.readAll());
+  return m;
+}
+
+class FindingTest : public support::WorkbookFolderTest, public ::testing::WithParamInterface<size_t> {};
+
+// Every finding of the fuzzer converts or fails with its message, and the
+// command's own peak memory stays within 300 MB (a gigabyte under the
+// sanitizers).
+TEST_P(FindingTest, ConvertsOrFailsWithBoundedMemory) {
+  const support::Finding& f = support::Findings()[GetParam()];
+  SCOPED_TRACE(f.file);
+  const QString path = support::FindingPath(f);
+  if (!QFileInfo::exists(path)) GTEST_SKIP() << "no shared fuzz findings";
+  const QString out = Path("out.txt");
+  const Measured m = RunMeasured(folder_, {"--format", "txt", "--output", out, path});
+  EXPECT_GT(m.peakKb, 0);
+  EXPECT_LT(m.peakKb, support::kFindingPeakKb);
+  if (f.refusal) {
+    EXPECT_EQ(m.status, 1);
+    EXPECT_TRUE(m.err.startsWith(path + ": Ошибка функции Command_start_Click №1004, '")) << m.err.toStdString();
+    EXPECT_TRUE(m.err.contains(QString::fromUtf8(f.refusal))) << m.err.toStdString();
+    EXPECT_TRUE(m.err.endsWith("', строка 30\n")) << m.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+  } else {
+    EXPECT_EQ(m.status, 0) << m.err.toStdString();
+    QFile text(out);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(text.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + (f.values + 19) / 20);  // the header and 20 values a row
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0\t") + QString::fromUtf8(f.first))) << lines[1].toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()));
+
+// A table past its text budget fails where the text is added (step 89),
+// without taking more memory than the budget allows: 800 cells naming one
+// shared string of 32,000 characters.
+TEST_F(BatchTest, ATableBeyondItsTextBudgetFailsWhereTheTextIsAdded) {
+  support::XlsxParts parts;
+  std::string rows;
+  for (int r = 1; r <= 800; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
+  parts.sheet = support::SheetXml(rows);
+  parts.sharedStrings = "<sst xmlns=\"" + std::string(support::kMainNamespace) + "\"><si><t>" +
+                        std::string(32000, 'w') + "</t></si></sst>";
+  const QString book = Path("Длинная.xlsx");
+  ASSERT_TRUE(support::WriteZip(QFile::encodeName(book).toStdString(), support::XlsxPackage(parts)));
+  const Measured m = RunMeasured(folder_, {"--format", "txt", "--output", Path("out.txt"), book});
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err, book + ": Ошибка функции Command_start_Click №4608, 'Таблица слишком велика: текст её ячеек "
+                          "длиннее 25 000 000 знаков, такую таблицу не вставить и не сохранить', строка 89\n");
+  EXPECT_LT(m.peakKb, support::kFindingPeakKb);
+  EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
 }
 
 }  // namespace

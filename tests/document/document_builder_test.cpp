@@ -1,5 +1,6 @@
 // The builder's steps, checks and model, the clipboard forms and the save.
 #include "document/doc/doc_writer.h"
+#include "document/document_model.h"
 #include "document/format_writers.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
@@ -192,6 +193,37 @@ TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
       EXPECT_EQ(b.model()->text(r, c).toString(), expected) << r << "," << c;
     }
   }
+}
+
+// The text of all cells has a budget, met at the cell that would pass it:
+// what was written stays, a rewrite counts what it replaces.
+TEST(DocumentBuilder, TheTablesTextHasABudgetCheckedAsTextIsAdded) {
+  document::DocumentBuilder b;
+  RecordingSink sink;
+  const QString cell(32767, QChar(u'ж'));
+  const int64_t fit = document::DocumentModel::kMaxTableText / cell.size();
+  int32_t written = 0;
+  common::Trap(sink, u"X", [&](common::Steps& at) {
+    b.StartDocument(at);
+    b.AddTable(static_cast<int32_t>(fit) + 2, 1, at);
+    at(89);
+    for (int32_t row = 1; row <= fit + 1; ++row) {
+      b.SetCellText(row, 1, cell);
+      written = row;
+    }
+  });
+  ASSERT_EQ(sink.messages.size(), 1);
+  EXPECT_EQ(sink.messages[0], QStringLiteral("Ошибка функции X №4608, 'Таблица слишком велика: текст её ячеек длиннее "
+                                             "25 000 000 знаков, такую таблицу не вставить и не сохранить', строка 89"));
+  EXPECT_EQ(written, fit);
+  EXPECT_EQ(b.model()->totalTextLength(), fit * cell.size());
+  // Rewriting a cell with text as long takes nothing more; a short text
+  // still fits in what is left.
+  b.SetCellText(1, 1, cell);
+  const int64_t left = document::DocumentModel::kMaxTableText - b.model()->totalTextLength();
+  b.SetCellText(static_cast<int32_t>(fit) + 1, 1, QString(static_cast<qsizetype>(left), QChar(u'x')));
+  EXPECT_EQ(b.model()->totalTextLength(), document::DocumentModel::kMaxTableText);
+  EXPECT_THROW(b.SetCellText(static_cast<int32_t>(fit) + 2, 1, QStringLiteral("x")), common::Fault);
 }
 
 TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {

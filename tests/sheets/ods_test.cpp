@@ -430,7 +430,7 @@ std::vector<OpenFailure> OpenFailures() {
       {"a flat text document", File("letter.fods", support::FlatOds("", "", "application/vnd.oasis.opendocument.text")),
        "не является электронной таблицей"},
       {"too many sheets", Package("sheets.ods", OdsPackage(OdsContent(tables), OdsSettings("S10000"))),
-       "допустимый размер"},
+       "больше 10 000 листов"},
       {"huge settings", Package("huge_settings.ods", OdsPackage(good, hugeSettings)), "допустимый размер"},
       {"long sheet name", Package("long_name.ods", OdsPackage(good, OdsSettings(Repeat("n", 5000)))),
        "допустимый размер"},

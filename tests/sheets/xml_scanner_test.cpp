@@ -1,7 +1,8 @@
 // The XML scanner reads a document alike however its bytes are cut into
 // chunks: tokens, references and line ends cut at a chunk's end, tokens
 // longer than the bytes joined to a held-over piece, and whole elements a
-// handler takes in one go.
+// handler takes in one go; and it reads every well-formed document as expat
+// does, short markup at its very end included.
 #include "sheets/xml_recorder.h"
 
 #include "sheets/workbook_error.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tabulon::sheets {
 namespace {
@@ -129,6 +133,73 @@ TEST(XmlScanner, TheFirstTwoBytesDecideAlikeHoweverTheyAreCut) {
         EXPECT_EQ(handler.out, "");
       }
     }
+  }
+}
+
+// The scanner's events for `doc` fed in chunks of `size` bytes, or "refused".
+std::string Scanned(const std::string& doc, size_t size) {
+  support::XmlRecorder handler;
+  sheets::XmlScanner scanner(handler);
+  try {
+    for (size_t at = 0; at < doc.size(); at += size) {
+      std::string chunk = doc.substr(at, size);
+      if (scanner.Feed(chunk.data(), chunk.size(), false) != sheets::XmlScanner::Status::Going) return "stopped";
+    }
+    if (scanner.Feed(nullptr, 0, true) != sheets::XmlScanner::Status::Going) return "stopped";
+  } catch (const sheets::WorkbookError&) {
+    return "refused";
+  }
+  handler.Flush();
+  return handler.out;
+}
+
+std::string ByExpat(const std::string& doc) {
+  support::XmlRecorder handler;
+  try {
+    sheets::ParseXmlExpat(doc, handler);
+  } catch (const sheets::WorkbookError&) {
+    return "refused";
+  }
+  handler.Flush();
+  return handler.out;
+}
+
+// Well-formed documents whose markup is short or sits at an edge: each read
+// as expat reads it, whole and in chunks of every size.
+TEST(XmlScanner, ReadsEveryWellFormedDocumentAsExpatDoes) {
+  std::vector<std::string> documents = {
+      "<a>x</a><!---->",
+      "<a>x</a><!--x-->",
+      "<a/><!---->\n",
+      "<a/>\r\n<!--x-->\r\n<!---->",
+      "<!----><a/>",
+      "<?xml version=\"1.0\"?><!----><a><!----></a><!--a-->",
+      "<a><![CDATA[]]></a><!---->",
+      "<a/><?p?>",
+      "<a/><?p?><!---->",
+      "<a><b/>t<!---->u</a>",
+      "<a/> <!-- - -->",
+  };
+  // The scanner's finding: the document after the four bytes the fuzzer
+  // kept for itself.
+  QFile finding(QStringLiteral(TABULON_SHARED_DIR "/fuzz-findings/xmlscan-short-trailing-comment.bin"));
+  if (finding.open(QIODevice::ReadOnly)) documents.push_back(finding.readAll().mid(4).toStdString());
+  for (const std::string& doc : documents) {
+    SCOPED_TRACE(doc);
+    const std::string expected = ByExpat(doc);
+    ASSERT_NE(expected, "refused");
+    for (size_t size = 1; size <= doc.size(); ++size) EXPECT_EQ(Scanned(doc, size), expected) << size;
+  }
+}
+
+// Markup that is cut off or broken at the very end is refused as expat
+// refuses it.
+TEST(XmlScanner, RefusesWhatIsCutOffAtTheEnd) {
+  for (const std::string doc : {"<a/><!--", "<a/><!-", "<a/><!--x--", "<a/><!", "<a/><", "<a/><![CDATA[x]]>",
+                                "<a/><?p", "<a>"}) {
+    SCOPED_TRACE(doc);
+    ASSERT_EQ(ByExpat(doc), "refused");
+    for (size_t size = 1; size <= doc.size(); ++size) EXPECT_EQ(Scanned(doc, size), "refused") << size;
   }
 }
 

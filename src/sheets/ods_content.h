@@ -1,0 +1,144 @@
+// The sheets of an OpenDocument spreadsheet: office:document-content (or a
+// flat office:document) read down to column A of one table, event by event
+// (ods_content.cpp) or a plain row at a time (ods_rows.cpp); and the reader
+// that feeds it content.xml of a package or a flat file (ods_reader.cpp).
+#pragma once
+
+#include "sheets/column_store.h"
+#include "sheets/ods_settings.h"
+#include "sheets/ods_values.h"
+#include "sheets/workbook_budgets.h"
+#include "sheets/xml_stream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tabulon::sheets {
+class ZipPackage;
+}
+
+namespace tabulon::sheets::ods {
+
+// Which table to read: the one of that name, else (nameless) the one at
+// that position in tab order.
+struct Target {
+  bool byName = false;
+  std::string name;
+  uint32_t ordinal = 0;
+};
+
+// office:document-content (or a flat office:document) down to column A of
+// the target table.
+class ContentHandler : public XmlHandler {
+ public:
+  // `flatSettings`: take the target from a flat file's office:settings.
+  ContentHandler(ColumnStore& store, Target target, bool flat, bool flatSettings)
+      : store_(store), text_(store.text()), target_(std::move(target)), flat_(flat), flatSettings_(flatSettings) {}
+
+  void Start(std::string_view local, const char** attrs) override;
+  void End(std::string_view local) override;
+  void Text(const char* s, int len) override;
+
+  // A whole row in the form LibreOffice writes, taken in one go: cells
+  // (covered or not) that are empty or hold plain paragraphs,
+  //   <table:table-row …><table:table-cell …><text:p>…</text:p></table:table-cell>…</table:table-row>
+  // with nothing to decode in attributes or text, and column A's paragraphs
+  // already as white-space collapsing leaves them. Anything else goes event
+  // by event; nothing changes before the row is known to be whole and plain.
+  // Rows of a subtree being skipped (the other sheets) are taken the same
+  // way and dropped.
+  size_t Raw(const char* p, const char* end) override;
+
+  // Reached the end of the target table (or the sheet's last row).
+  bool finished = false;
+  // Tables met before the parse ended, and whether the target was one.
+  uint32_t tables = 0;
+  bool found = false;
+  bool sawSpreadsheet() const { return spreadsheet_; }
+  // The active sheet's name from a flat file's settings, when it had one.
+  const Target& target() const { return target_; }
+
+ private:
+  // ---- the structure, event by event (ods_content.cpp) ----
+  void Skip() {
+    skip_ = 1;
+    --depth_;
+  }
+  void BeginTable(const char** attrs);
+  void BeginRow(const char** attrs);
+  // Column A's cell begins: its value comes from its attributes, or from its
+  // paragraphs, which are then gathered.
+  void BeginA(const char** attrs);
+  void CellContentStart(std::string_view local, const char** attrs);
+  void CellContentEnd(std::string_view local);
+  void FlushSpace() {
+    if (pendingSpace_) {
+      text_.push_back(' ');
+      pendingSpace_ = false;
+    }
+  }
+  // Character data of a paragraph: runs of white space become one space,
+  // none at the start or the end of the paragraph.
+  void AppendCollapsed(const char* s, size_t n);
+
+  // ---- rows and column A's value (ods_rows.cpp) ----
+  // A row (and its repeats) begins at nextRow_; false when it lies past what
+  // is kept or past the sheet.
+  bool RowBegins(uint64_t repeat);
+  void EndRow();
+  // Sets a_ from the attributes and returns true, or readies the gathering
+  // of the paragraphs and returns false.
+  bool Decide(const CellAttrs& cell);
+  void EndA();
+  // The text of an attribute as the cell's text (or an error's name).
+  Cell KeptText(std::string_view s, bool error = false);
+  // The cell's text from start_: within the budgets, then kept.
+  Cell Finish(size_t bytes);
+  [[noreturn]] void TooLong() const;
+  void CheckLength() {
+    if (text_.size() - start_ > kMaxCellBytes) TooLong();
+  }
+  void Append(const char* s, size_t n) {
+    text_.append(s, n);
+    CheckLength();
+  }
+  // Whether a paragraph's text is as white-space collapsing leaves it: no
+  // TAB or line end, single spaces between words only.
+  static bool Collapsed(std::string_view text);
+
+  ColumnStore& store_;
+  std::string& text_;
+  Target target_;
+  bool flat_, flatSettings_;
+  SettingsReader settingsReader_;
+  bool settings_ = false, settingsRead_ = false;
+
+  int depth_ = 0;   // open elements, not counting skipped ones
+  int skip_ = 0;    // open elements of a subtree being skipped
+  bool inBody_ = false, spreadsheet_ = false, inTable_ = false, inRow_ = false, inA_ = false;
+  int tableDepth_ = 0, rowDepth_ = 0, aDepth_ = 0;
+  int64_t nextRow_ = 1;
+  uint64_t repeat_ = 1;
+  uint32_t cellsInRow_ = 0;
+  Cell a_;  // column A of the current row
+
+  // Column A's cell while its content is read.
+  Kind kind_ = Kind::None;
+  bool formula_ = false, collect_ = false, emptyStringValue_ = false;
+  size_t start_ = 0;
+  int paragraphs_ = 0, paragraphDepth_ = 0;
+  bool pendingSpace_ = false, lineStarted_ = false;
+};
+
+// Readers of column A of the target table: in content.xml of a package, or
+// in a flat file.
+std::unique_ptr<SheetReader> MakePackageReader(std::shared_ptr<ZipPackage> zip, Target target);
+std::unique_ptr<SheetReader> MakeFlatReader(std::string path);
+
+// Whether a media type is that of a spreadsheet or its template.
+bool IsSpreadsheetMime(std::string_view mime);
+
+}  // namespace tabulon::sheets::ods

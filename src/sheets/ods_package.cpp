@@ -1,0 +1,155 @@
+// The package of an OpenDocument spreadsheet: whether a zip is one (its
+// mimetype, else its manifest's media type), whether it is encrypted, and
+// which sheet its settings make active; and the openers of .ods/.ots and
+// flat .fods.
+#include "sheets/ods_content.h"
+
+#include "sheets/opened_sheet.h"
+#include "sheets/workbook_error.h"
+#include "sheets/xml_stream.h"
+#include "sheets/zip_package.h"
+
+#include <algorithm>
+
+namespace tabulon::sheets {
+
+namespace ods {
+
+namespace {
+
+// Small parts that are read whole before the sheet.
+constexpr uint64_t kMaxSettingsBytes = uint64_t{16} << 20;
+constexpr uint64_t kMaxManifestBytes = uint64_t{16} << 20;
+constexpr size_t kMaxMimetypeBytes = 256;
+
+constexpr std::string_view kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr std::string_view kTemplateMime = "application/vnd.oasis.opendocument.spreadsheet-template";
+
+// META-INF/manifest.xml: the package's media type and whether any part is
+// encrypted.
+class ManifestHandler : public XmlHandler {
+ public:
+  void Start(std::string_view local, const char** attrs) override {
+    if (local == "file-entry") {
+      const char* path = Attribute(attrs, "full-path");
+      if (path && std::string_view(path) == "/") {
+        const char* type = Attribute(attrs, "media-type");
+        rootType = type ? type : "";
+        hasRoot = true;
+      }
+    } else if (local == "encryption-data") {
+      encrypted = true;
+      stop = true;
+    }
+  }
+  void End(std::string_view) override {}
+
+  bool hasRoot = false;
+  bool encrypted = false;
+  std::string rootType;  // bounded by the scanner's tag cap
+};
+
+class SettingsHandler : public XmlHandler {
+ public:
+  void Start(std::string_view local, const char** attrs) override {
+    if (inSettings_) {
+      reader_.Start(local, attrs);
+    } else if (local == "settings") {
+      inSettings_ = true;
+      reader_.Start(local, attrs);
+    }
+  }
+  void End(std::string_view) override {
+    if (!inSettings_) return;
+    reader_.End();
+    if (reader_.found()) stop = true;
+    if (reader_.depth() == 0) inSettings_ = false;
+  }
+  void Text(const char* s, int len) override {
+    if (inSettings_) reader_.Text(s, len);
+  }
+  const SettingsReader& reader() const { return reader_; }
+
+ private:
+  bool inSettings_ = false;
+  SettingsReader reader_;
+};
+
+// Reads a small part whole through `handler`, within `cap` bytes.
+void ParseSmallPart(ZipPackage& zip, const std::string& part, uint64_t cap, XmlHandler& handler) {
+  if (zip.PartSize(part) > cap) throw WorkbookError(Problem::TooLarge, part);
+  ParseXmlPart(zip, part, handler);
+}
+
+std::string ReadMimetype(ZipPackage& zip) {
+  std::string mime;
+  zip.Stream("mimetype", [&](char* data, size_t size) {
+    mime.append(data, std::min(size, kMaxMimetypeBytes + 1 - mime.size()));
+    return mime.size() <= kMaxMimetypeBytes;
+  });
+  return mime;
+}
+
+}  // namespace
+
+bool IsSpreadsheetMime(std::string_view mime) {
+  mime = Trim(mime);
+  return mime == kSpreadsheetMime || mime == kTemplateMime;
+}
+
+}  // namespace ods
+
+using ods::IsSpreadsheetMime;
+using ods::kMaxManifestBytes;
+using ods::kMaxSettingsBytes;
+using ods::ManifestHandler;
+using ods::ParseSmallPart;
+using ods::ReadMimetype;
+using ods::SettingsHandler;
+
+bool IsOdsPackage(ZipPackage& zip) {
+  if (zip.Has("mimetype")) return IsSpreadsheetMime(ReadMimetype(zip));
+  if (zip.Has("META-INF/manifest.xml")) {
+    ManifestHandler manifest;
+    ParseSmallPart(zip, "META-INF/manifest.xml", kMaxManifestBytes, manifest);
+    if (manifest.encrypted) return true;  // opening says so
+    if (manifest.hasRoot) return IsSpreadsheetMime(manifest.rootType);
+  }
+  return zip.Has("content.xml");  // its body tells
+}
+
+OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore&) {
+  if (zip->Has("META-INF/manifest.xml")) {
+    ManifestHandler manifest;
+    ParseSmallPart(*zip, "META-INF/manifest.xml", kMaxManifestBytes, manifest);
+    if (manifest.encrypted) throw WorkbookError(Problem::Password, "encrypted package");
+  }
+  if (!zip->Has("content.xml")) Corrupt("no content.xml");
+  ods::Target target;
+  if (zip->Has("settings.xml")) {
+    SettingsHandler settings;
+    ParseSmallPart(*zip, "settings.xml", kMaxSettingsBytes, settings);
+    if (settings.reader().found()) {
+      target.byName = true;
+      target.name = settings.reader().active();
+    }
+  }
+  OpenedSheet opened;
+  opened.reader = ods::MakePackageReader(std::move(zip), std::move(target));
+  return opened;
+}
+
+bool LooksLikeFlatOds(std::string_view head) {
+  const size_t root = head.find("<office:document");
+  if (root == std::string_view::npos || root + 16 >= head.size()) return false;
+  const char after = head[root + 16];
+  return after == ' ' || after == '>' || after == '\t' || after == '\r' || after == '\n';
+}
+
+OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore&) {
+  OpenedSheet opened;
+  opened.reader = ods::MakeFlatReader(path);
+  return opened;
+}
+
+}  // namespace tabulon::sheets

@@ -1,0 +1,76 @@
+#include "sheets/ods_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace tabulon::sheets::ods {
+
+Decimal ParseDuration(std::string_view s, double& days) {
+  s = Trim(s);
+  bool negative = false;
+  if (!s.empty() && s.front() == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() != 'P') return Decimal::NotNumber;
+  s.remove_prefix(1);
+  bool time = false, any = false;
+  double seconds = 0;
+  while (!s.empty()) {
+    if (s.front() == 'T') {
+      if (time) return Decimal::NotNumber;
+      time = true;
+      s.remove_prefix(1);
+      continue;
+    }
+    size_t n = 0;
+    while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.')) ++n;
+    if (n == 0 || n == s.size()) return Decimal::NotNumber;
+    double v;
+    const Decimal read = ReadDecimal(s.substr(0, n), v);
+    if (read != Decimal::Number) return read;
+    const char unit = s[n];
+    if (!time && unit == 'D') seconds += v * 86400;
+    else if (time && unit == 'H') seconds += v * 3600;
+    else if (time && unit == 'M') seconds += v * 60;
+    else if (time && unit == 'S') seconds += v;
+    else return Decimal::NotNumber;
+    any = true;
+    s.remove_prefix(n + 1);
+  }
+  if (!any) return Decimal::NotNumber;
+  if (!std::isfinite(seconds)) return Decimal::TooLarge;
+  days = (negative ? -seconds : seconds) / 86400.0;
+  return Decimal::Number;
+}
+
+bool IsErrorText(std::string_view s) {
+  static constexpr std::string_view kNames[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+  for (std::string_view name : kNames)
+    if (s == name) return true;
+  return s.size() == 7 && s.substr(0, 4) == "Err:" && s[4] >= '0' && s[4] <= '9' && s[5] >= '0' && s[5] <= '9' &&
+         s[6] >= '0' && s[6] <= '9';
+}
+
+bool IsForeignText(std::string_view local) {
+  static constexpr std::string_view kNames[] = {
+      "annotation", "note-body", "ruby-text", "frame",   "custom-shape", "rect",    "line",
+      "polyline",   "polygon",   "path",      "circle",  "ellipse",      "g",       "connector",
+      "caption",    "measure",   "control",   "regular-polygon", "page-thumbnail", "text-box"};
+  for (std::string_view name : kNames)
+    if (local == name) return true;
+  return false;
+}
+
+uint64_t RepeatOf(std::string_view v) {
+  if (!v.data()) return 1;
+  uint64_t n = 0;
+  const std::string_view s = Trim(v);
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec == std::errc::result_out_of_range) return UINT64_MAX;
+  if (ec != std::errc() || p != s.data() + s.size() || n == 0) return 1;
+  return n;
+}
+
+}  // namespace tabulon::sheets::ods

@@ -63,11 +63,10 @@ void RoundTrip(double v, QChar sep, const std::string& from) {
     Broken("a written number reads back as another", where + " -> " + Show(*back));
   if (std::fabs(*back - v) > std::fabs(v) * 1e-14 + std::numeric_limits<double>::denorm_min())
     Broken("a written number reads back too far from its value", where + " -> " + Show(*back));
-  if (sep == u'.') {
-    const auto leading = Try([&] { return common::LeadingNumber(text); }, where);
-    if (!leading || std::memcmp(&*leading, &*back, sizeof(double)) != 0)
-      Broken("the leading number of a written number is another", where);
-  }
+  // The fields read back what they write, under either separator.
+  const auto leading = Try([&] { return common::LeadingNumber(text, sep); }, where);
+  if (!leading || std::memcmp(&*leading, &*back, sizeof(double)) != 0)
+    Broken("the leading number of a written number is another", where);
 }
 
 // 7 significant digits do not always survive a float (FLT_DIG is 6): read
@@ -99,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   Text(text, u',');
   Text(text, u'.');
-  const auto leading = Try([&] { return common::LeadingNumber(text); }, "leading number");
-  if (leading) RoundTrip(*leading, u'.', "leading number of \"" + Printable(text.toStdString()) + "\"");
+  for (const QChar sep : {QChar(u','), QChar(u'.')}) {
+    const auto leading = Try([&] { return common::LeadingNumber(text, sep); }, "leading number");
+    if (leading) RoundTrip(*leading, sep, "leading number of \"" + Printable(text.toStdString()) + "\"");
+  }
 
   if (size >= sizeof(double)) {
     double d;

@@ -8,6 +8,7 @@
 // them); any other only has to be got through.
 #include "fuzz_support.h"
 
+#include "sheets/workbook_formats.h"
 #include "sheets/column_store.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_error.h"
@@ -100,7 +101,7 @@ std::string Ending(const Reading& r) {
 
 void Open(Reading& r, const std::string& path, bool shortcut) {
   try {
-    tabulon::sheets::OpenedSheet opened = tabulon::sheets::OpenZipWorkbook(path, r.store, shortcut);
+    tabulon::sheets::OpenedSheet opened = tabulon::sheets::OpenWorkbookFile(path, r.store, shortcut);
     if (!opened.reader) Broken("the test workbook's sheet is no worksheet");
     r.reader = std::move(opened.reader);
   } catch (const WorkbookError& e) {

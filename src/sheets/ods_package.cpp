@@ -122,7 +122,7 @@ OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore&) {
   if (zip->Has("META-INF/manifest.xml")) {
     ManifestHandler manifest;
     ParseSmallPart(*zip, "META-INF/manifest.xml", kMaxManifestBytes, manifest);
-    if (manifest.encrypted) throw WorkbookError(Problem::Password, "encrypted package");
+    if (manifest.encrypted) throw WorkbookError(Problem::EncryptedOds, "encrypted package");
   }
   if (!zip->Has("content.xml")) Corrupt("no content.xml");
   ods::Target target;

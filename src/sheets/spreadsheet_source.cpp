@@ -79,6 +79,10 @@ QString ProblemText(const WorkbookError& error, const QString& name) {
                             "поддерживается, сохраните её в Excel как книгу .xls или .xlsx")
           .arg(name);
     case Problem::Password: return QStringLiteral("Книга «%1» защищена паролем").arg(name);
+    case Problem::EncryptedOds:
+      return QStringLiteral("Таблица OpenDocument «%1» зашифрована паролем и не может быть прочитана; "
+                            "сохраните её в LibreOffice Calc без пароля")
+          .arg(name);
     case Problem::LongText:
       return QStringLiteral("Книга «%1» не может быть прочитана: %2 текст длиннее 32 767 знаков (больше, чем "
                             "вмещает ячейка)")

@@ -18,6 +18,7 @@ enum class Problem {
   Html,          // an HTML page saved under a workbook name
   XmlSpreadsheet,  // SpreadsheetML 2003 or other XML saved under a workbook name
   Password,      // encrypted with a password other than Excel's built-in one
+  EncryptedOds,  // an OpenDocument spreadsheet saved with a password
   LongText,      // a cell of column A whose text is longer than a cell holds
   HugeNumber,    // a number of column A beyond what a double holds (1e309)
   // More of something than a real workbook holds (workbook_budgets.h):

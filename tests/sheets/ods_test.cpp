@@ -413,7 +413,7 @@ std::vector<OpenFailure> OpenFailures() {
       "<config:config-item config:name=\"Y\" config:type=\"string\">y");
   const std::string longCell = OdsText(Repeat("a", 32768));
   return {
-      {"encrypted", Package("encrypted.ods", encrypted), "защищена паролем"},
+      {"encrypted", Package("encrypted.ods", encrypted), "зашифрована паролем и не может быть прочитана; сохраните её в LibreOffice Calc без пароля"},
       {"cut zip", cutZip, "поврежд"},
       {"garbage content", Package("garbage.ods", OdsPackage("\x01\x02 not xml <<>>")), "повреждена"},
       {"content cut off", Package("cut_content.ods", OdsPackage(good.substr(0, good.find("</text:p>")))), "повреждена"},

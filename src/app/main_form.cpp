@@ -322,70 +322,6 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
-// Files from outside.
-
-void MainForm::OpenFromOutside(const OpenRequest& request) {
-  // A run that began since the file came keeps going and the file is not
-  // converted: a start from outside never cancels.
-  switch (request.action) {
-    case OpenRequest::Action::Convert: run_->StartWithFile(request.path); break;
-    case OpenRequest::Action::SeveralFiles: sink_.Show(request.message); break;
-    case OpenRequest::Action::None: break;
-  }
-}
-
-bool MainForm::WindowIdle() const {
-  // Disabled while the help or a dialog is open, blocked by a message box:
-  // no Start click then, and no drop either.
-  return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_->Running();
-}
-
-void MainForm::AnswerFileDrag(QDragMoveEvent* event) {
-  const Qt::DropAction action = DropActionFor(event->possibleActions());
-  if (action != Qt::IgnoreAction && TakesDrag(event->mimeData()->urls(), WindowIdle())) {
-    event->setDropAction(action);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
-
-void MainForm::DropFiles(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  const Qt::DropAction action = DropActionFor(event->possibleActions());
-  if (action == Qt::IgnoreAction || !TakesDrag(urls, WindowIdle())) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(action);
-  event->accept();
-  // The run starts once the drop has been answered: the source waits for
-  // that answer, and a run lets events through and ends in a modal message.
-  QTimer::singleShot(0, this, [this, request = RequestFromDrop(urls)] { OpenFromOutside(request); });
-}
-
-void MainForm::dragEnterEvent(QDragEnterEvent* event) { AnswerFileDrag(event); }
-void MainForm::dragMoveEvent(QDragMoveEvent* event) { AnswerFileDrag(event); }
-void MainForm::dropEvent(QDropEvent* event) { DropFiles(event); }
-
-bool MainForm::FileDragFilter(QObject* watched, QEvent* event) {
-  if (watched != text_cells_ && watched != text_font_) return false;
-  switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-      if (!static_cast<QDragMoveEvent*>(event)->mimeData()->hasUrls()) return false;
-      AnswerFileDrag(static_cast<QDragMoveEvent*>(event));
-      return true;
-    case QEvent::Drop:
-      if (!static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) return false;
-      DropFiles(static_cast<QDropEvent*>(event));
-      return true;
-    default:
-      return false;
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Placement.
 
 void MainForm::CentreOnScreen() {
@@ -409,58 +345,5 @@ float MainForm::LeftTwips() { return PixelsToTwips(pos().x()); }
 float MainForm::TopTwips() { return PixelsToTwips(pos().y()); }
 void MainForm::SetLeftTwips(float twips) { move(TwipsToPixels(twips), pos().y()); }
 void MainForm::SetTopTwips(float twips) { move(pos().x(), TwipsToPixels(twips)); }
-
-// ---------------------------------------------------------------------------
-// What the run and the settings see.
-
-QString MainForm::StartCaption() { return command_start_->text(); }
-void MainForm::SetStartCaption(const QString& caption) { command_start_->setText(caption); }
-QString MainForm::CellsText() { return text_cells_->text(); }
-QString MainForm::FontText() { return text_font_->text(); }
-int MainForm::SaveValue() {
-  switch (check_save_->checkState()) {
-    case Qt::Unchecked: return 0;
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-  }
-  return 0;
-}
-
-void MainForm::SetFieldEnabled(Field field, bool enabled) {
-  switch (field) {
-    case Field::Font: text_font_->setEnabled(enabled); break;
-    case Field::Cells: text_cells_->setEnabled(enabled); break;
-    case Field::Save: check_save_->setEnabled(enabled); break;
-  }
-}
-
-void MainForm::SetPercent(const QString& text) { label_percent_->setText(text); }
-
-void MainForm::SetEnabled(bool enabled) {
-  // Qt takes the focus away from a control of a window being disabled and
-  // gives it back to none, so that after the help or the file dialog the
-  // keyboard would start again from the first control. The control that had
-  // the focus gets it back.
-  if (!enabled && isEnabled()) focus_before_disabled_ = focusWidget();
-  setEnabled(enabled);
-  if (enabled && focus_before_disabled_ && focusWidget() == nullptr && focus_before_disabled_->isEnabled())
-    focus_before_disabled_->setFocus();
-}
-
-void MainForm::SetFocus() {
-  activateWindow();
-  raise();
-}
-
-void MainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
-
-QString MainForm::Name() const { return objectName(); }
-
-std::vector<SettingsControl*> MainForm::Controls() {
-  std::vector<SettingsControl*> list;
-  list.reserve(controls_.size());
-  for (const auto& control : controls_) list.push_back(control.get());
-  return list;
-}
 
 }  // namespace tabulon::app

@@ -1,0 +1,227 @@
+// The batch command's arguments: the options checked as arguments, the
+// format named from the table of document formats, and the --help text.
+#include "batch/batch_front.h"
+
+#include "document/document_formats.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+namespace tabulon::batch {
+
+namespace {
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// --columns: a whole number, 1 … kMaxColumns, in ASCII digits only.
+std::optional<int> ColumnsValue(const QString& text) {
+  if (text.isEmpty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit)) return std::nullopt;
+  qsizetype first = 0;
+  while (first + 1 < text.size() && text[first] == u'0') ++first;
+  if (text.size() - first > 2) return std::nullopt;  // far beyond the range
+  const int value = QStringView(text).mid(first).toInt();
+  if (value < 1 || value > kMaxColumns) return std::nullopt;
+  return value;
+}
+
+// --font: digits with at most one point or comma, 1 … kMaxFontPoints, under
+// any locale (a script need not know the user's decimal separator).
+std::optional<double> FontValue(const QString& text) {
+  std::string ascii;
+  ascii.reserve(static_cast<size_t>(text.size()));
+  bool separator = false;
+  bool digit = false;
+  for (QChar c : text) {
+    if (IsAsciiDigit(c)) {
+      digit = true;
+      ascii.push_back(static_cast<char>(c.unicode()));
+    } else if ((c == u'.' || c == u',') && !separator) {
+      separator = true;
+      ascii.push_back('.');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+  if (!(value >= 1 && value <= kMaxFontPoints)) return std::nullopt;
+  return value;
+}
+
+// A value as a message quotes it: on one line and of a readable length,
+// whatever was passed.
+QString Quoted(const QString& value) {
+  constexpr qsizetype kShown = 40;
+  QString shown = value.left(kShown);
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
+  }
+  if (value.size() > kShown) shown += QChar(0x2026);
+  return QStringLiteral("«") + shown + QStringLiteral("»");
+}
+
+// The formats that may go to standard output, as "rtf, html или txt".
+QString StandardOutputWords() {
+  QStringList words;
+  for (const document::DocumentFormatInfo& f : document::DocumentFormats())
+    if (f.toStandardOutput) words.append(f.word.toString());
+  if (words.size() < 2) return words.join(QString());
+  return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" или ") + words.last();
+}
+
+}  // namespace
+
+Parsed ParseArguments(const QStringList& arguments) {
+  Parsed parsed;
+  auto bad = [&](const QString& error) {
+    parsed.kind = Parsed::Kind::BadUsage;
+    parsed.error = error;
+    return parsed;
+  };
+  Options& o = parsed.options;
+  QString columns = QStringLiteral("20");
+  QString font = QStringLiteral("3");
+  QString format;
+  bool formatGiven = false;
+  bool outputGiven = false;
+  bool onlyWorkbooks = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (onlyWorkbooks || !a.startsWith(u'-')) {
+      o.workbooks.append(a);
+      continue;
+    }
+    if (a == u"--") {
+      onlyWorkbooks = true;
+      continue;
+    }
+    if (a == u"-v" || a == u"--verbose") {
+      o.verbose = true;
+      continue;
+    }
+    if (a == u"-h" || a == u"--help") {
+      parsed.kind = Parsed::Kind::Help;
+      return parsed;
+    }
+    if (a == u"--version") {
+      parsed.kind = Parsed::Kind::Version;
+      return parsed;
+    }
+    if (a == u"-") return bad(QStringLiteral("книгу нельзя прочитать из стандартного ввода; назовите файл"));
+    // --name VALUE or --name=VALUE; a value may begin with "-" (--output -),
+    // and --columns -3 is then refused as a value, not taken for an option.
+    const qsizetype eq = a.indexOf(u'=');
+    const QString name = eq < 0 ? a : a.left(eq);
+    QString* target = nullptr;
+    if (name == u"--columns") target = &columns;
+    else if (name == u"--font") target = &font;
+    else if (name == u"--format") target = &format;
+    else if (name == u"--output") target = &o.output;
+    if (target == nullptr) return bad(QStringLiteral("неизвестный параметр «%1»").arg(a));
+    if (eq >= 0) {
+      *target = a.mid(eq + 1);
+    } else {
+      if (i + 1 >= arguments.size()) return bad(QStringLiteral("после %1 нужно значение").arg(name));
+      *target = arguments[++i];
+    }
+    if (target == &o.output) outputGiven = true;
+    if (target == &format) formatGiven = true;
+  }
+
+  // The two numbers are checked as arguments, before any workbook is opened.
+  if (const std::optional<int> n = ColumnsValue(columns)) {
+    o.columns = *n;
+  } else {
+    return bad(QStringLiteral("--columns %1 не подходит: нужно целое число от 1 до %2").arg(Quoted(columns)).arg(kMaxColumns));
+  }
+  if (const std::optional<double> size = FontValue(font)) {
+    o.font = *size;
+  } else {
+    return bad(QStringLiteral("--font %1 не подходит: нужно число от 1 до %2, дробная часть через точку или запятую")
+                   .arg(Quoted(font))
+                   .arg(kMaxFontPoints));
+  }
+  if (formatGiven) {
+    o.format = document::FormatNamed(format);
+    if (!o.format)
+      return bad(QStringLiteral("неизвестный формат «%1»; допустимы %2").arg(format, document::FormatWords(u", ")));
+  }
+  if (o.workbooks.isEmpty()) return bad(QStringLiteral("не названа ни одна книга"));
+  if (outputGiven && o.output.isEmpty()) return bad(QStringLiteral("после --output нужен путь"));
+  if (outputGiven && o.workbooks.size() > 1)
+    return bad(QStringLiteral("--output можно задать только для одной книги, а названо %1").arg(o.workbooks.size()));
+  if (outputGiven && o.output != u"-") {
+    const QString target = QFileInfo(o.output).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(o.workbooks.first()).canonicalFilePath())
+      return bad(QStringLiteral("--output называет саму книгу; документ не записывается поверх книги"));
+  }
+  if (o.output == u"-" && !(o.format && document::FormatInfo(*o.format).toStandardOutput))
+    return bad(QStringLiteral("в стандартный вывод выводится только текстовый документ; выберите --format %1")
+                   .arg(StandardOutputWords()));
+  return parsed;
+}
+
+QString HelpText() {
+  QString formats;
+  for (const document::DocumentFormatInfo& f : document::DocumentFormats())
+    formats += QStringLiteral("  %1 %2\n").arg(f.word.toString().leftJustified(6), f.description.toString());
+  return QStringLiteral(
+             "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
+             "\n"
+             "Переводит первый столбец активного листа каждой книги (Excel: *.xls*, *.xlsb;\n"
+             "OpenDocument: *.ods, *.ots, *.fods) в таблицу документа, как кнопка «Старт»\n"
+             "программы Tabulon: N столбцов значений и столбец меток, шрифт Times New Roman,\n"
+             "запятые в числах заменены точками.\n"
+             "\n"
+             "Параметры:\n"
+             "  --columns N      число столбцов значений, целое от 1 до 62 (по умолчанию 20);\n"
+             "                   со столбцом меток это до 63 столбцов, больше Word не допускает\n"
+             "  --font РАЗМЕР    размер шрифта в пунктах, от 1 до 1638 (по умолчанию 3);\n"
+             "                   дробная часть через точку или запятую: 10.5 или 10,5\n"
+             "  --format ФОРМАТ  формат документа: %1;\n"
+             "                   без него формат выбирается по имени документа, как в окне\n"
+             "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
+             "                   «-» выводит документ %2 в стандартный вывод\n"
+             "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
+             "                   чтения (техническое описание, по-английски)\n"
+             "  -h, --help       показать эту справку\n"
+             "  --version        показать название и версию программы\n"
+             "\n"
+             "Форматы:\n"
+             "%3"
+             "\n"
+             "Без --output документ ложится рядом с книгой. Без --format в имени книги каждое\n"
+             "«.xls» заменяется на «.doc» (Опыт 1.xls → Опыт 1.doc, Книга1.xlsx → Книга1.docx,\n"
+             "Опыт.xlsm → Опыт.docm), расширение .ods, .ots или .fods — на «.odt»\n"
+             "(Опыт.ods → Опыт.odt), к другому имени добавляется «.doc», так что книга\n"
+             "никогда не перезаписывается; содержимое следует расширению документа: .docx и\n"
+             ".docm — документ Word (Office Open XML), .odt — OpenDocument, иначе Word 97–2003.\n"
+             "С --format последнее расширение книги заменяется расширением формата\n"
+             "(--format doc: Опыт.xlsx → Опыт.doc), к другому имени оно добавляется.\n"
+             "С --output без --format формат выбирается по расширению пути.\n"
+             "Существующий документ заменяется; при неудачной записи прежний файл остаётся\n"
+             "целым. Документ, уже записанный в этом вызове (Серия.xls и Серия.xlsx\n"
+             "с --format rtf, Серия.xls и Серия), второй раз не записывается: вторая книга\n"
+             "считается не преобразованной.\n"
+             "\n"
+             "Другие значения --columns и --font («abc», «0», «-3», «63», «2000») не\n"
+             "принимаются: команда сразу завершается с кодом 2, не открывая ни одной книги.\n"
+             "\n"
+             "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
+             "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
+             "идут в стандартный поток ошибок, там же полоса хода работы, если это терминал.\n"
+             "С --output - стандартный вывод несёт только документ, а строка\n"
+             "«Преобразование завершено.» идёт в поток ошибок.\n"
+             "\n"
+             "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
+             "2 — неверные параметры.\n")
+      .arg(document::FormatWords(u", "), StandardOutputWords(), formats);
+}
+
+}  // namespace tabulon::batch

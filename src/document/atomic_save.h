@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace tabulon::document {
 
@@ -13,5 +14,11 @@ namespace tabulon::document {
 // err::PathFileAccess) with a Russian description naming the path and the
 // reason.
 void SaveFileAtomically(const QString& path, const char* data, int64_t size);
+
+// The same with the bytes written by `write` into the temporary file, given
+// as an open descriptor of an empty file; `write` returns an empty string, or
+// the reason its writing failed. An exception from `write` also leaves the
+// target as it was.
+void SaveFileAtomically(const QString& path, const std::function<QString(int fd)>& write);
 
 }  // namespace tabulon::document

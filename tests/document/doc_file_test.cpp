@@ -335,5 +335,50 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
   EXPECT_GE(out.count(QStringLiteral("<b>")), 4 + 6);
 }
 
+// The file is written as it is made, the bytes in memory in one piece: both
+// are the same compound file, through table splits and past the size where
+// the container needs extended allocation tables (about 7 MB).
+TEST(DocFile, TheSavedFileHoldsTheBytesMadeInMemory) {
+  struct Case {
+    int dataRows, columns, rowsPerTable;
+  };
+  const Case cases[] = {{0, 1, document::kMaxRowsPerTable}, {3, 4, document::kMaxRowsPerTable},
+                        {800, 21, 7}, {70000, 8, document::kMaxRowsPerTable}};
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dataRows << "x" << c.columns << " split at " << c.rowsPerTable);
+    TablePlan plan;
+    plan.dataRows = c.dataRows;
+    plan.columns = c.columns;
+    plan.widthCm = 17.5 / c.columns;
+    if (c.dataRows < 1000) plan.value = HardText;
+    document::DocumentBuilder b;
+    BuildLikeRun(b, plan);
+    const document::DocBytes bytes = document::EncodeDoc(*b.model(), c.rowsPerTable);
+    QFile file(dir.filePath(QStringLiteral("m.doc")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered));
+    ASSERT_EQ(document::WriteDocFile(*b.model(), file.handle(), c.rowsPerTable), QString());
+    file.seek(0);
+    const QByteArray written = file.readAll();
+    ASSERT_EQ(written.size(), bytes.size());
+    EXPECT_TRUE(written == bytes.toByteArray());
+    if (c.dataRows == 70000) {
+      EXPECT_GT(written.size(), 7 << 20);
+    }
+  }
+}
+
+TEST(DocFile, AWriteThatFailsOnTheWayIsReported) {
+  TablePlan plan;
+  plan.dataRows = 2000;
+  plan.columns = 21;
+  plan.widthCm = 0.8;
+  document::DocumentBuilder b;
+  BuildLikeRun(b, plan);
+  QFile full(QStringLiteral("/dev/full"));
+  if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(document::WriteDocFile(*b.model(), full.handle()).isEmpty());
+}
+
 }  // namespace
 }  // namespace tabulon::support

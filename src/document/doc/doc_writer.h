@@ -1,10 +1,11 @@
 // The Word 97–2003 binary document (.doc, nFib 0x00C1) of a DocumentModel,
-// built in memory inside a compound file (CFB) written by libgsf.
+// inside a compound file (CFB) written by libgsf, in memory or into a file.
 #pragma once
 
 #include "document/document_model.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -37,5 +38,11 @@ class DocBytes {
 // cannot hold raises Fault(err::ValueOutOfRange) before anything is written.
 // `rowsPerTable` (1 … kMaxRowsPerTable) is where long tables are split.
 DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
+
+// The same bytes written into the open, empty file `fd` as they are made, so
+// that the document never exists whole in memory. Returns an empty string,
+// or the reason the file could not be written; the descriptor stays open.
+// Faults as EncodeDoc, before anything is written.
+QString WriteDocFile(const DocumentModel& model, int fd, int32_t rowsPerTable = kMaxRowsPerTable);
 
 }  // namespace tabulon::document

@@ -30,12 +30,20 @@ bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.
 
 void FkpPages::Rebase(uint32_t base) {
   for (size_t p = 0; p < pageCount(); ++p) {
-    uint8_t* page = bytes.data() + p * kPageSize;
-    const size_t n = page[kPageSize - 1];
-    for (size_t i = 0; i <= n; ++i) Put32(page, i * 4, Get32(page, i * 4) + base);
+    if (!bytes.empty()) {
+      uint8_t* page = bytes.data() + p * kPageSize;
+      const size_t n = page[kPageSize - 1];
+      for (size_t i = 0; i <= n; ++i) Put32(page, i * 4, Get32(page, i * 4) + base);
+    }
     firstFc[p] += base;
   }
   endFc += base;
+}
+
+void FkpPageBuilder::Configure(Output output, uint32_t fc, PageSink sink) {
+  output_ = output;
+  fc_ = fc;
+  sink_ = std::move(sink);
 }
 
 void FkpPages::AppendBinTable(ByteBuffer& out, uint32_t firstPage) const {
@@ -68,10 +76,24 @@ void FkpPageBuilder::Start(int set, uint32_t bytes) {
 
 void FkpPageBuilder::EmitPage(uint32_t endFc) {
   if (set_.empty()) return;
+  pages_.firstFc.push_back(start_[0]);
+  pages_.endFc = endFc;
+  if (output_ != Output::Count) WritePage(endFc);
+  start_.clear();
+  set_.clear();
+  used_.clear();
+  top_ = kPageSize - 1;
+}
+
+void FkpPageBuilder::WritePage(uint32_t endFc) {
   const size_t n = set_.size();
-  const size_t at = pages_.bytes.size();
-  pages_.bytes.resize(at + kPageSize, 0);
-  uint8_t* page = pages_.bytes.data() + at;
+  std::array<uint8_t, kPageSize> sent{};
+  uint8_t* page = sent.data();
+  if (output_ == Output::Keep) {
+    const size_t at = pages_.bytes.size();
+    pages_.bytes.resize(at + kPageSize, 0);
+    page = pages_.bytes.data() + at;
+  }
   for (size_t i = 0; i < n; ++i) Put32(page, i * 4, start_[i]);
   Put32(page, n * 4, endFc);
   std::array<uint8_t, 16> wordOffset{};
@@ -88,12 +110,7 @@ void FkpPageBuilder::EmitPage(uint32_t endFc) {
     page[4 * (n + 1) + layout_.entryBytes * i] = wordOffset[static_cast<size_t>(set_[i])];
   }
   page[kPageSize - 1] = static_cast<uint8_t>(n);
-  pages_.firstFc.push_back(start_[0]);
-  pages_.endFc = endFc;
-  start_.clear();
-  set_.clear();
-  used_.clear();
-  top_ = kPageSize - 1;
+  if (output_ == Output::Send) sink_(page);
 }
 
 FkpPages FkpPageBuilder::Finish() {

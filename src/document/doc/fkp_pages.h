@@ -10,6 +10,7 @@
 
 #include "document/byte_buffer.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -60,10 +61,15 @@ class FkpPageBuilder {
   // Lengthens the last entry by `bytes` bytes.
   void Extend(uint32_t bytes) { fc_ += bytes; }
   // Whether the last entry carries property set `set`.
-  bool LastIs(int set) const { return !set_.empty() && set_.back() == set; }
+  bool LastIs(int set) const { return entries_ > 0 && set_[entries_ - 1] == set; }
   FkpPages Finish();
 
  private:
+  // Entries of one page (the larger of the two kinds' limits) and property
+  // sets (a bit each in a mask).
+  static constexpr size_t kMaxEntries = 0x65;
+  static constexpr size_t kMaxSets = 16;
+
   bool Fits(size_t entries, int newSet) const;
   void EmitPage(uint32_t endFc);
   void WritePage(uint32_t endFc);
@@ -72,9 +78,17 @@ class FkpPageBuilder {
   Output output_ = Output::Keep;
   PageSink sink_;
   std::vector<std::vector<uint8_t>> sets_;
-  std::vector<uint32_t> start_;
-  std::vector<int> set_;
-  std::vector<int> used_;  // property sets stored in the current page
+  // Per set: the bytes its blob takes below the previous one's top (size
+  // byte included, before the even alignment).
+  std::array<size_t, kMaxSets> blobBytes_{};
+  // The current page's entries.
+  std::array<uint32_t, kMaxEntries> start_{};
+  std::array<uint8_t, kMaxEntries> set_{};
+  size_t entries_ = 0;
+  // Property sets stored in the current page, in the order first used.
+  std::array<uint8_t, kMaxSets> used_{};
+  size_t usedCount_ = 0;
+  uint32_t usedMask_ = 0;
   size_t top_ = kPageSize - 1;
   uint32_t fc_ = 0;
   FkpPages pages_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace tabulon::document {
 
@@ -19,7 +21,6 @@ void DocumentModel::CreateTable(int32_t rows, int32_t columns) {
   std::vector<Cell> cells(static_cast<size_t>(rows) * static_cast<size_t>(columns));
   cells_.swap(cells);
   texts_.clear();
-  texts_.shrink_to_fit();
   totalLength_ = 0;
   rows_ = rows;
   columns_ = columns;
@@ -32,13 +33,29 @@ void DocumentModel::SetText(int32_t row, int32_t column, QStringView text) {
   const auto length = static_cast<int32_t>(text.size());
   if (length <= cell.length) {
     // Fits where the old text was (the usual case of a rewrite): reuse it.
-    std::copy(text.utf16(), text.utf16() + length, texts_.begin() + cell.offset);
+    std::copy(text.utf16(), text.utf16() + length, texts_.data() + cell.offset);
   } else {
     cell.offset = static_cast<int64_t>(texts_.size());
-    texts_.insert(texts_.end(), text.utf16(), text.utf16() + length);
+    std::copy(text.utf16(), text.utf16() + length, texts_.Append(static_cast<size_t>(length)));
   }
   cell.length = length;
   totalLength_ += length;
+}
+
+void DocumentModel::Units::clear() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+void DocumentModel::Units::Grow(size_t more) {
+  const size_t needed = size_ + more;
+  if (needed < size_ || needed > SIZE_MAX / sizeof(char16_t) / 2) throw std::bad_alloc();
+  const size_t capacity = std::max({needed, capacity_ * 2, size_t{4096}});
+  void* grown = std::realloc(data_, capacity * sizeof(char16_t));
+  if (grown == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char16_t*>(grown);
+  capacity_ = capacity;
 }
 
 void DocumentModel::SetBold(int32_t row, int32_t column) { cells_[Index(row, column)].bold = true; }

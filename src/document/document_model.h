@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace tabulon::document {
@@ -107,10 +108,38 @@ class DocumentModel {
   float leftPaddingPt_ = 5.4f;
   float rightPaddingPt_ = 5.4f;
 
+  // The texts one after the other, grown with realloc: a large buffer is
+  // moved by remapping its pages rather than copied, and pages past the end
+  // are never touched.
+  class Units {
+   public:
+    Units() = default;
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+    ~Units() { std::free(data_); }
+    const char16_t* data() const { return data_; }
+    char16_t* data() { return data_; }
+    size_t size() const { return size_; }
+    void clear();
+    // Appends `n` units and returns where they go.
+    char16_t* Append(size_t n) {
+      if (n > capacity_ - size_) Grow(n);
+      char16_t* at = data_ + size_;
+      size_ += n;
+      return at;
+    }
+
+   private:
+    void Grow(size_t more);
+    char16_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+
   int32_t rows_ = 0;
   int32_t columns_ = 0;
   std::vector<Cell> cells_;
-  std::vector<char16_t> texts_;
+  Units texts_;
   int64_t totalLength_ = 0;
   std::vector<float> widthsPt_;  // < 0: unset
 };

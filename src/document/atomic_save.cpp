@@ -6,6 +6,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 namespace tabulon::document {
 
 using common::Fault;
@@ -63,12 +70,83 @@ void SaveFileAtomically(const QString& path, const char* data, int64_t size) {
   Commit(path, file);
 }
 
-void SaveFileAtomically(const QString& path, const std::function<QString(int fd)>& write) {
+namespace {
+
+// A stdio stream over the temporary file's descriptor that asks the kernel
+// to start writing every few megabytes back to the disk as they come, rather
+// than leaving all of a large document to the sync at the commit.
+class WritebackStream {
+ public:
+  explicit WritebackStream(int fd) : fd_(fd) {}
+  WritebackStream(const WritebackStream&) = delete;
+  WritebackStream& operator=(const WritebackStream&) = delete;
+
+  FILE* Open() {
+    const cookie_io_functions_t io{nullptr, &Write, &Seek, nullptr};
+    FILE* file = fopencookie(this, "w", io);
+    // Pages and blocks go in whole; a large buffer keeps the writes few.
+    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, size_t{1} << 20);
+    return file;
+  }
+  int error() const { return error_; }
+
+ private:
+  static constexpr off_t kStep = off_t{8} << 20;
+
+  static ssize_t Write(void* self, const char* data, size_t size) {
+    return static_cast<WritebackStream*>(self)->Put(data, size);
+  }
+  static int Seek(void* self, off64_t* offset, int whence) {
+    auto* s = static_cast<WritebackStream*>(self);
+    const off_t at = ::lseek(s->fd_, static_cast<off_t>(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  }
+
+  ssize_t Put(const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd_, data + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return done > 0 ? static_cast<ssize_t>(done) : -1;
+      }
+      if (n == 0) {
+        error_ = EIO;
+        return -1;
+      }
+      done += static_cast<size_t>(n);
+    }
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end >= started_ + kStep) {
+      // Only a hint: a file system that cannot do it syncs at the commit.
+      ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+      started_ = end;
+    }
+    return static_cast<ssize_t>(size);
+  }
+
+  int fd_;
+  off_t started_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace
+
+void SaveFileAtomically(const QString& path, const std::function<QString(FILE* out)>& write) {
   QSaveFile file;
   // Unbuffered: every byte goes through the descriptor, none waits in the
   // device when it commits.
   Open(path, file, QIODevice::WriteOnly | QIODevice::Unbuffered);
-  const QString reason = write(file.handle());
+  WritebackStream stream(file.handle());
+  std::unique_ptr<FILE, int (*)(FILE*)> out(stream.Open(), std::fclose);
+  if (!out) Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  QString reason = write(out.get());
+  if (reason.isEmpty() && std::fflush(out.get()) != 0) reason = QString::fromLocal8Bit(std::strerror(errno));
+  if (reason.isEmpty() && stream.error() != 0) reason = QString::fromLocal8Bit(std::strerror(stream.error()));
+  out.reset();
   if (!reason.isEmpty()) {
     file.cancelWriting();
     Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));

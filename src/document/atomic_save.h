@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 namespace tabulon::document {
@@ -16,9 +17,10 @@ namespace tabulon::document {
 void SaveFileAtomically(const QString& path, const char* data, int64_t size);
 
 // The same with the bytes written by `write` into the temporary file, given
-// as an open descriptor of an empty file; `write` returns an empty string, or
-// the reason its writing failed. An exception from `write` also leaves the
-// target as it was.
-void SaveFileAtomically(const QString& path, const std::function<QString(int fd)>& write);
+// as a stream open for writing and seeking; `write` returns an empty string,
+// or the reason its writing failed. An exception from `write` also leaves the
+// target as it was. The disk starts writing the file while it is being made,
+// so that the final sync has little left to wait for.
+void SaveFileAtomically(const QString& path, const std::function<QString(FILE* out)>& write);
 
 }  // namespace tabulon::document

@@ -21,7 +21,7 @@ void SaveBytes(const QString& path, const QByteArray& bytes) {
 // Written into the file as it is made: a full sheet's .doc (47 MB) never
 // exists whole in memory.
 void SaveDoc(const DocumentModel& model, const QString& path) {
-  SaveFileAtomically(path, [&model](int fd) { return WriteDocFile(model, fd); });
+  SaveFileAtomically(path, [&model](FILE* out) { return WriteDocFile(model, out); });
 }
 
 // A .docm name needs the macro-enabled content type to open.

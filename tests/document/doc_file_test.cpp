@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace tabulon::support {
 namespace {
 
@@ -355,10 +357,13 @@ TEST(DocFile, TheSavedFileHoldsTheBytesMadeInMemory) {
     document::DocumentBuilder b;
     BuildLikeRun(b, plan);
     const document::DocBytes bytes = document::EncodeDoc(*b.model(), c.rowsPerTable);
-    QFile file(dir.filePath(QStringLiteral("m.doc")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered));
-    ASSERT_EQ(document::WriteDocFile(*b.model(), file.handle(), c.rowsPerTable), QString());
-    file.seek(0);
+    const QString path = dir.filePath(QStringLiteral("m.doc"));
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(document::WriteDocFile(*b.model(), out, c.rowsPerTable), QString());
+    ASSERT_EQ(std::fclose(out), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     ASSERT_EQ(written.size(), bytes.size());
     EXPECT_TRUE(written == bytes.toByteArray());
@@ -375,9 +380,10 @@ TEST(DocFile, AWriteThatFailsOnTheWayIsReported) {
   plan.widthCm = 0.8;
   document::DocumentBuilder b;
   BuildLikeRun(b, plan);
-  QFile full(QStringLiteral("/dev/full"));
-  if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) GTEST_SKIP() << "no /dev/full";
-  EXPECT_FALSE(document::WriteDocFile(*b.model(), full.handle()).isEmpty());
+  FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(document::WriteDocFile(*b.model(), full).isEmpty());
+  std::fclose(full);
 }
 
 }  // namespace

@@ -15,12 +15,9 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -181,29 +178,17 @@ DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
   return result;
 }
 
-QString WriteDocFile(const DocumentModel& model, int fd, int32_t rowsPerTable) {
+QString WriteDocFile(const DocumentModel& model, FILE* file, int32_t rowsPerTable) {
   rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
   InitGsf();
-  // libgsf's stdio output over a stream of its own on the same file: the
-  // compound file is written as it is made, and its header and tables are
-  // put in place with seeks at the end. The caller keeps the descriptor.
-  const int own = ::dup(fd);
-  FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
-  if (file == nullptr) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    if (own >= 0) ::close(own);
-    return reason;
-  }
-  std::unique_ptr<FILE, int (*)(FILE*)> guard(file, std::fclose);
-  // Pages and blocks go in whole; a large buffer keeps the writes few.
-  std::setvbuf(file, nullptr, _IOFBF, size_t{1} << 20);
+  // libgsf's stdio output over the caller's stream: the compound file is
+  // written as it is made, and its header and tables are put in place with
+  // seeks at the end; libgsf flushes the stream and leaves it open.
   GsfOutput* sink = gsf_output_stdio_new_FILE("document", file, TRUE);
   std::unique_ptr<GsfOutput, void (*)(gpointer)> sinkGuard(sink, g_object_unref);
   const bool closed = WriteCompoundFile(model, rowsPerTable, sink);
   if (const GError* error = gsf_output_error(sink)) return QString::fromUtf8(error->message);
   if (!closed) return QStringLiteral("libgsf не завершил составной файл");
-  guard.release();
-  if (std::fclose(file) != 0) return QString::fromLocal8Bit(std::strerror(errno));
   return {};
 }
 

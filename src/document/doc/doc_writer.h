@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace tabulon::document {
@@ -39,10 +40,11 @@ class DocBytes {
 // `rowsPerTable` (1 … kMaxRowsPerTable) is where long tables are split.
 DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
 
-// The same bytes written into the open, empty file `fd` as they are made, so
-// that the document never exists whole in memory. Returns an empty string,
-// or the reason the file could not be written; the descriptor stays open.
-// Faults as EncodeDoc, before anything is written.
-QString WriteDocFile(const DocumentModel& model, int fd, int32_t rowsPerTable = kMaxRowsPerTable);
+// The same bytes written into `file` (open for writing and seeking, empty)
+// as they are made, so that the document never exists whole in memory.
+// Returns an empty string, or the reason the file could not be written; the
+// stream is flushed and stays open. Faults as EncodeDoc, before anything is
+// written.
+QString WriteDocFile(const DocumentModel& model, FILE* file, int32_t rowsPerTable = kMaxRowsPerTable);
 
 }  // namespace tabulon::document

@@ -18,8 +18,13 @@ int32_t DocumentModel::rightPaddingTwips() const { return PointsToTwips(rightPad
 int32_t DocumentModel::textWidthTwips() const { return kPageWidthTwips - leftMarginTwips() - rightMarginTwips(); }
 
 void DocumentModel::CreateTable(int32_t rows, int32_t columns) {
-  std::vector<Cell> cells(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-  cells_.swap(cells);
+  const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+  if (count > SIZE_MAX / sizeof(Cell)) throw std::bad_alloc();
+  cellMemory_.Release();
+  cells_ = nullptr;
+  rows_ = columns_ = 0;
+  cellMemory_.Reserve(count * sizeof(Cell));
+  cells_ = static_cast<Cell*>(cellMemory_.data());
   texts_.clear();
   totalLength_ = 0;
   rows_ = rows;
@@ -42,20 +47,10 @@ void DocumentModel::SetText(int32_t row, int32_t column, QStringView text) {
   totalLength_ += length;
 }
 
-void DocumentModel::Units::clear() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = capacity_ = 0;
-}
-
 void DocumentModel::Units::Grow(size_t more) {
   const size_t needed = size_ + more;
   if (needed < size_ || needed > SIZE_MAX / sizeof(char16_t) / 2) throw std::bad_alloc();
-  const size_t capacity = std::max({needed, capacity_ * 2, size_t{4096}});
-  void* grown = std::realloc(data_, capacity * sizeof(char16_t));
-  if (grown == nullptr) throw std::bad_alloc();
-  data_ = static_cast<char16_t*>(grown);
-  capacity_ = capacity;
+  memory_.Reserve(std::max({needed, size_ * 2, size_t{4096}}) * sizeof(char16_t));
 }
 
 void DocumentModel::SetBold(int32_t row, int32_t column) { cells_[Index(row, column)].bold = true; }

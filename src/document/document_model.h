@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringView>
 
+#include "common/big_buffer.h"
+
 #include <cstdint>
-#include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace tabulon::document {
@@ -87,10 +89,11 @@ class DocumentModel {
 
  private:
   struct Cell {
-    int64_t offset = 0;
-    int32_t length = 0;
-    bool bold = false;
+    int64_t offset;
+    int32_t length;
+    bool bold;
   };
+  static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
   size_t Index(int32_t row, int32_t column) const {
     return static_cast<size_t>(row - 1) * static_cast<size_t>(columns_) + static_cast<size_t>(column - 1);
   }
@@ -108,37 +111,36 @@ class DocumentModel {
   float leftPaddingPt_ = 5.4f;
   float rightPaddingPt_ = 5.4f;
 
-  // The texts one after the other, grown with realloc: a large buffer is
-  // moved by remapping its pages rather than copied, and pages past the end
-  // are never touched.
+  // The texts one after the other, in a buffer that grows without copying
+  // (common::BigBuffer) and whose pages past the end are never touched.
   class Units {
    public:
-    Units() = default;
-    Units(const Units&) = delete;
-    Units& operator=(const Units&) = delete;
-    ~Units() { std::free(data_); }
-    const char16_t* data() const { return data_; }
-    char16_t* data() { return data_; }
+    const char16_t* data() const { return static_cast<const char16_t*>(memory_.data()); }
+    char16_t* data() { return static_cast<char16_t*>(memory_.data()); }
     size_t size() const { return size_; }
-    void clear();
+    void clear() {
+      memory_.Release();
+      size_ = 0;
+    }
     // Appends `n` units and returns where they go.
     char16_t* Append(size_t n) {
-      if (n > capacity_ - size_) Grow(n);
-      char16_t* at = data_ + size_;
+      if (n > memory_.capacity() / sizeof(char16_t) - size_) Grow(n);
+      char16_t* at = data() + size_;
       size_ += n;
       return at;
     }
 
    private:
     void Grow(size_t more);
-    char16_t* data_ = nullptr;
+    common::BigBuffer memory_;
     size_t size_ = 0;
-    size_t capacity_ = 0;
   };
 
   int32_t rows_ = 0;
   int32_t columns_ = 0;
-  std::vector<Cell> cells_;
+  // rows × columns cells; zeroed memory is a plain empty cell.
+  common::BigBuffer cellMemory_;
+  Cell* cells_ = nullptr;
   Units texts_;
   int64_t totalLength_ = 0;
   std::vector<float> widthsPt_;  // < 0: unset

@@ -1,0 +1,86 @@
+#include "common/big_buffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace tabulon::common {
+
+namespace {
+
+constexpr size_t kHuge = size_t{2} << 20;  // a transparent huge page on x86-64
+constexpr size_t kMapFrom = size_t{1} << 20;
+
+size_t RoundUp(size_t n, size_t unit) {
+  if (n > SIZE_MAX - unit) throw std::bad_alloc();
+  return (n + unit - 1) / unit * unit;
+}
+
+void Advise(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // Only a hint: without transparent huge pages the buffer fills page by page.
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+#else
+  static_cast<void>(p);
+  static_cast<void>(bytes);
+#endif
+}
+
+// `bytes` (a multiple of kHuge) of zeroed memory at a 2 MB boundary.
+void* MapAligned(size_t bytes) {
+  const size_t span = bytes + kHuge;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const uintptr_t end = start + span;
+  if (end > aligned + bytes) ::munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+  void* p = reinterpret_cast<void*>(aligned);
+  Advise(p, bytes);
+  return p;
+}
+
+}  // namespace
+
+void BigBuffer::Reserve(size_t bytes) {
+  if (bytes <= capacity_) return;
+  if (bytes < kMapFrom && mapped_ == 0) {
+    void* grown = std::realloc(data_, bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+    std::memset(static_cast<char*>(grown) + capacity_, 0, bytes - capacity_);
+    data_ = grown;
+    capacity_ = bytes;
+    return;
+  }
+  const size_t size = RoundUp(bytes, kHuge);
+  if (mapped_ == 0) {
+    void* p = MapAligned(size);
+    if (capacity_ > 0) std::memcpy(p, data_, capacity_);
+    std::free(data_);
+    data_ = p;
+  } else {
+    void* p = ::mremap(data_, mapped_, size, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = p;
+    Advise(p, size);
+  }
+  mapped_ = size;
+  capacity_ = size;
+}
+
+void BigBuffer::Release() {
+  if (mapped_ != 0) {
+    ::munmap(data_, mapped_);
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = 0;
+}
+
+}  // namespace tabulon::common

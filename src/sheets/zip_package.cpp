@@ -6,7 +6,15 @@
 #include <isa-l/igzip_lib.h>
 #include <zip.h>
 
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tabulon::sheets {
 
@@ -113,6 +121,112 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
   if (state->crc != st.crc) Corrupt(std::string(part) + ": CRC error");
 }
 
+// Parts at least this large (inflated) are inflated on a thread of their own
+// while the caller's sink parses what came before; a full sheet (60 MB)
+// then costs the time of the parse rather than of inflate and parse.
+constexpr uint64_t kInflateAheadFrom = uint64_t{4} << 20;
+
+// Runs `produce` on a second thread, which hands its chunks through a few
+// buffers to `sink` on this one, in order. The sink sees exactly the chunks
+// it would see without the thread: a failure of the producer is raised here
+// after the chunks made before it, and none after the sink has said stop.
+class InflateAhead {
+ public:
+  using Sink = std::function<bool(char*, size_t)>;
+
+  static void Run(const std::function<void(const Sink&)>& produce, const Sink& sink) {
+    InflateAhead ahead;
+    ahead.producer_ = std::thread([&] {
+      try {
+        produce([&](char* data, size_t n) { return ahead.Put(data, n); });
+      } catch (...) {
+        ahead.failure_ = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(ahead.mutex_);
+      ahead.finished_ = true;
+      ahead.changed_.notify_all();
+    });
+    // Stops and joins the producer however this ends (a sink may throw).
+    struct Join {
+      InflateAhead& a;
+      ~Join() { a.Stop(); }
+    } join{ahead};
+    for (;;) {
+      Chunk* chunk = ahead.Take();
+      if (chunk == nullptr) break;
+      const bool more = sink(chunk->bytes.data(), chunk->size);
+      ahead.Give(chunk);
+      if (!more) return;  // the producer's later failures are nobody's business
+    }
+    ahead.Stop();
+    if (ahead.failure_) std::rethrow_exception(ahead.failure_);
+  }
+
+ private:
+  static constexpr size_t kChunks = 4;
+  struct Chunk {
+    std::vector<char> bytes;
+    size_t size = 0;
+  };
+
+  InflateAhead() {
+    for (Chunk& c : chunks_) free_.push_back(&c);
+  }
+
+  // Producer: a copy of the chunk into a free buffer; false once the
+  // consumer has stopped.
+  bool Put(const char* data, size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+    if (stopped_) return false;
+    Chunk* c = free_.back();
+    free_.pop_back();
+    lock.unlock();
+    c->bytes.resize(n);
+    std::memcpy(c->bytes.data(), data, n);
+    c->size = n;
+    lock.lock();
+    full_.push_back(c);
+    changed_.notify_all();
+    return true;
+  }
+
+  // Consumer: the next chunk, or null when the producer has finished.
+  Chunk* Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || finished_; });
+    if (full_.empty()) return nullptr;
+    Chunk* c = full_.front();
+    full_.pop_front();
+    return c;
+  }
+
+  void Give(Chunk* c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(c);
+    changed_.notify_all();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+      changed_.notify_all();
+    }
+    if (producer_.joinable()) producer_.join();
+  }
+
+  std::array<Chunk, kChunks> chunks_;
+  std::vector<Chunk*> free_;
+  std::deque<Chunk*> full_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  std::thread producer_;
+};
+
 }  // namespace
 
 uint64_t ZipPackage::PartSize(std::string_view part) const {
@@ -147,6 +261,11 @@ void ZipPackage::Stream(std::string_view part, const std::function<bool(char*, s
   }
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
   if (deflated) {
+    if (st.size >= kInflateAheadFrom) {
+      InflateAhead::Run([&](const InflateAhead::Sink& ahead) { InflateDeflated(file, st, part, inflated_, ahead); },
+                        sink);
+      return;
+    }
     InflateDeflated(file, st, part, inflated_, sink);
     return;
   }

@@ -72,6 +72,14 @@ void BigBuffer::Reserve(size_t bytes) {
   capacity_ = size;
 }
 
+void AdviseHugePages(void* p, size_t bytes) {
+  if (bytes < 2 * kHuge) return;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (start + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+  const uintptr_t last = (start + bytes) & ~(uintptr_t{kHuge} - 1);
+  if (last > first) Advise(reinterpret_cast<void*>(first), last - first);
+}
+
 void BigBuffer::Release() {
   if (mapped_ != 0) {
     ::munmap(data_, mapped_);

@@ -34,4 +34,9 @@ class BigBuffer {
   size_t mapped_ = 0;  // bytes of the mapping; 0: from malloc
 };
 
+// The same hint for memory of another owner (a large QByteArray's reserved
+// room): the whole 2 MB pages inside [p, p + bytes) are marked for
+// transparent huge pages. Only worth it before they are touched.
+void AdviseHugePages(void* p, size_t bytes);
+
 }  // namespace tabulon::common

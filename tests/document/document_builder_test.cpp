@@ -381,6 +381,29 @@ TEST(ClipboardForms, ControlCharactersAndSurrogatesAreEncodedSafely) {
   EXPECT_EQ(document::WriteText(m), QLatin1Char('"') + text + QStringLiteral("\"\n"));
 }
 
+// Texts that grow the most in each form, far past what the writers reserve
+// from the text length: every cell still comes out whole (and a write past
+// the room made would show under the address sanitizer).
+TEST(ClipboardForms, TextsThatGrowTheMostComeOutWhole) {
+  constexpr int kRows = 300, kColumns = 4, kLength = 1000;
+  document::DocumentModel m;
+  m.CreateTable(kRows, kColumns);
+  const QString surrogates(kLength, QChar(0xD800));  // lone high surrogates
+  const QString blanks(kLength, QLatin1Char(' '));
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) m.SetText(r, c, c % 2 ? surrogates : blanks);
+  }
+  const QByteArray rtf = document::WriteRtf(m);
+  EXPECT_EQ(rtf.count("\\u-10240?"), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(rtf.count("\\cell "), qsizetype{kRows} * kColumns);
+  EXPECT_TRUE(rtf.endsWith("\\par}"));
+  const QByteArray html = document::WriteHtml(m);
+  EXPECT_EQ(html.count("&nbsp;"), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(html.count(QString(QChar(0xFFFD)).toUtf8()), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(html.count("</td>"), qsizetype{kRows} * kColumns);
+  EXPECT_TRUE(html.endsWith("</body></html>\n"));
+}
+
 TEST(ClipboardForms, LongTablesSplitInRtfLikeInTheDoc) {
   document::DocumentModel m;
   m.CreateTable(2 * document::kMaxRowsPerTable + 5, 1);

@@ -11,6 +11,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <exception>
+#include <future>
 
 namespace tabulon::document {
 
@@ -172,9 +174,23 @@ void DocumentBuilder::CopyDocument(int32_t rows, Clipboard& clipboard, Steps& at
 ClipboardPayload DocumentBuilder::Payload() const {
   ClipboardPayload payload;
   if (!model_) return payload;
-  payload.rtf = document::WriteRtf(*model_);
-  payload.html = document::WriteHtml(*model_);
-  payload.text = document::WriteText(*model_);
+  // The three forms read the finished model and nothing else: RTF and HTML
+  // are made on threads of their own while this one makes the text. A
+  // failure of either (out of memory) is raised here once all three ended.
+  const DocumentModel& model = *model_;
+  auto rtf = std::async(std::launch::async, [&model] { return document::WriteRtf(model); });
+  auto html = std::async(std::launch::async, [&model] { return document::WriteHtml(model); });
+  std::exception_ptr failure;
+  try {
+    payload.text = document::WriteText(model);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  rtf.wait();
+  html.wait();
+  if (failure) std::rethrow_exception(failure);
+  payload.rtf = rtf.get();
+  payload.html = html.get();
   return payload;
 }
 

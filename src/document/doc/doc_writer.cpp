@@ -101,9 +101,9 @@ bool WriteCompoundFile(const DocumentModel& model, int32_t rowsPerTable, GsfOutp
   Write(word, layout.chpx.bytes.data(), layout.chpx.bytes.size());
   layout.chpx = {};
   {
-    // Sixteen pages at a time.
+    // A megabyte of pages at a time.
     std::vector<uint8_t> pages;
-    pages.reserve(16 * kPageSize);
+    pages.reserve(2048 * kPageSize);
     SendPapxPages(model, rowsPerTable, layout, [&](const uint8_t* page) {
       pages.insert(pages.end(), page, page + kPageSize);
       if (pages.size() == pages.capacity()) {

@@ -339,7 +339,9 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
 
 // The file is written as it is made, the bytes in memory in one piece: both
 // are the same compound file, through table splits and past the size where
-// the container needs extended allocation tables (about 7 MB).
+// the container needs extended allocation tables (about 7 MB). A save
+// writes the same bytes, a megabyte at a time on its own thread, with the
+// header put in place at the end.
 TEST(DocFile, TheSavedFileHoldsTheBytesMadeInMemory) {
   struct Case {
     int dataRows, columns, rowsPerTable;
@@ -369,6 +371,13 @@ TEST(DocFile, TheSavedFileHoldsTheBytesMadeInMemory) {
     EXPECT_TRUE(written == bytes.toByteArray());
     if (c.dataRows == 70000) {
       EXPECT_GT(written.size(), 7 << 20);
+    }
+    if (c.rowsPerTable == document::kMaxRowsPerTable) {
+      const QString saved = dir.filePath(QStringLiteral("s.doc"));
+      b.SaveAsDoc(saved);
+      QFile again(saved);
+      ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(again.readAll() == written);
     }
   }
 }

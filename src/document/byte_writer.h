@@ -8,6 +8,7 @@
 #include "common/big_buffer.h"
 
 #include <QByteArray>
+#include <QStringView>
 
 #include <algorithm>
 #include <cstddef>
@@ -51,6 +52,15 @@ class ByteWriter {
   // room made, give it back.
   char* cursor() { return at_; }
   void set_cursor(char* at) { at_ = at; }
+
+  // Bytes of the array so far, what was there before included.
+  qsizetype size() const { return at_ - begin_; }
+  // Plain ASCII UTF-16 (every unit below 0x80), a byte per unit.
+  void AppendAscii(QStringView text) {
+    char* o = at_;
+    for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) *o++ = static_cast<char>(*p);
+    at_ = o;
+  }
 
   void Finish() { out_.resize(at_ - begin_); }
 

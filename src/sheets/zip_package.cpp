@@ -95,27 +95,29 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
   auto state = std::make_unique<inflate_state>();
   isal_inflate_init(state.get());
   state->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the CRC-32 of what comes out
-  std::vector<uint8_t> in(size_t{64} << 10), out(size_t{256} << 10);
+  // Left as they come: inflate and zip_fread write before anything reads.
+  constexpr size_t kIn = size_t{64} << 10, kOut = size_t{256} << 10;
+  const std::unique_ptr<uint8_t[]> in(new uint8_t[kIn]), out(new uint8_t[kOut]);
   uint64_t done = 0;
   bool inputEnded = false;
   while (state->block_state != ISAL_BLOCK_FINISH) {
     if (state->avail_in == 0 && !inputEnded) {
-      const zip_int64_t n = zip_fread(file, in.data(), in.size());
+      const zip_int64_t n = zip_fread(file, in.get(), kIn);
       if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
       inputEnded = n == 0;
-      state->next_in = in.data();
+      state->next_in = in.get();
       state->avail_in = static_cast<uint32_t>(n);
     }
     const uint32_t before = state->avail_in;
-    state->next_out = out.data();
-    state->avail_out = static_cast<uint32_t>(out.size());
+    state->next_out = out.get();
+    state->avail_out = static_cast<uint32_t>(kOut);
     if (isal_inflate(state.get()) < 0) Corrupt(std::string(part) + ": bad deflate data");
-    const size_t n = out.size() - state->avail_out;
+    const size_t n = kOut - state->avail_out;
     if (n == 0 && state->avail_in == before && state->block_state != ISAL_BLOCK_FINISH)
       Corrupt(std::string(part) + (inputEnded ? ": cut off" : ": bad deflate data"));
     CountInflated(n, done, inflated);
     if (done > st.size) Corrupt(std::string(part) + ": longer than its stated size");
-    if (n > 0 && !sink(reinterpret_cast<char*>(out.data()), n)) return;
+    if (n > 0 && !sink(reinterpret_cast<char*>(out.get()), n)) return;
   }
   if (done != st.size) Corrupt(std::string(part) + ": shorter than its stated size");
   if (state->crc != st.crc) Corrupt(std::string(part) + ": CRC error");

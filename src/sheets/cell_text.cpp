@@ -12,7 +12,7 @@ namespace tabulon::sheets {
 
 using common::DecimalSeparator;
 using common::Fault;
-using common::AppendNumberText;
+using common::SetNumberText;
 using common::NumberToText;
 namespace err = common::err;
 
@@ -84,8 +84,7 @@ QString CellRenderer::Render(const Cell& cell, const std::string& text, int32_t 
 
 void CellRenderer::Render(const Cell& cell, const std::string& text, int32_t row, QString& out) const {
   if (cell.kind == CellKind::Number) {
-    out.resize(0);  // keeps the capacity
-    AppendNumberText(out, cell.number, separator_);
+    SetNumberText(out, cell.number, separator_);
     return;
   }
   out = Render(cell, text, row);

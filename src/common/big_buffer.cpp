@@ -29,7 +29,7 @@ void Advise(void* p, size_t bytes) {
 #endif
 }
 
-// `bytes` (a multiple of kHuge) of zeroed memory at a 2 MB boundary.
+// `bytes` (a multiple of the page size) of zeroed memory at a 2 MB boundary.
 void* MapAligned(size_t bytes) {
   const size_t span = bytes + kHuge;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -56,7 +56,9 @@ void BigBuffer::Reserve(size_t bytes) {
     capacity_ = bytes;
     return;
   }
-  const size_t size = RoundUp(bytes, kHuge);
+  // Whole 4 KB pages only: a last part short of 2 MB is no huge page, so a
+  // buffer never holds more than a page past what it was asked for.
+  const size_t size = RoundUp(bytes, 4096);
   if (mapped_ == 0) {
     void* p = MapAligned(size);
     if (capacity_ > 0) std::memcpy(p, data_, capacity_);
@@ -78,6 +80,14 @@ void AdviseHugePages(void* p, size_t bytes) {
   const uintptr_t first = (start + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
   const uintptr_t last = (start + bytes) & ~(uintptr_t{kHuge} - 1);
   if (last > first) Advise(reinterpret_cast<void*>(first), last - first);
+}
+
+void ReleaseUnusedPages(void* p, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const uintptr_t last = (start + bytes) & ~(kPage - 1);
+  if (last > first && last - first >= kHuge) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void BigBuffer::Release() {

@@ -2,9 +2,9 @@
 // a full sheet's document are tens of megabytes). Above a megabyte the
 // buffer is mapped directly, aligned to 2 MB and marked for transparent huge
 // pages where the kernel offers them (madvise mode), so that filling it
-// costs one page fault per 2 MB instead of one per 4 KB; it grows by
-// remapping its pages, never by copying them. Smaller buffers come from
-// malloc.
+// costs one page fault per 2 MB instead of one per 4 KB (its last part,
+// short of 2 MB, goes page by page); it grows by remapping its pages, never
+// by copying them. Smaller buffers come from malloc.
 #pragma once
 
 #include <cstddef>
@@ -38,5 +38,8 @@ class BigBuffer {
 // room): the whole 2 MB pages inside [p, p + bytes) are marked for
 // transparent huge pages. Only worth it before they are touched.
 void AdviseHugePages(void* p, size_t bytes);
+// Gives back the pages wholly inside [p, p + bytes), which their owner
+// will not read again (the unused end of such a room, once it is known).
+void ReleaseUnusedPages(void* p, size_t bytes);
 
 }  // namespace tabulon::common

@@ -62,7 +62,14 @@ class ByteWriter {
     at_ = o;
   }
 
-  void Finish() { out_.resize(at_ - begin_); }
+  // Sets the array's size to what was written; of a large room, the pages
+  // past the end that a huge page brought in are given back.
+  void Finish() {
+    out_.resize(at_ - begin_);
+    char* const end = out_.data() + out_.size() + 1;  // past the terminating zero
+    if (end < end_) common::ReleaseUnusedPages(end, static_cast<size_t>(end_ - end));
+    end_ = end - 1;
+  }
 
  private:
   void Grow(size_t n) {

@@ -76,6 +76,9 @@ class DocumentModel {
   bool bold(int32_t row, int32_t column) const { return cells_[Index(row, column)].bold; }
   // Sum of all cell text lengths (for sizing the writers' output).
   int64_t totalTextLength() const { return totalLength_; }
+  // Gives back the memory the text buffer holds past its end (a table is
+  // finished: the writers only read it now). Texts set later still fit.
+  void ReleaseSpareRoom() { texts_.ReleaseSpare(); }
 
   // The preferred width of column `column` in points; unset columns share
   // what the set ones leave of the text width equally.
@@ -121,6 +124,9 @@ class DocumentModel {
     void clear() {
       memory_.Release();
       size_ = 0;
+    }
+    void ReleaseSpare() {
+      common::ReleaseUnusedPages(data() + size_, memory_.capacity() - size_ * sizeof(char16_t));
     }
     // Appends `n` units and returns where they go.
     char16_t* Append(size_t n) {

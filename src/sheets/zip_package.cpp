@@ -78,6 +78,9 @@ ZipPackage::~ZipPackage() {
 
 namespace {
 
+// Inflated bytes handed to a sink at a time.
+constexpr size_t kInflateOut = size_t{256} << 10;
+
 // Counts `n` more inflated bytes of a part (`done` so far) and of the whole
 // package; past either cap the workbook is too large.
 void CountInflated(size_t n, uint64_t& done, uint64_t& inflated) {
@@ -96,7 +99,7 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
   isal_inflate_init(state.get());
   state->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the CRC-32 of what comes out
   // Left as they come: inflate and zip_fread write before anything reads.
-  constexpr size_t kIn = size_t{64} << 10, kOut = size_t{256} << 10;
+  constexpr size_t kIn = size_t{64} << 10, kOut = kInflateOut;
   const std::unique_ptr<uint8_t[]> in(new uint8_t[kIn]), out(new uint8_t[kOut]);
   uint64_t done = 0;
   bool inputEnded = false;
@@ -127,6 +130,8 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
 // while the caller's sink parses what came before; a full sheet (60 MB)
 // then costs the time of the parse rather than of inflate and parse.
 constexpr uint64_t kInflateAheadFrom = uint64_t{4} << 20;
+// The most one inflate step hands over.
+constexpr size_t kChunkBytes = kInflateOut;
 
 // Runs `produce` on a second thread, which hands its chunks through a few
 // buffers to `sink` on this one, in order. The sink sees exactly the chunks
@@ -156,7 +161,7 @@ class InflateAhead {
     for (;;) {
       Chunk* chunk = ahead.Take();
       if (chunk == nullptr) break;
-      const bool more = sink(chunk->bytes.data(), chunk->size);
+      const bool more = sink(chunk->bytes.get(), chunk->size);
       ahead.Give(chunk);
       if (!more) return;  // the producer's later failures are nobody's business
     }
@@ -167,29 +172,37 @@ class InflateAhead {
  private:
   static constexpr size_t kChunks = 4;
   struct Chunk {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;
     size_t size = 0;
   };
 
+  // The buffers come from this thread: what the producer's thread allocates
+  // stays in its own heap after the thread has ended.
   InflateAhead() {
-    for (Chunk& c : chunks_) free_.push_back(&c);
+    for (Chunk& c : chunks_) {
+      c.bytes.reset(new char[kChunkBytes]);
+      free_.push_back(&c);
+    }
   }
 
-  // Producer: a copy of the chunk into a free buffer; false once the
-  // consumer has stopped.
+  // Producer: a copy of the chunk into a free buffer (a larger one would go
+  // in pieces, but the inflater hands over no more than a buffer holds);
+  // false once the consumer has stopped.
   bool Put(const char* data, size_t n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
-    if (stopped_) return false;
-    Chunk* c = free_.back();
-    free_.pop_back();
-    lock.unlock();
-    c->bytes.resize(n);
-    std::memcpy(c->bytes.data(), data, n);
-    c->size = n;
-    lock.lock();
-    full_.push_back(c);
-    changed_.notify_all();
+    for (size_t done = 0; done < n;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+      if (stopped_) return false;
+      Chunk* c = free_.back();
+      free_.pop_back();
+      lock.unlock();
+      c->size = std::min(n - done, kChunkBytes);
+      std::memcpy(c->bytes.get(), data + done, c->size);
+      done += c->size;
+      lock.lock();
+      full_.push_back(c);
+      changed_.notify_all();
+    }
     return true;
   }
 

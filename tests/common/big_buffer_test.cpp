@@ -54,6 +54,22 @@ TEST(BigBuffer, MappedMemoryStartsOnAHugePageBoundary) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % (size_t{2} << 20), 0u);
 }
 
+// The unused end given back: what lies before it stays, the end reads as
+// zero and takes bytes again.
+TEST(BigBuffer, UnusedPagesGivenBackKeepWhatLiesBefore) {
+  BigBuffer b;
+  const size_t size = size_t{8} << 20, used = (size_t{3} << 20) + 123;
+  b.Reserve(size);
+  Fill(b, 0, size);
+  ReleaseUnusedPages(static_cast<uint8_t*>(b.data()) + used, size - used);
+  const auto* p = static_cast<const uint8_t*>(b.data());
+  for (size_t i = 0; i < used; ++i) ASSERT_EQ(p[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+  const size_t firstFree = (used + 4095) / 4096 * 4096;
+  for (size_t i = firstFree; i < size; ++i) ASSERT_EQ(p[i], 0) << i;
+  Fill(b, used, size);
+  EXPECT_TRUE(Holds(b, size));
+}
+
 TEST(BigBuffer, AnImpossibleSizeIsABadAlloc) {
   BigBuffer b;
   EXPECT_THROW(b.Reserve(SIZE_MAX - 10), std::bad_alloc);

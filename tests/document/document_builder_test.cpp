@@ -194,6 +194,26 @@ TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
   }
 }
 
+// The text buffer of a finished table gives back its room past the end (the
+// copy does that before it makes the clipboard forms): every text stays, and
+// texts written after it still go in.
+TEST(DocumentBuilder, TextsStayWholeWhenTheSpareRoomIsGivenBack) {
+  document::DocumentModel m;
+  m.CreateTable(200, 5);
+  auto text = [](int r, int c) { return QString(1000 + r * 7 + c, QChar(u'a' + (r + c) % 26)); };
+  for (int r = 1; r <= 200; ++r)
+    for (int c = 1; c <= 5; ++c) m.SetText(r, c, text(r, c));
+  m.ReleaseSpareRoom();
+  for (int r = 1; r <= 200; ++r)
+    for (int c = 1; c <= 5; ++c) ASSERT_EQ(m.text(r, c).toString(), text(r, c)) << r << "," << c;
+  m.SetText(1, 1, QString(5000, QChar(u'z')));
+  m.ReleaseSpareRoom();
+  m.SetText(200, 5, QString(3000, QChar(u'y')));
+  EXPECT_EQ(m.text(1, 1).toString(), QString(5000, QChar(u'z')));
+  EXPECT_EQ(m.text(200, 5).toString(), QString(3000, QChar(u'y')));
+  EXPECT_EQ(m.text(100, 3).toString(), text(100, 3));
+}
+
 TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
   document::DocumentBuilder b;
   common::Steps at;

@@ -31,6 +31,7 @@ void Advise(void* p, size_t bytes) {
 
 // `bytes` (a multiple of the page size) of zeroed memory at a 2 MB boundary.
 void* MapAligned(size_t bytes) {
+  if (bytes > SIZE_MAX - kHuge) throw std::bad_alloc();
   const size_t span = bytes + kHuge;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();

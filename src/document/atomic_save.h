@@ -19,8 +19,9 @@ void SaveFileAtomically(const QString& path, const char* data, int64_t size);
 // The same with the bytes written by `write` into the temporary file, given
 // as a stream open for writing and seeking; `write` returns an empty string,
 // or the reason its writing failed. An exception from `write` also leaves the
-// target as it was. The disk starts writing the file while it is being made,
-// so that the final sync has little left to wait for.
+// target as it was. The file is written on a thread of its own while it is
+// made, and the disk starts writing it back as it grows, so that little is
+// left unwritten when it takes the target's place.
 void SaveFileAtomically(const QString& path, const std::function<QString(FILE* out)>& write);
 
 }  // namespace tabulon::document

@@ -5,10 +5,10 @@
 // as given; only the writers encode them for their formats.
 #pragma once
 
+#include "common/big_buffer.h"
+
 #include <QString>
 #include <QStringView>
-
-#include "common/big_buffer.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -1,5 +1,6 @@
 #include "sheets/zip_package.h"
 
+#include "common/big_buffer.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xml_stream.h"
 
@@ -161,7 +162,7 @@ class InflateAhead {
     for (;;) {
       Chunk* chunk = ahead.Take();
       if (chunk == nullptr) break;
-      const bool more = sink(chunk->bytes.get(), chunk->size);
+      const bool more = sink(chunk->bytes, chunk->size);
       ahead.Give(chunk);
       if (!more) return;  // the producer's later failures are nobody's business
     }
@@ -172,16 +173,17 @@ class InflateAhead {
  private:
   static constexpr size_t kChunks = 4;
   struct Chunk {
-    std::unique_ptr<char[]> bytes;
+    char* bytes = nullptr;
     size_t size = 0;
   };
 
-  // The buffers come from this thread: what the producer's thread allocates
-  // stays in its own heap after the thread has ended.
+  // The buffers are one mapping of their own, given back whole at the end
+  // (from malloc they would stay in a heap, the producer's or this one's).
   InflateAhead() {
-    for (Chunk& c : chunks_) {
-      c.bytes.reset(new char[kChunkBytes]);
-      free_.push_back(&c);
+    pool_.Reserve(kChunks * kChunkBytes);
+    for (size_t i = 0; i < kChunks; ++i) {
+      chunks_[i].bytes = static_cast<char*>(pool_.data()) + i * kChunkBytes;
+      free_.push_back(&chunks_[i]);
     }
   }
 
@@ -197,7 +199,7 @@ class InflateAhead {
       free_.pop_back();
       lock.unlock();
       c->size = std::min(n - done, kChunkBytes);
-      std::memcpy(c->bytes.get(), data + done, c->size);
+      std::memcpy(c->bytes, data + done, c->size);
       done += c->size;
       lock.lock();
       full_.push_back(c);
@@ -231,6 +233,7 @@ class InflateAhead {
     if (producer_.joinable()) producer_.join();
   }
 
+  common::BigBuffer pool_;
   std::array<Chunk, kChunks> chunks_;
   std::vector<Chunk*> free_;
   std::deque<Chunk*> full_;

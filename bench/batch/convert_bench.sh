@@ -4,7 +4,7 @@
 # floor (floor.cpp: read, inflate, find each <v>, re-format, write as many
 # bytes, sync), five pairs after a warm-up. Each line gives the wall time,
 # user and system time, peak memory and page faults of both, and the ratio
-# of the wall times; quote the medians.
+# of the wall times; the last line their medians.
 #
 # usage: convert_bench.sh [PATH/TO/tabulon-convert] [PATH/TO/floor] [COUNT] [FORMAT]
 set -euo pipefail
@@ -25,6 +25,8 @@ seconds() {  # h:mm:ss or m:ss.ss -> seconds
   awk -F: '{ s = 0; for (i = 1; i <= NF; ++i) s = s * 60 + $i; printf "%.3f", s }' <<<"$1"
 }
 
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+walls=() floors=() ratios=() faults=() peaks=()
 for run in 0 1 2 3 4 5; do
   LC_ALL=ru_RU.UTF-8 /usr/bin/time -v "$bin" --format "$format" --output "$work/out.$format" "$work/values.xlsx" \
     >/dev/null 2>"$work/time.txt" || { cat "$work/time.txt" >&2; exit 1; }
@@ -41,4 +43,10 @@ for run in 0 1 2 3 4 5; do
        "peak $(( $(field 'Maximum resident set size (kbytes)' "$work/floor.txt") / 1024 )) MB" \
        "faults $(field 'Minor (reclaiming a frame) page faults' "$work/floor.txt") | ratio" \
        "$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.2f", a / b }') | document $size bytes"
+  walls+=("$t") floors+=("$f") ratios+=("$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.3f", a / b }')")
+  faults+=("$(field 'Minor (reclaiming a frame) page faults' "$work/time.txt")")
+  peaks+=("$(( $(field 'Maximum resident set size (kbytes)' "$work/time.txt") / 1024 ))")
 done
+echo "median: tabulon-convert wall $(printf '%s\n' "${walls[@]}" | median)s peak $(printf '%s\n' "${peaks[@]}" | median) MB" \
+     "faults $(printf '%s\n' "${faults[@]}" | median) | floor wall $(printf '%s\n' "${floors[@]}" | median)s" \
+     "| ratio $(printf '%s\n' "${ratios[@]}" | median)"

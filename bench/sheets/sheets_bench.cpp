@@ -70,6 +70,31 @@ void ReadWholeColumnOf(benchmark::State& state, const Book& book) {
 }
 void ReadWholeColumn(benchmark::State& state) { ReadWholeColumnOf(state, kXlsx); }
 BENCHMARK(ReadWholeColumn)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same with every text rendered into one reused buffer, as the run's
+// loop over the data rows now asks for it.
+void ReadWholeColumnIntoOneBuffer(benchmark::State& state) {
+  if (!HaveWorkbook(state, kXlsx)) return;
+  const QString path = QString::fromStdString(kXlsx.path);
+  int64_t rows = 0;
+  size_t chars = 0;
+  QString text;
+  for (auto _ : state) {
+    tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+    tabulon::common::Steps at;
+    const int32_t count = OpenAndCountValues(source, path, at);
+    for (int32_t row = 1; row <= count; ++row) {
+      source.CellText(row, text);
+      chars += static_cast<size_t>(text.size());
+    }
+    source.CloseWorkbook(at);
+    source.ShutDown();
+    rows += count;
+  }
+  benchmark::DoNotOptimize(chars);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ReadWholeColumnIntoOneBuffer)->Unit(benchmark::kMillisecond)->MinTime(3);
 // The same column as an OpenDocument spreadsheet (content.xml: 200 MB).
 void ReadWholeColumnOds(benchmark::State& state) { ReadWholeColumnOf(state, kOds); }
 BENCHMARK(ReadWholeColumnOds)->Unit(benchmark::kMillisecond)->MinTime(3);

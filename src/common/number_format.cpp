@@ -264,6 +264,24 @@ void AppendNumberText(QString& out, double value, QChar decimalSeparator) {
   out.append(reinterpret_cast<const QChar*>(buf.units.data()), buf.size);
 }
 
+void SetNumberText(QString& out, double value, QChar decimalSeparator) {
+  if (out.capacity() < kShortRoom || !out.isDetached()) {
+    QString own;
+    own.reserve(2 * kShortRoom);
+    out.swap(own);
+  }
+  out.resize(kShortRoom);
+  const int n = WriteShortGeneral(value, decimalSeparator.unicode(), reinterpret_cast<char16_t*>(out.data()));
+  if (n >= 0) {
+    out.resize(n);
+    return;
+  }
+  UnitBuffer buf;
+  WriteGeneral(buf, value, decimalSeparator, 15, 14);
+  out.resize(buf.size);
+  std::copy(buf.units.data(), buf.units.data() + buf.size, reinterpret_cast<char16_t*>(out.data()));
+}
+
 QString SingleToText(float value, QChar decimalSeparator) {
   UnitBuffer buf;
   WriteGeneral(buf, value, decimalSeparator, 7, 6);

@@ -36,6 +36,10 @@ QString NumberToText(double value, QChar decimalSeparator);
 // Appends NumberToText(value) to `out`; the fast form for per-cell work.
 void AppendNumberText(QString& out, double value, QChar decimalSeparator);
 
+// `out` becomes NumberToText(value), written straight into its buffer when
+// it is its own and has room (the form for a loop that reuses one string).
+void SetNumberText(QString& out, double value, QChar decimalSeparator);
+
 // A single-precision number as text: 7 significant digits, plain notation for
 // powers of ten -4 … 6, exponent notation otherwise.
 QString SingleToText(float value, QChar decimalSeparator);

@@ -9,7 +9,9 @@
 
 namespace tabulon::document {
 
-inline void AppendInt(QByteArray& out, int64_t v) {
+// `Out`: a QByteArray, or a ByteWriter with room for 20 bytes.
+template <class Out>
+inline void AppendInt(Out& out, int64_t v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr - buf);

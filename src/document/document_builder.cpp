@@ -11,6 +11,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <exception>
+#include <future>
 
 namespace tabulon::document {
 
@@ -167,7 +169,7 @@ void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm, Steps& at) 
 
 void DocumentBuilder::CopyDocument(int32_t rows, Clipboard& clipboard, Steps& at) {
   at(102);
-  Document();
+  Document().ReleaseSpareRoom();  // the forms about to be made are far larger
   at(103);
   clipboard.SetTable(Payload());
   at(104);
@@ -178,9 +180,22 @@ void DocumentBuilder::CopyDocument(int32_t rows, Clipboard& clipboard, Steps& at
 ClipboardPayload DocumentBuilder::Payload() const {
   ClipboardPayload payload;
   if (!model_) return payload;
-  payload.rtf = document::WriteRtf(*model_);
-  payload.html = document::WriteHtml(*model_);
-  payload.text = document::WriteText(*model_);
+  // The forms read the finished model and nothing else: the HTML is made on
+  // a thread of its own while this one makes the RTF and the text, which
+  // take about as long together. A failure of either side (out of memory)
+  // is raised here once both ended.
+  const DocumentModel& model = *model_;
+  auto html = std::async(std::launch::async, [&model] { return document::WriteHtml(model); });
+  std::exception_ptr failure;
+  try {
+    payload.rtf = document::WriteRtf(model);
+    payload.text = document::WriteText(model);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  html.wait();
+  if (failure) std::rethrow_exception(failure);
+  payload.html = html.get();
   return payload;
 }
 

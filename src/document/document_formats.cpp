@@ -18,9 +18,10 @@ void SaveBytes(const QString& path, const QByteArray& bytes) {
   SaveFileAtomically(path, bytes.constData(), bytes.size());
 }
 
+// Written into the file as it is made: a full sheet's .doc (47 MB) never
+// exists whole in memory.
 void SaveDoc(const DocumentModel& model, const QString& path) {
-  const DocBytes bytes = EncodeDoc(model);
-  SaveFileAtomically(path, bytes.data(), bytes.size());
+  SaveFileAtomically(path, [&model](FILE* out) { return WriteDocFile(model, out); });
 }
 
 // A .docm name needs the macro-enabled content type to open.

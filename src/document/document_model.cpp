@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace tabulon::document {
 
@@ -16,10 +18,14 @@ int32_t DocumentModel::rightPaddingTwips() const { return PointsToTwips(rightPad
 int32_t DocumentModel::textWidthTwips() const { return kPageWidthTwips - leftMarginTwips() - rightMarginTwips(); }
 
 void DocumentModel::CreateTable(int32_t rows, int32_t columns) {
-  std::vector<Cell> cells(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-  cells_.swap(cells);
+  const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+  if (count > SIZE_MAX / sizeof(Cell)) throw std::bad_alloc();
+  cellMemory_.Release();
+  cells_ = nullptr;
+  rows_ = columns_ = 0;
+  cellMemory_.Reserve(count * sizeof(Cell));
+  cells_ = static_cast<Cell*>(cellMemory_.data());
   texts_.clear();
-  texts_.shrink_to_fit();
   totalLength_ = 0;
   rows_ = rows;
   columns_ = columns;
@@ -32,13 +38,19 @@ void DocumentModel::SetText(int32_t row, int32_t column, QStringView text) {
   const auto length = static_cast<int32_t>(text.size());
   if (length <= cell.length) {
     // Fits where the old text was (the usual case of a rewrite): reuse it.
-    std::copy(text.utf16(), text.utf16() + length, texts_.begin() + cell.offset);
+    std::copy(text.utf16(), text.utf16() + length, texts_.data() + cell.offset);
   } else {
     cell.offset = static_cast<int64_t>(texts_.size());
-    texts_.insert(texts_.end(), text.utf16(), text.utf16() + length);
+    std::copy(text.utf16(), text.utf16() + length, texts_.Append(static_cast<size_t>(length)));
   }
   cell.length = length;
   totalLength_ += length;
+}
+
+void DocumentModel::Units::Grow(size_t more) {
+  const size_t needed = size_ + more;
+  if (needed < size_ || needed > SIZE_MAX / sizeof(char16_t) / 2) throw std::bad_alloc();
+  memory_.Reserve(std::max({needed, size_ * 2, size_t{4096}}) * sizeof(char16_t));
 }
 
 void DocumentModel::SetBold(int32_t row, int32_t column) { cells_[Index(row, column)].bold = true; }

@@ -5,10 +5,13 @@
 // as given; only the writers encode them for their formats.
 #pragma once
 
+#include "common/big_buffer.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace tabulon::document {
@@ -80,6 +83,9 @@ class DocumentModel {
   bool bold(int32_t row, int32_t column) const { return cells_[Index(row, column)].bold; }
   // Sum of all cell text lengths (for sizing the writers' output).
   int64_t totalTextLength() const { return totalLength_; }
+  // Gives back the memory the text buffer holds past its end (a table is
+  // finished: the writers only read it now). Texts set later still fit.
+  void ReleaseSpareRoom() { texts_.ReleaseSpare(); }
 
   // The preferred width of column `column` in points; unset columns share
   // what the set ones leave of the text width equally.
@@ -93,10 +99,11 @@ class DocumentModel {
 
  private:
   struct Cell {
-    int64_t offset = 0;
-    int32_t length = 0;
-    bool bold = false;
+    int64_t offset;
+    int32_t length;
+    bool bold;
   };
+  static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
   size_t Index(int32_t row, int32_t column) const {
     return static_cast<size_t>(row - 1) * static_cast<size_t>(columns_) + static_cast<size_t>(column - 1);
   }
@@ -114,10 +121,40 @@ class DocumentModel {
   float leftPaddingPt_ = 5.4f;
   float rightPaddingPt_ = 5.4f;
 
+  // The texts one after the other, in a buffer that grows without copying
+  // (common::BigBuffer) and whose pages past the end are never touched.
+  class Units {
+   public:
+    const char16_t* data() const { return static_cast<const char16_t*>(memory_.data()); }
+    char16_t* data() { return static_cast<char16_t*>(memory_.data()); }
+    size_t size() const { return size_; }
+    void clear() {
+      memory_.Release();
+      size_ = 0;
+    }
+    void ReleaseSpare() {
+      common::ReleaseUnusedPages(data() + size_, memory_.capacity() - size_ * sizeof(char16_t));
+    }
+    // Appends `n` units and returns where they go.
+    char16_t* Append(size_t n) {
+      if (n > memory_.capacity() / sizeof(char16_t) - size_) Grow(n);
+      char16_t* at = data() + size_;
+      size_ += n;
+      return at;
+    }
+
+   private:
+    void Grow(size_t more);
+    common::BigBuffer memory_;
+    size_t size_ = 0;
+  };
+
   int32_t rows_ = 0;
   int32_t columns_ = 0;
-  std::vector<Cell> cells_;
-  std::vector<char16_t> texts_;
+  // rows × columns cells; zeroed memory is a plain empty cell.
+  common::BigBuffer cellMemory_;
+  Cell* cells_ = nullptr;
+  Units texts_;
   int64_t totalLength_ = 0;
   std::vector<float> widthsPt_;  // < 0: unset
 };

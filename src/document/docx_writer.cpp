@@ -2,6 +2,7 @@
 
 #include "document/ascii_out.h"
 #include "document/atomic_save.h"
+#include "document/byte_writer.h"
 #include "document/cell_text.h"
 #include "document/xml_text.h"
 #include "document/zip_writer.h"
@@ -182,18 +183,23 @@ class DocumentXml {
 
   bool operator()(QByteArray& out) {
     if (out.capacity() < kPiece + (kPiece >> 2)) out.reserve(kPiece + (kPiece >> 2));
+    ByteWriter w(out);
     if (row_ == 0) {
-      out += head_;
+      w.Room(static_cast<size_t>(head_.size()));
+      w.append(head_);
       row_ = 1;
     }
-    while (row_ <= model_.rows() && out.size() < kPiece) {
-      out += rowOpen_;
-      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(out, c);
-      out += kRowEnd;
+    while (row_ <= model_.rows() && w.size() < kPiece) {
+      w.Room(static_cast<size_t>(rowOpen_.size()) + sizeof kRowEnd);
+      w.append(rowOpen_);
+      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, c);
+      w.Room(sizeof kRowEnd);
+      w.append(kRowEnd, sizeof kRowEnd - 1);
       ++row_;
     }
     if (row_ <= model_.rows()) return true;
-    out += tail_;
+    w.Room(static_cast<size_t>(tail_.size()));
+    w.append(tail_);
     return false;
   }
 
@@ -204,24 +210,31 @@ class DocumentXml {
   static constexpr char kPreserve[] = "<w:t xml:space=\"preserve\">";
   static constexpr char kRunEnd[] = "</w:t></w:r></w:p></w:tc>";
 
-  void Cell(QByteArray& out, int32_t column) {
+  void Cell(ByteWriter& w, int32_t column) {
     const QStringView text = model_.text(row_, column);
     const bool bold = model_.bold(row_, column);
-    out += cellOpen_[static_cast<size_t>(column - 1)];
+    bool hasSpace = false;
+    const bool plain = IsPlainXmlAscii(text, hasSpace);
+    if (!plain) {
+      other_.resize(0);
+      Text(other_, text);
+    }
+    w.Room(maxCellOpen_ + sizeof kBoldEmpty + sizeof kBoldRun + sizeof kPreserve + sizeof kRunEnd +
+           static_cast<size_t>(plain ? text.size() : other_.size()));
+    w.append(cellOpen_[static_cast<size_t>(column - 1)]);
     if (text.isEmpty()) {
       // The paragraph mark keeps the bold of an empty bold cell.
-      out += bold ? kBoldEmpty : "<w:p/></w:tc>";
+      w.append(bold ? kBoldEmpty : "<w:p/></w:tc>");
       return;
     }
-    out += bold ? kBoldRun : "<w:p><w:r>";
-    bool hasSpace = false;
-    if (IsPlainXmlAscii(text, hasSpace)) {
-      out += hasSpace ? kPreserve : "<w:t>";
-      AppendAscii(out, text);
+    w.append(bold ? kBoldRun : "<w:p><w:r>");
+    if (plain) {
+      w.append(hasSpace ? kPreserve : "<w:t>");
+      w.AppendAscii(text);
     } else {
-      Text(out, text);
+      w.append(other_);
     }
-    out += kRunEnd;
+    w.append(kRunEnd, sizeof kRunEnd - 1);
   }
 
   // Spaces are kept by xml:space="preserve" on every text element of a cell
@@ -250,6 +263,7 @@ class DocumentXml {
   QByteArray head_, tail_, rowOpen_;
   std::vector<QByteArray> cellOpen_;
   uint64_t maxCellOpen_ = 0;
+  QByteArray other_;  // a cell text that is not plain ASCII, as XML
   int32_t row_ = 0;  // 0: nothing written yet
 };
 

@@ -1,8 +1,10 @@
 #include "common/utf8.h"
 #include "document/ascii_out.h"
+#include "document/byte_writer.h"
 #include "document/cell_text.h"
 #include "document/format_writers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tabulon::document {
@@ -17,9 +19,13 @@ namespace {
 // written as no-break spaces, which every browser and LibreOffice keep. A
 // single blank between two other characters stays a plain space, where a
 // long text may still wrap.
+// Every code unit takes at most kMostPerUnit bytes (a pending blank's
+// "&nbsp;" and "&quot;"), and the end of a cell 6 more.
+constexpr size_t kMostPerUnit = 12;
+
 class HtmlText {
  public:
-  explicit HtmlText(QByteArray& out) : out_(out) {}
+  explicit HtmlText(ByteWriter& out) : out_(out) {}
   void operator()(char16_t c) {
     if (pendingHigh_) {
       const char16_t high = pendingHigh_;
@@ -85,7 +91,7 @@ class HtmlText {
 
   void Utf8(char32_t u) { AppendUtf8(out_, u); }
 
-  QByteArray& out_;
+  ByteWriter& out_;
   char16_t pendingHigh_ = 0;
   bool pendingBlank_ = false;
   // At the start of the cell or of a line, or after a tab: a blank here
@@ -93,7 +99,23 @@ class HtmlText {
   bool afterWhiteSpace_ = true;
 };
 
-void AppendCellText(QByteArray& out, QStringView text) {
+// Whether every unit is printable ASCII that HTML takes as it is: no blank
+// (the no-break rule), no markup character.
+bool IsPlainHtml(QStringView text) {
+  for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) {
+    const char16_t c = *p;
+    if (c <= 0x20 || c >= 0x7F || c == u'&' || c == u'<' || c == u'>' || c == u'"') return false;
+  }
+  return true;
+}
+
+void AppendCellText(ByteWriter& out, QStringView text) {
+  if (IsPlainHtml(text)) {  // the usual value: digits and a point
+    char* o = out.cursor();
+    for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) *o++ = static_cast<char>(*p);
+    out.set_cursor(o);
+    return;
+  }
   HtmlText put(out);
   if (IsPlainCellText(text)) {
     for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) put(*p);
@@ -156,15 +178,28 @@ QByteArray WriteHtml(const DocumentModel& model) {
     out += "width:";
     AppendPoints(out, edges.back() / 20.0, 2);
     out += "pt;" + font + "\">\n" + cols;
-    for (int32_t row = 1; row <= model.rows(); ++row) {
-      out += "<tr>";
-      for (int32_t column = 1; column <= model.columns(); ++column) {
-        const bool bold = model.bold(row, column);
-        out += bold ? openBold[static_cast<size_t>(column - 1)] : open[static_cast<size_t>(column - 1)];
-        AppendCellText(out, model.text(row, column));
-        out += bold ? "</b></td>" : "</td>";
+    {
+      ByteWriter w(out);
+      qsizetype longestOpen = 0;
+      for (const QByteArray& tag : openBold) longestOpen = std::max(longestOpen, tag.size());
+      for (int32_t row = 1; row <= model.rows(); ++row) {
+        w.Room(4);
+        w.append("<tr>", 4);
+        for (int32_t column = 1; column <= model.columns(); ++column) {
+          const QStringView text = model.text(row, column);
+          w.Room(static_cast<size_t>(longestOpen) + static_cast<size_t>(text.size()) * kMostPerUnit + 16);
+          const bool bold = model.bold(row, column);
+          w.append(bold ? openBold[static_cast<size_t>(column - 1)] : open[static_cast<size_t>(column - 1)]);
+          AppendCellText(w, text);
+          if (bold) {
+            w.append("</b></td>", 9);
+          } else {
+            w.append("</td>", 5);
+          }
+        }
+        w.Room(6);
+        w.append("</tr>\n", 6);
       }
-      out += "</tr>\n";
     }
     out += "</table>\n";
   }

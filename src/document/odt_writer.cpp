@@ -2,6 +2,7 @@
 
 #include "document/ascii_out.h"
 #include "document/atomic_save.h"
+#include "document/byte_writer.h"
 #include "document/cell_text.h"
 #include "document/xml_text.h"
 #include "document/zip_writer.h"
@@ -174,27 +175,33 @@ class ContentXml {
 
   bool operator()(QByteArray& out) {
     if (out.capacity() < kPiece + (kPiece >> 2)) out.reserve(kPiece + (kPiece >> 2));
+    ByteWriter w(out);
     if (row_ == 0) {
-      out += head_;
+      w.Room(static_cast<size_t>(head_.size()));
+      w.append(head_);
       row_ = 1;
     }
-    while (row_ <= model_.rows() && out.size() < kPiece) {
+    static constexpr char kTableName[] = "<table:table table:name=\"Таблица";
+    while (row_ <= model_.rows() && w.size() < kPiece) {
       const bool first = (row_ - 1) % rowsPerTable_ == 0;
+      w.Room(sizeof kTableName + 64 + static_cast<size_t>(columns_.size()) + sizeof kRowOpen);
       if (first) {
-        out += "<table:table table:name=\"Таблица";
-        AppendInt(out, (row_ - 1) / rowsPerTable_ + 1);
-        out += "\" table:style-name=\"T\">";
-        out += columns_;
+        w.append(kTableName, sizeof kTableName - 1);
+        AppendInt(w, (row_ - 1) / rowsPerTable_ + 1);
+        w.append("\" table:style-name=\"T\">");
+        w.append(columns_);
       }
-      out += kRowOpen;
+      w.append(kRowOpen, sizeof kRowOpen - 1);
       const bool continued = first && row_ > 1;
-      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(out, c, continued);
-      out += kRowEnd;
-      if (row_ % rowsPerTable_ == 0 || row_ == model_.rows()) out += kTableEnd;
+      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, c, continued);
+      w.Room(sizeof kRowEnd + sizeof kTableEnd);
+      w.append(kRowEnd, sizeof kRowEnd - 1);
+      if (row_ % rowsPerTable_ == 0 || row_ == model_.rows()) w.append(kTableEnd, sizeof kTableEnd - 1);
       ++row_;
     }
     if (row_ <= model_.rows()) return true;
-    out += tail_;
+    w.Room(static_cast<size_t>(tail_.size()));
+    w.append(tail_);
     return false;
   }
 
@@ -206,22 +213,30 @@ class ContentXml {
   static constexpr char kBoldOpen[] = "<text:p text:style-name=\"PB\">";
   static constexpr char kCellEnd[] = "</text:p></table:table-cell>";
 
-  void Cell(QByteArray& out, int32_t column, bool continued) {
+  void Cell(ByteWriter& w, int32_t column, bool continued) {
+    static constexpr char kBoldEmpty[] = "<text:p text:style-name=\"PB\"/></table:table-cell>";
     const QStringView text = model_.text(row_, column);
     const bool bold = model_.bold(row_, column);
-    out += continued ? kContinuedCell : "<table:table-cell>";
+    bool hasSpace = false;
+    const bool plain = IsPlainXmlAscii(text, hasSpace) && !hasSpace;
+    if (!plain) {
+      other_.resize(0);
+      Text(other_, text);
+    }
+    w.Room(sizeof kContinuedCell + sizeof kBoldEmpty + sizeof kBoldOpen + sizeof kCellEnd +
+           static_cast<size_t>(plain ? text.size() : other_.size()));
+    w.append(continued ? kContinuedCell : "<table:table-cell>");
     if (text.isEmpty()) {
-      out += bold ? "<text:p text:style-name=\"PB\"/></table:table-cell>" : "<text:p/></table:table-cell>";
+      w.append(bold ? kBoldEmpty : "<text:p/></table:table-cell>");
       return;
     }
-    out += bold ? kBoldOpen : "<text:p>";
-    bool hasSpace = false;
-    if (IsPlainXmlAscii(text, hasSpace) && !hasSpace) {
-      AppendAscii(out, text);
+    w.append(bold ? kBoldOpen : "<text:p>");
+    if (plain) {
+      w.AppendAscii(text);
     } else {
-      Text(out, text);
+      w.append(other_);
     }
-    out += kCellEnd;
+    w.append(kCellEnd, sizeof kCellEnd - 1);
   }
 
   // A reader drops a space that begins a paragraph and every space after
@@ -271,6 +286,7 @@ class ContentXml {
   const int32_t rowsPerTable_;
   QByteArray head_, tail_, columns_;
   std::u16string shown_;
+  QByteArray other_;  // a cell text that is not plain ASCII without blanks, as XML
   int32_t row_ = 0;  // 0: nothing written yet
 };
 

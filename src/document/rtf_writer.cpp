@@ -1,4 +1,5 @@
 #include "document/ascii_out.h"
+#include "document/byte_writer.h"
 #include "document/cell_text.h"
 #include "document/doc/doc_writer.h"
 #include "document/format_writers.h"
@@ -9,9 +10,12 @@ namespace tabulon::document {
 
 namespace {
 
+// Every character takes at most kMostPerCharacter bytes ("\\u-32768?").
+constexpr size_t kMostPerCharacter = 9;
+
 class RtfText {
  public:
-  explicit RtfText(QByteArray& out) : out_(out) {}
+  explicit RtfText(ByteWriter& out) : out_(out) {}
   void operator()(char16_t c) {
     if (c >= 0x20 && c < 0x80) {
       if (c == u'\\' || c == u'{' || c == u'}') out_.append('\\');
@@ -28,13 +32,25 @@ class RtfText {
   }
 
  private:
-  QByteArray& out_;
+  ByteWriter& out_;
 };
 
-void AppendCellText(QByteArray& out, QStringView text) {
+void AppendCellText(ByteWriter& out, QStringView text) {
   RtfText put(out);
   if (IsPlainCellText(text)) {
-    for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) put(*p);
+    // Printable ASCII but the three RTF specials goes straight in.
+    const char16_t* p = text.utf16();
+    const char16_t* const e = p + text.size();
+    while (p < e) {
+      char* o = out.cursor();
+      for (; p < e; ++p) {
+        const char16_t c = *p;
+        if (c >= 0x80 || c == u'\\' || c == u'{' || c == u'}') break;
+        *o++ = static_cast<char>(c);
+      }
+      out.set_cursor(o);
+      if (p < e) put(*p++);
+    }
   } else {
     VisitCellText(text, put);
   }
@@ -115,22 +131,29 @@ QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
   out += "\\margb";
   AppendInt(out, DocumentModel::kBottomMarginTwips);
   out += "\\deflang1049\\widowctrl\n";
-  for (int32_t row = 1; row <= model.rows(); ++row) {
-    if (row > 1 && (row - 1) % rowsPerTable == 0) {
-      // A hidden 1-pt paragraph ends one table and the next begins.
-      out += "\\pard\\plain\\f0\\fs2\\v\\par\n";
-      out += continuedStart;
-    } else {
-      out += rowStart;
+  {
+    ByteWriter w(out);
+    static constexpr char kSplit[] = "\\pard\\plain\\f0\\fs2\\v\\par\n";
+    for (int32_t row = 1; row <= model.rows(); ++row) {
+      w.Room(sizeof kSplit + static_cast<size_t>(std::max(rowStart.size(), continuedStart.size())) + 8);
+      if (row > 1 && (row - 1) % rowsPerTable == 0) {
+        // A hidden 1-pt paragraph ends one table and the next begins.
+        w.append(kSplit, sizeof kSplit - 1);
+        w.append(continuedStart);
+      } else {
+        w.append(rowStart);
+      }
+      for (int32_t column = 1; column <= model.columns(); ++column) {
+        const QStringView text = model.text(row, column);
+        w.Room(static_cast<size_t>(text.size()) * kMostPerCharacter + 16);
+        const bool bold = model.bold(row, column);
+        if (bold) w.append("{\\b ", 4);
+        AppendCellText(w, text);
+        if (bold) w.append('}');
+        w.append("\\cell ", 6);
+      }
+      w.append("\\row\n", 5);
     }
-    for (int32_t column = 1; column <= model.columns(); ++column) {
-      const bool bold = model.bold(row, column);
-      if (bold) out += "{\\b ";
-      AppendCellText(out, model.text(row, column));
-      if (bold) out += '}';
-      out += "\\cell ";
-    }
-    out += "\\row\n";
   }
   out += "\\pard" + chars + align + "\\par}";
   return out;

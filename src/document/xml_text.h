@@ -107,12 +107,4 @@ inline bool IsPlainXmlAscii(QStringView text, bool& hasSpace) {
   return true;
 }
 
-// Appends plain ASCII (see IsPlainXmlAscii) byte for byte.
-inline void AppendAscii(QByteArray& out, QStringView text) {
-  const qsizetype at = out.size();
-  out.resize(at + text.size());
-  char* dst = out.data() + at;
-  for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) *dst++ = static_cast<char>(*p);
-}
-
 }  // namespace tabulon::document

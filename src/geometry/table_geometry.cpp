@@ -46,8 +46,23 @@ int32_t SourceRow(int32_t j, int32_t i, double n) {
 }
 
 QString ValueText(QString cellText) {
-  cellText.replace(u',', u'.');
+  MakeValueText(cellText);
   return cellText;
+}
+
+void MakeValueText(QString& text) {
+  // A plain loop: a value is a few characters, far fewer than the setup of
+  // QString::replace costs.
+  const auto* const begin = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = begin + text.size();
+  const char16_t* p = begin;
+  while (p < end && *p != u',') ++p;
+  if (p == end) return;
+  const qsizetype first = p - begin;
+  QChar* d = text.data();  // detaches a shared text
+  for (qsizetype i = first; i < text.size(); ++i) {
+    if (d[i] == u',') d[i] = u'.';
+  }
 }
 
 double ColumnWidth(double n) {

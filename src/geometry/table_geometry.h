@@ -35,6 +35,9 @@ QString LabelText(int32_t j, double n, QChar decimalSeparator);
 int32_t SourceRow(int32_t j, int32_t i, double n);
 // The cell text with every ',' replaced by '.'.
 QString ValueText(QString cellText);
+// The same in place: `text` becomes its value text (its buffer is only
+// copied when it is shared and holds a comma).
+void MakeValueText(QString& text);
 // The accumulated width in cm: the largest W = 0.05 + 0.05 + … with
 // W × (N + 1) ≤ 17.5, stepping exactly as the table layout always has.
 double ColumnWidth(double n);

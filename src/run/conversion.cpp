@@ -88,7 +88,7 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   using geometry::LastValueIndex;
   using geometry::ProgressText;
   using geometry::SourceRow;
-  using geometry::ValueText;
+  using geometry::MakeValueText;
 
   document::DocumentBuilder& builder = ports.builder;
   sheets::SpreadsheetSource& source = ports.source;
@@ -124,6 +124,7 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
 
   at(82);
   const int32_t lastRow = r - 1;
+  QString cellText;  // one buffer for every value's text
   for (int32_t j = 0; j <= lastRow; ++j) {
     at(83);
     ports.events.ProcessPendingEvents();
@@ -146,8 +147,9 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
       at(88);
       const int32_t k = SourceRow(j, i, n);
       at(89);
-      QString t = source.CellText(k);
-      builder.SetCellText(j + 2, i + 2, ValueText(std::move(t)));
+      source.CellText(k, cellText);
+      MakeValueText(cellText);
+      builder.SetCellText(j + 2, i + 2, cellText);
       at(90);
     }
     at(91);

@@ -12,6 +12,7 @@ namespace tabulon::sheets {
 
 using common::DecimalSeparator;
 using common::Fault;
+using common::SetNumberText;
 using common::NumberToText;
 namespace err = common::err;
 
@@ -79,6 +80,14 @@ QString CellRenderer::Render(const Cell& cell, const std::string& text, int32_t 
     case CellKind::NoResult: Check(cell, text, row); break;
   }
   return QString();
+}
+
+void CellRenderer::Render(const Cell& cell, const std::string& text, int32_t row, QString& out) const {
+  if (cell.kind == CellKind::Number) {
+    SetNumberText(out, cell.number, separator_);
+    return;
+  }
+  out = Render(cell, text, row);
 }
 
 QString CellRenderer::FormatDate(int year, int month, int day, int dayOfWeek) const {

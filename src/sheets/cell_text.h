@@ -15,6 +15,9 @@ class CellRenderer {
  public:
   CellRenderer(const QLocale& locale, bool date1904);
   QString Render(const Cell& cell, const std::string& text, int32_t row) const;
+  // The same text into `out`, whose buffer is reused when it is its own: a
+  // number costs no allocation.
+  void Render(const Cell& cell, const std::string& text, int32_t row, QString& out) const;
   // Raises the cell's fault, if it has one.
   static void Check(const Cell& cell, const std::string& text, int32_t row);
 

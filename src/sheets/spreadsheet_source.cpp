@@ -186,16 +186,33 @@ const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
 
 }  // namespace
 
-QString SpreadsheetSource::CellText(int32_t row) {
-  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  if (cell.kind != sheets::CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
-  WorkbookColumn& c = *column_;
+namespace {
+
+// The text of a text cell; a shared string met again costs no conversion.
+const QString& TextOf(WorkbookColumn& c, const sheets::Cell& cell) {
   if (cell.offset != c.lastOffset || cell.length != c.lastLength) {
     c.lastText = QString::fromUtf8(c.store.text().data() + cell.offset, cell.length);
     c.lastOffset = cell.offset;
     c.lastLength = cell.length;
   }
   return c.lastText;
+}
+
+}  // namespace
+
+QString SpreadsheetSource::CellText(int32_t row) {
+  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  if (cell.kind != sheets::CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
+  return TextOf(*column_, cell);
+}
+
+void SpreadsheetSource::CellText(int32_t row, QString& out) {
+  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  if (cell.kind != sheets::CellKind::Text) {
+    column_->renderer->Render(cell, column_->store.text(), row, out);
+    return;
+  }
+  out = TextOf(*column_, cell);
 }
 
 bool SpreadsheetSource::CellIsEmpty(int32_t row) {

@@ -44,6 +44,9 @@ class SpreadsheetSource {
   // locale's short date (and time). An error value is a type mismatch (13);
   // a formula saved without its result is a failure that says so.
   QString CellText(int32_t row);
+  // The same text into `out`, reusing its buffer (the form for a loop over
+  // every row).
+  void CellText(int32_t row, QString& out);
 
   // The same test as CellText(row).isEmpty() (raising the same faults),
   // without building the text.

@@ -1,5 +1,6 @@
 #include "sheets/zip_package.h"
 
+#include "common/big_buffer.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
 #include "sheets/xml_stream.h"
@@ -7,7 +8,15 @@
 #include <isa-l/igzip_lib.h>
 #include <zip.h>
 
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tabulon::sheets {
 
@@ -75,6 +84,9 @@ ZipPackage::~ZipPackage() {
 
 namespace {
 
+// Inflated bytes handed to a sink at a time.
+constexpr size_t kInflateOut = size_t{256} << 10;
+
 // Counts `n` more inflated bytes of a part (`done` so far) and of the whole
 // package; past either cap the workbook is too large.
 void CountInflated(size_t n, uint64_t& done, uint64_t& inflated) {
@@ -92,31 +104,151 @@ void InflateDeflated(zip_file_t* file, const zip_stat_t& st, std::string_view pa
   auto state = std::make_unique<inflate_state>();
   isal_inflate_init(state.get());
   state->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the CRC-32 of what comes out
-  std::vector<uint8_t> in(size_t{64} << 10), out(size_t{256} << 10);
+  // Left as they come: inflate and zip_fread write before anything reads.
+  constexpr size_t kIn = size_t{64} << 10, kOut = kInflateOut;
+  const std::unique_ptr<uint8_t[]> in(new uint8_t[kIn]), out(new uint8_t[kOut]);
   uint64_t done = 0;
   bool inputEnded = false;
   while (state->block_state != ISAL_BLOCK_FINISH) {
     if (state->avail_in == 0 && !inputEnded) {
-      const zip_int64_t n = zip_fread(file, in.data(), in.size());
+      const zip_int64_t n = zip_fread(file, in.get(), kIn);
       if (n < 0) Corrupt(std::string(part) + ": " + zip_file_strerror(file));
       inputEnded = n == 0;
-      state->next_in = in.data();
+      state->next_in = in.get();
       state->avail_in = static_cast<uint32_t>(n);
     }
     const uint32_t before = state->avail_in;
-    state->next_out = out.data();
-    state->avail_out = static_cast<uint32_t>(out.size());
+    state->next_out = out.get();
+    state->avail_out = static_cast<uint32_t>(kOut);
     if (isal_inflate(state.get()) < 0) Corrupt(std::string(part) + ": bad deflate data");
-    const size_t n = out.size() - state->avail_out;
+    const size_t n = kOut - state->avail_out;
     if (n == 0 && state->avail_in == before && state->block_state != ISAL_BLOCK_FINISH)
       Corrupt(std::string(part) + (inputEnded ? ": cut off" : ": bad deflate data"));
     CountInflated(n, done, inflated);
     if (done > st.size) Corrupt(std::string(part) + ": longer than its stated size");
-    if (n > 0 && !sink(reinterpret_cast<char*>(out.data()), n)) return;
+    if (n > 0 && !sink(reinterpret_cast<char*>(out.get()), n)) return;
   }
   if (done != st.size) Corrupt(std::string(part) + ": shorter than its stated size");
   if (state->crc != st.crc) Corrupt(std::string(part) + ": CRC error");
 }
+
+// Parts at least this large (inflated) are inflated on a thread of their own
+// while the caller's sink parses what came before; a full sheet (60 MB)
+// then costs the time of the parse rather than of inflate and parse.
+constexpr uint64_t kInflateAheadFrom = uint64_t{4} << 20;
+// The most one inflate step hands over.
+constexpr size_t kChunkBytes = kInflateOut;
+
+// Runs `produce` on a second thread, which hands its chunks through a few
+// buffers to `sink` on this one, in order. The sink sees exactly the chunks
+// it would see without the thread: a failure of the producer is raised here
+// after the chunks made before it, and none after the sink has said stop.
+class InflateAhead {
+ public:
+  using Sink = std::function<bool(char*, size_t)>;
+
+  static void Run(const std::function<void(const Sink&)>& produce, const Sink& sink) {
+    InflateAhead ahead;
+    ahead.producer_ = std::thread([&] {
+      try {
+        produce([&](char* data, size_t n) { return ahead.Put(data, n); });
+      } catch (...) {
+        ahead.failure_ = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(ahead.mutex_);
+      ahead.finished_ = true;
+      ahead.changed_.notify_all();
+    });
+    // Stops and joins the producer however this ends (a sink may throw).
+    struct Join {
+      InflateAhead& a;
+      ~Join() { a.Stop(); }
+    } join{ahead};
+    for (;;) {
+      Chunk* chunk = ahead.Take();
+      if (chunk == nullptr) break;
+      const bool more = sink(chunk->bytes, chunk->size);
+      ahead.Give(chunk);
+      if (!more) return;  // the producer's later failures are nobody's business
+    }
+    ahead.Stop();
+    if (ahead.failure_) std::rethrow_exception(ahead.failure_);
+  }
+
+ private:
+  static constexpr size_t kChunks = 4;
+  struct Chunk {
+    char* bytes = nullptr;
+    size_t size = 0;
+  };
+
+  // The buffers are one mapping of their own, given back whole at the end
+  // (from malloc they would stay in a heap, the producer's or this one's).
+  InflateAhead() {
+    pool_.Reserve(kChunks * kChunkBytes);
+    for (size_t i = 0; i < kChunks; ++i) {
+      chunks_[i].bytes = static_cast<char*>(pool_.data()) + i * kChunkBytes;
+      free_.push_back(&chunks_[i]);
+    }
+  }
+
+  // Producer: a copy of the chunk into a free buffer (a larger one would go
+  // in pieces, but the inflater hands over no more than a buffer holds);
+  // false once the consumer has stopped.
+  bool Put(const char* data, size_t n) {
+    for (size_t done = 0; done < n;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+      if (stopped_) return false;
+      Chunk* c = free_.back();
+      free_.pop_back();
+      lock.unlock();
+      c->size = std::min(n - done, kChunkBytes);
+      std::memcpy(c->bytes, data + done, c->size);
+      done += c->size;
+      lock.lock();
+      full_.push_back(c);
+      changed_.notify_all();
+    }
+    return true;
+  }
+
+  // Consumer: the next chunk, or null when the producer has finished.
+  Chunk* Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || finished_; });
+    if (full_.empty()) return nullptr;
+    Chunk* c = full_.front();
+    full_.pop_front();
+    return c;
+  }
+
+  void Give(Chunk* c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(c);
+    changed_.notify_all();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+      changed_.notify_all();
+    }
+    if (producer_.joinable()) producer_.join();
+  }
+
+  common::BigBuffer pool_;
+  std::array<Chunk, kChunks> chunks_;
+  std::vector<Chunk*> free_;
+  std::deque<Chunk*> full_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  std::thread producer_;
+};
 
 }  // namespace
 
@@ -152,6 +284,11 @@ void ZipPackage::Stream(std::string_view part, const std::function<bool(char*, s
   }
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
   if (deflated) {
+    if (st.size >= kInflateAheadFrom) {
+      InflateAhead::Run([&](const InflateAhead::Sink& ahead) { InflateDeflated(file, st, part, inflated_, ahead); },
+                        sink);
+      return;
+    }
     InflateDeflated(file, st, part, inflated_, sink);
     return;
   }

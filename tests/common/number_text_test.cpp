@@ -191,6 +191,23 @@ TEST(NumberTextTest, AppendNumberTextAppends) {
   EXPECT_EQ(out, QStringLiteral("x=2,51E+15"));
 }
 
+// One string reused for values of the short and the general form: each time
+// exactly NumberToText's text; a string shared with another is not written
+// through.
+TEST(NumberTextTest, SetNumberTextReusesOneString) {
+  const double values[] = {37.919, 0, -0.0, 1e15, 123456789012345.0, 0.1 + 0.2, 1e-5, -2.5e-300, 1e300,
+                           std::numeric_limits<double>::infinity(), std::nan(""), 42};
+  const QString other = QStringLiteral("shared text");
+  QString out = other;
+  for (QChar sep : {kComma, kPoint}) {
+    for (double v : values) {
+      common::SetNumberText(out, v, sep);
+      EXPECT_EQ(out, common::NumberToText(v, sep)) << v;
+    }
+  }
+  EXPECT_EQ(other, QStringLiteral("shared text"));
+}
+
 TEST(NumberTextTest, SingleToTextUsesSevenDigits) {
   const struct {
     float value;

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace tabulon::support {
 namespace {
 
@@ -333,6 +335,64 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
     }
   }
   EXPECT_GE(out.count(QStringLiteral("<b>")), 4 + 6);
+}
+
+// The file is written as it is made, the bytes in memory in one piece: both
+// are the same compound file, through table splits and past the size where
+// the container needs extended allocation tables (about 7 MB). A save
+// writes the same bytes, a megabyte at a time on its own thread, with the
+// header put in place at the end.
+TEST(DocFile, TheSavedFileHoldsTheBytesMadeInMemory) {
+  struct Case {
+    int dataRows, columns, rowsPerTable;
+  };
+  const Case cases[] = {{0, 1, document::kMaxRowsPerTable}, {3, 4, document::kMaxRowsPerTable},
+                        {800, 21, 7}, {70000, 8, document::kMaxRowsPerTable}};
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dataRows << "x" << c.columns << " split at " << c.rowsPerTable);
+    TablePlan plan;
+    plan.dataRows = c.dataRows;
+    plan.columns = c.columns;
+    plan.widthCm = 17.5 / c.columns;
+    if (c.dataRows < 1000) plan.value = HardText;
+    document::DocumentBuilder b;
+    BuildLikeRun(b, plan);
+    const document::DocBytes bytes = document::EncodeDoc(*b.model(), c.rowsPerTable);
+    const QString path = dir.filePath(QStringLiteral("m.doc"));
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(document::WriteDocFile(*b.model(), out, c.rowsPerTable), QString());
+    ASSERT_EQ(std::fclose(out), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    ASSERT_EQ(written.size(), bytes.size());
+    EXPECT_TRUE(written == bytes.toByteArray());
+    if (c.dataRows == 70000) {
+      EXPECT_GT(written.size(), 7 << 20);
+    }
+    if (c.rowsPerTable == document::kMaxRowsPerTable) {
+      const QString saved = dir.filePath(QStringLiteral("s.doc"));
+      b.SaveAsDoc(saved);
+      QFile again(saved);
+      ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(again.readAll() == written);
+    }
+  }
+}
+
+TEST(DocFile, AWriteThatFailsOnTheWayIsReported) {
+  TablePlan plan;
+  plan.dataRows = 2000;
+  plan.columns = 21;
+  plan.widthCm = 0.8;
+  document::DocumentBuilder b;
+  BuildLikeRun(b, plan);
+  FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(document::WriteDocFile(*b.model(), full).isEmpty());
+  std::fclose(full);
 }
 
 }  // namespace

@@ -226,6 +226,26 @@ TEST(DocumentBuilder, TheTablesTextHasABudgetCheckedAsTextIsAdded) {
   EXPECT_THROW(b.SetCellText(static_cast<int32_t>(fit) + 2, 1, QStringLiteral("x")), common::Fault);
 }
 
+// The text buffer of a finished table gives back its room past the end (the
+// copy does that before it makes the clipboard forms): every text stays, and
+// texts written after it still go in.
+TEST(DocumentBuilder, TextsStayWholeWhenTheSpareRoomIsGivenBack) {
+  document::DocumentModel m;
+  m.CreateTable(200, 5);
+  auto text = [](int r, int c) { return QString(1000 + r * 7 + c, QChar(u'a' + (r + c) % 26)); };
+  for (int r = 1; r <= 200; ++r)
+    for (int c = 1; c <= 5; ++c) m.SetText(r, c, text(r, c));
+  m.ReleaseSpareRoom();
+  for (int r = 1; r <= 200; ++r)
+    for (int c = 1; c <= 5; ++c) ASSERT_EQ(m.text(r, c).toString(), text(r, c)) << r << "," << c;
+  m.SetText(1, 1, QString(5000, QChar(u'z')));
+  m.ReleaseSpareRoom();
+  m.SetText(200, 5, QString(3000, QChar(u'y')));
+  EXPECT_EQ(m.text(1, 1).toString(), QString(5000, QChar(u'z')));
+  EXPECT_EQ(m.text(200, 5).toString(), QString(3000, QChar(u'y')));
+  EXPECT_EQ(m.text(100, 3).toString(), text(100, 3));
+}
+
 TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
   document::DocumentBuilder b;
   common::Steps at;
@@ -411,6 +431,29 @@ TEST(ClipboardForms, ControlCharactersAndSurrogatesAreEncodedSafely) {
   EXPECT_TRUE(html.contains("a\tb<br>c" + QString::fromUtf16(u"\xFFFD\x2011\U0001F600\xFFFDz").toUtf8() + "</td>"))
       << html.toStdString();
   EXPECT_EQ(document::WriteText(m), QLatin1Char('"') + text + QStringLiteral("\"\n"));
+}
+
+// Texts that grow the most in each form, far past what the writers reserve
+// from the text length: every cell still comes out whole (and a write past
+// the room made would show under the address sanitizer).
+TEST(ClipboardForms, TextsThatGrowTheMostComeOutWhole) {
+  constexpr int kRows = 300, kColumns = 4, kLength = 1000;
+  document::DocumentModel m;
+  m.CreateTable(kRows, kColumns);
+  const QString surrogates(kLength, QChar(0xD800));  // lone high surrogates
+  const QString blanks(kLength, QLatin1Char(' '));
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) m.SetText(r, c, c % 2 ? surrogates : blanks);
+  }
+  const QByteArray rtf = document::WriteRtf(m);
+  EXPECT_EQ(rtf.count("\\u-10240?"), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(rtf.count("\\cell "), qsizetype{kRows} * kColumns);
+  EXPECT_TRUE(rtf.endsWith("\\par}"));
+  const QByteArray html = document::WriteHtml(m);
+  EXPECT_EQ(html.count("&nbsp;"), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(html.count(QString(QChar(0xFFFD)).toUtf8()), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(html.count("</td>"), qsizetype{kRows} * kColumns);
+  EXPECT_TRUE(html.endsWith("</body></html>\n"));
 }
 
 TEST(ClipboardForms, LongTablesSplitInRtfLikeInTheDoc) {

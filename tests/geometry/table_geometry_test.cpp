@@ -99,6 +99,12 @@ TEST(TableGeometryTest, ValueTextTurnsEveryCommaIntoAPoint) {
   EXPECT_EQ(geometry::ValueText(QStringLiteral("1,234,5")), QStringLiteral("1.234.5"));
   EXPECT_EQ(geometry::ValueText(QStringLiteral(" a b ")), QStringLiteral(" a b "));
   EXPECT_EQ(geometry::ValueText(QString()), QString());
+  // In place, also on a text that shares its buffer: the other copy keeps its commas.
+  const QString shared = QStringLiteral(",a,,");
+  QString text = shared;
+  geometry::MakeValueText(text);
+  EXPECT_EQ(text, QStringLiteral(".a.."));
+  EXPECT_EQ(shared, QStringLiteral(",a,,"));
 }
 
 TEST(TableGeometryTest, ColumnWidthAccumulatesExactlyAsTheLayoutAlwaysHas) {

@@ -1,5 +1,6 @@
 // Reading a workbook's column A through SpreadsheetSource the way the run
-// does: open, count with CellIsEmpty, then CellText for every value.
+// does: open, count with CellIsEmpty, then CellText for every value into one
+// buffer; each text is also asked for as a new string, which must be the same.
 #pragma once
 
 #include "sheets/spreadsheet_source.h"
@@ -18,6 +19,7 @@ struct ColumnRead {
   int step = 0;                // step of an open fault
   int32_t faultRow = 0;        // row of a cell fault
   QStringList values;          // values before the fault or the first empty cell
+  QStringList returned;        // the same, as CellText(row) returns them
 };
 
 inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t extraRows = 62) {
@@ -39,7 +41,12 @@ inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t
     out.fault = fault;
     out.faultRow = count + 1;
   }
-  for (int32_t row = 1; row <= count; ++row) out.values << source.CellText(row);
+  QString buffer;
+  for (int32_t row = 1; row <= count; ++row) {
+    source.CellText(row, buffer);
+    out.values << buffer;
+    out.returned << source.CellText(row);
+  }
   // The run also reads a few rows after the count; they must not fail unless
   // they hold an error.
   if (!out.fault) {

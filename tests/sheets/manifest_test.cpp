@@ -167,6 +167,7 @@ TEST_P(ManifestTest, EveryWorkbookGivesItsColumn) {
       continue;
     }
     ASSERT_TRUE(got.opened) << (got.fault ? got.fault->what() : "");
+    EXPECT_EQ(got.values, got.returned);
     if (e.row != 0) {
       ASSERT_TRUE(got.fault.has_value());
       EXPECT_EQ(got.faultRow, e.row);

@@ -19,39 +19,64 @@ uint32_t CellLength(QStringView text) {
   return static_cast<uint32_t>(IsPlainCellText(text) ? text.size() : ShownLength(text));
 }
 
+// The property sets of the main text, registered in the same order by every
+// walk, so that a page made again is the page planned.
+struct CharacterSets {
+  int plain, bold, hidden;
+};
+struct ParagraphSets {
+  int outside, inCell = -1, rowEnd = -1, rowEndContinued = -1;
+};
+
+CharacterSets AddCharacterSets(const DocumentModel& model, ChpxPageBuilder& chpx) {
+  const auto hps = static_cast<uint32_t>(model.fontHalfPoints());
+  CharacterSets s{};
+  s.plain = chpx.AddPropertySet(CharacterSprms(hps, false, false));
+  s.bold = chpx.AddPropertySet(CharacterSprms(hps, true, false));
+  s.hidden = chpx.AddPropertySet(CharacterSprms(2, false, true));
+  return s;
+}
+
+ParagraphSets AddParagraphSets(const DocumentModel& model, int32_t rowsPerTable, PapxPageBuilder& papx) {
+  const uint8_t jc = model.justified() ? 3 : 0;
+  ParagraphSets s{};
+  s.outside = papx.AddPropertySet(OutsideParagraph(jc));
+  if (model.hasTable()) {
+    s.inCell = papx.AddPropertySet(CellParagraph(jc));
+    s.rowEnd = papx.AddPropertySet(RowEndParagraph(model, jc, false));
+    if (model.rows() > rowsPerTable) s.rowEndContinued = papx.AddPropertySet(RowEndParagraph(model, jc, true));
+  }
+  return s;
+}
+
+// Every piece of the main text in order: take(bold, hidden, paragraphSet,
+// characters) for each cell, row end, separator and the final mark.
+template <class Take>
+void WalkPieces(const DocumentModel& model, int32_t rowsPerTable, const ParagraphSets& p, Take&& take) {
+  WalkDocText(
+      model, rowsPerTable,
+      [&](int32_t r, int32_t c) { take(model.bold(r, c), false, p.inCell, uint64_t{CellLength(model.text(r, c))} + 1); },
+      [&](int32_t row) { take(false, false, row > 1 && (row - 1) % rowsPerTable == 0 ? p.rowEndContinued : p.rowEnd, 1); },
+      [&] { take(false, true, p.outside, 1); }, [&] { take(false, false, p.outside, 1); });
+}
+
 }  // namespace
 
 DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
-  const auto hps = static_cast<uint32_t>(model.fontHalfPoints());
-  const uint8_t jc = model.justified() ? 3 : 0;
   ChpxPageBuilder chpx;
-  const int plain = chpx.AddPropertySet(CharacterSprms(hps, false, false));
-  const int bold = chpx.AddPropertySet(CharacterSprms(hps, true, false));
-  const int hidden = chpx.AddPropertySet(CharacterSprms(2, false, true));
+  const CharacterSets c = AddCharacterSets(model, chpx);
   PapxPageBuilder papx;
-  const int outside = papx.AddPropertySet(OutsideParagraph(jc));
-  int inCell = -1;
-  int rowEnd = -1;
-  int rowEndContinued = -1;
-  if (model.hasTable()) {
-    inCell = papx.AddPropertySet(CellParagraph(jc));
-    rowEnd = papx.AddPropertySet(RowEndParagraph(model, jc, false));
-    if (model.rows() > rowsPerTable) rowEndContinued = papx.AddPropertySet(RowEndParagraph(model, jc, true));
-  }
+  const ParagraphSets p = AddParagraphSets(model, rowsPerTable, papx);
+  papx.Configure(FkpPageBuilder::Output::Count, 0);
   uint64_t chars = 0;
-  auto take = [&](int charSet, int paraSet, uint64_t n) {
+  WalkPieces(model, rowsPerTable, p, [&](bool bold, bool hidden, int paraSet, uint64_t n) {
     chars += n;
     if (chars * 2 > kMaxFc)
       throw common::Fault(common::err::ValueOutOfRange,
                   QStringLiteral("Текст таблицы слишком велик для документа Word 97–2003 (более 1 ГБ)"));
-    chpx.Add(charSet, static_cast<uint32_t>(2 * n));
+    chpx.Add(hidden ? c.hidden : bold ? c.bold : c.plain, static_cast<uint32_t>(2 * n));
     papx.Add(paraSet, static_cast<uint32_t>(2 * n));
-  };
-  WalkDocText(
-      model, rowsPerTable,
-      [&](int32_t r, int32_t c) { take(model.bold(r, c) ? bold : plain, inCell, uint64_t{CellLength(model.text(r, c))} + 1); },
-      [&](int32_t row) { take(plain, row > 1 && (row - 1) % rowsPerTable == 0 ? rowEndContinued : rowEnd, 1); },
-      [&] { take(hidden, outside, 1); }, [&] { take(plain, outside, 1); });
+  });
 
   DocLayout l;
   l.chpx = chpx.Finish();
@@ -77,6 +102,16 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   l.chpx.Rebase(l.fcMin);
   l.papx.Rebase(l.fcMin);
   return l;
+}
+
+void SendPapxPages(const DocumentModel& model, int32_t rowsPerTable, const DocLayout& l,
+                   const FkpPageBuilder::PageSink& send) {
+  PapxPageBuilder papx;
+  const ParagraphSets p = AddParagraphSets(model, rowsPerTable, papx);
+  papx.Configure(FkpPageBuilder::Output::Send, l.fcMin, send);
+  WalkPieces(model, rowsPerTable, p,
+             [&](bool, bool, int paraSet, uint64_t n) { papx.Add(paraSet, static_cast<uint32_t>(2 * n)); });
+  papx.Finish();
 }
 
 }  // namespace tabulon::document

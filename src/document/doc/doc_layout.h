@@ -26,10 +26,13 @@ void WalkDocText(const DocumentModel& model, int32_t rowsPerTable, Cell&& cell, 
   end();
 }
 
-// Offsets and sizes of the WordDocument stream, with its FKP pages.
+// Offsets and sizes of the WordDocument stream, with its FKP pages: the
+// character pages whole (a few runs per row), the paragraph pages (one entry
+// per cell, 20 MB for a full sheet) only counted, to be made again page by
+// page as they are written (SendPapxPages).
 struct DocLayout {
   FkpPages chpx;
-  FkpPages papx;
+  FkpPages papx;  // firstFc and endFc, no bytes
   uint32_t ccpText = 0;
   uint32_t fcMin = 0;
   uint32_t fcMac = 0;
@@ -42,5 +45,10 @@ struct DocLayout {
 // Lays out the model; a table the format cannot hold raises
 // Fault(err::ValueOutOfRange).
 DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable);
+
+// The paragraph pages of the plan, each handed to `send` as it is made,
+// with the offsets of the text at `l.fcMin`.
+void SendPapxPages(const DocumentModel& model, int32_t rowsPerTable, const DocLayout& l,
+                   const FkpPageBuilder::PageSink& send);
 
 }  // namespace tabulon::document

@@ -1,5 +1,6 @@
 // The .doc file assembled: the planned parts written into a compound file by
-// libgsf, the main text streamed in blocks.
+// libgsf, the paragraph pages and the main text streamed in blocks, into
+// memory or straight into the file being saved.
 #include "document/doc/doc_writer.h"
 
 #include "document/byte_buffer.h"
@@ -11,41 +12,61 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace tabulon::document {
 
 namespace {
 
-// Streams the main text in blocks.
+// Streams the main text in blocks. On a little-endian machine a cell's
+// UTF-16 text is already the stream's byte order and goes in one copy.
 class TextSink {
  public:
-  explicit TextSink(GsfOutput* out) : out_(out) { buf_.reserve(kBlock); }
-  // Inlined by force: it runs for every character of the text.
+  explicit TextSink(GsfOutput* out) : out_(out) {}
+  // Inlined by force: it runs for every character that needs mapping.
   [[gnu::always_inline]] void put(char16_t c) {
-    buf_.push_back(static_cast<uint8_t>(c));
-    buf_.push_back(static_cast<uint8_t>(c >> 8));
-    if (buf_.size() >= kBlock) flush();
+    if (size_ + 2 > kBlock) flush();
+    buf_[size_++] = static_cast<uint8_t>(c);
+    buf_[size_++] = static_cast<uint8_t>(c >> 8);
   }
   void put(QStringView text) {
-    if (IsPlainCellText(text)) {
-      for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) put(*p);
-    } else {
+    if (!IsPlainCellText(text)) {
       VisitCellText(text, [this](char16_t c) { put(c); });
+      return;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto* p = reinterpret_cast<const uint8_t*>(text.utf16());
+      size_t left = static_cast<size_t>(text.size()) * 2;
+      while (left > 0) {
+        if (size_ == kBlock) flush();
+        const size_t n = std::min(left, kBlock - size_);
+        std::memcpy(buf_.data() + size_, p, n);
+        size_ += n;
+        p += n;
+        left -= n;
+      }
+    } else {
+      for (const char16_t* p = text.utf16(), *e = p + text.size(); p < e; ++p) put(*p);
     }
   }
   void flush() {
-    if (!buf_.empty()) gsf_output_write(out_, buf_.size(), buf_.data());
-    buf_.clear();
+    if (size_ > 0) gsf_output_write(out_, size_, buf_.data());
+    size_ = 0;
   }
 
  private:
-  static constexpr size_t kBlock = 1 << 16;
+  static constexpr size_t kBlock = size_t{1} << 16;
   GsfOutput* out_;
-  std::vector<uint8_t> buf_;
+  std::array<uint8_t, kBlock> buf_;
+  size_t size_ = 0;
 };
 
 void Write(GsfOutput* out, const void* data, size_t n) { gsf_output_write(out, n, static_cast<const guint8*>(data)); }
@@ -57,50 +78,42 @@ void CloseChild(GsfOutput* child) {
   g_object_unref(child);
 }
 
-}  // namespace
-
-struct DocBytes::Impl {
-  GsfOutput* memory = nullptr;
-  ~Impl() {
-    if (memory) g_object_unref(memory);
-  }
-};
-
-DocBytes::DocBytes() = default;
-DocBytes::DocBytes(DocBytes&&) noexcept = default;
-DocBytes& DocBytes::operator=(DocBytes&&) noexcept = default;
-DocBytes::~DocBytes() = default;
-
-const char* DocBytes::data() const {
-  return impl_ ? reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(impl_->memory))) : nullptr;
-}
-
-int64_t DocBytes::size() const { return impl_ ? gsf_output_size(impl_->memory) : 0; }
-
-DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
-  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
+void InitGsf() {
   static std::once_flag gsfReady;
   std::call_once(gsfReady, [] { gsf_init(); });
+}
 
+// The compound file of the model into `sink`, which libgsf closes at the
+// end; false when that failed. The streams are written one after the other,
+// so libgsf puts each big one straight into the sink as it comes.
+bool WriteCompoundFile(const DocumentModel& model, int32_t rowsPerTable, GsfOutput* sink) {
   // Everything that can fail is decided before the first byte is written.
   DocLayout layout = Plan(model, rowsPerTable);
   const TableStream table = MakeTableStream(model, layout);
   const ByteBuffer fib = MakeFib(layout, table);
   const ByteBuffer sepx = MakeSepxPage(model);
 
-  DocBytes result;
-  result.impl_ = std::make_unique<DocBytes::Impl>();
-  result.impl_->memory = gsf_output_memory_new();
-  GsfOutfile* root = gsf_outfile_msole_new(result.impl_->memory);
+  GsfOutfile* root = gsf_outfile_msole_new(sink);
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root), kClsidWord);
 
   GsfOutput* word = NewChild(root, "WordDocument");
   Write(word, fib.data(), fib.size());
   Write(word, layout.chpx.bytes.data(), layout.chpx.bytes.size());
-  Write(word, layout.papx.bytes.data(), layout.papx.bytes.size());
-  Write(word, sepx.data(), sepx.size());
   layout.chpx = {};
-  layout.papx = {};
+  {
+    // A megabyte of pages at a time.
+    std::vector<uint8_t> pages;
+    pages.reserve(2048 * kPageSize);
+    SendPapxPages(model, rowsPerTable, layout, [&](const uint8_t* page) {
+      pages.insert(pages.end(), page, page + kPageSize);
+      if (pages.size() == pages.capacity()) {
+        Write(word, pages.data(), pages.size());
+        pages.clear();
+      }
+    });
+    Write(word, pages.data(), pages.size());
+  }
+  Write(word, sepx.data(), sepx.size());
   {
     TextSink text(word);
     WalkDocText(
@@ -130,10 +143,53 @@ DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
   Write(compObjStream, compObj.data(), compObj.size());
   CloseChild(compObjStream);
 
-
-  gsf_output_close(GSF_OUTPUT(root));
+  const bool closed = gsf_output_close(GSF_OUTPUT(root));
   g_object_unref(root);
+  return closed;
+}
+
+}  // namespace
+
+struct DocBytes::Impl {
+  GsfOutput* memory = nullptr;
+  ~Impl() {
+    if (memory) g_object_unref(memory);
+  }
+};
+
+DocBytes::DocBytes() = default;
+DocBytes::DocBytes(DocBytes&&) noexcept = default;
+DocBytes& DocBytes::operator=(DocBytes&&) noexcept = default;
+DocBytes::~DocBytes() = default;
+
+const char* DocBytes::data() const {
+  return impl_ ? reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(impl_->memory))) : nullptr;
+}
+
+int64_t DocBytes::size() const { return impl_ ? gsf_output_size(impl_->memory) : 0; }
+
+DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable) {
+  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
+  InitGsf();
+  DocBytes result;
+  result.impl_ = std::make_unique<DocBytes::Impl>();
+  result.impl_->memory = gsf_output_memory_new();
+  WriteCompoundFile(model, rowsPerTable, result.impl_->memory);
   return result;
+}
+
+QString WriteDocFile(const DocumentModel& model, FILE* file, int32_t rowsPerTable) {
+  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
+  InitGsf();
+  // libgsf's stdio output over the caller's stream: the compound file is
+  // written as it is made, and its header and tables are put in place with
+  // seeks at the end; libgsf flushes the stream and leaves it open.
+  GsfOutput* sink = gsf_output_stdio_new_FILE("document", file, TRUE);
+  std::unique_ptr<GsfOutput, void (*)(gpointer)> sinkGuard(sink, g_object_unref);
+  const bool closed = WriteCompoundFile(model, rowsPerTable, sink);
+  if (const GError* error = gsf_output_error(sink)) return QString::fromUtf8(error->message);
+  if (!closed) return QStringLiteral("libgsf не завершил составной файл");
+  return {};
 }
 
 }  // namespace tabulon::document

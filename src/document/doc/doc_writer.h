@@ -1,12 +1,14 @@
 // The Word 97–2003 binary document (.doc, nFib 0x00C1) of a DocumentModel,
-// built in memory inside a compound file (CFB) written by libgsf.
+// inside a compound file (CFB) written by libgsf, in memory or into a file.
 #pragma once
 
 #include "document/document_model.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace tabulon::document {
@@ -37,5 +39,12 @@ class DocBytes {
 // cannot hold raises Fault(err::ValueOutOfRange) before anything is written.
 // `rowsPerTable` (1 … kMaxRowsPerTable) is where long tables are split.
 DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
+
+// The same bytes written into `file` (open for writing and seeking, empty)
+// as they are made, so that the document never exists whole in memory.
+// Returns an empty string, or the reason the file could not be written; the
+// stream is flushed and stays open. Faults as EncodeDoc, before anything is
+// written.
+QString WriteDocFile(const DocumentModel& model, FILE* file, int32_t rowsPerTable = kMaxRowsPerTable);
 
 }  // namespace tabulon::document

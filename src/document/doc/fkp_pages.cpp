@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace tabulon::document {
 
@@ -24,18 +25,24 @@ uint32_t Get32(const uint8_t* page, size_t at) {
 // offset; byte 511 holds the entry count.
 size_t Below(size_t top, size_t blobSize) { return (top - blobSize) & ~size_t{1}; }
 
-bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
-
 }  // namespace
 
 void FkpPages::Rebase(uint32_t base) {
   for (size_t p = 0; p < pageCount(); ++p) {
-    uint8_t* page = bytes.data() + p * kPageSize;
-    const size_t n = page[kPageSize - 1];
-    for (size_t i = 0; i <= n; ++i) Put32(page, i * 4, Get32(page, i * 4) + base);
+    if (!bytes.empty()) {
+      uint8_t* page = bytes.data() + p * kPageSize;
+      const size_t n = page[kPageSize - 1];
+      for (size_t i = 0; i <= n; ++i) Put32(page, i * 4, Get32(page, i * 4) + base);
+    }
     firstFc[p] += base;
   }
   endFc += base;
+}
+
+void FkpPageBuilder::Configure(Output output, uint32_t fc, PageSink sink) {
+  output_ = output;
+  fc_ = fc;
+  sink_ = std::move(sink);
 }
 
 void FkpPages::AppendBinTable(ByteBuffer& out, uint32_t firstPage) const {
@@ -45,55 +52,68 @@ void FkpPages::AppendBinTable(ByteBuffer& out, uint32_t firstPage) const {
 }
 
 int FkpPageBuilder::AddPropertySet(std::vector<uint8_t> blob) {
+  const size_t index = sets_.size();
+  if (index >= kMaxSets) throw std::length_error("FKP property sets");
+  blobBytes_[index] = 1 + blob.size();
   sets_.push_back(std::move(blob));
-  return static_cast<int>(sets_.size() - 1);
+  return static_cast<int>(index);
 }
 
 bool FkpPageBuilder::Fits(size_t entries, int newSet) const {
   if (entries > layout_.maxEntries) return false;
-  const size_t top = Contains(used_, newSet) ? top_ : Below(top_, 1 + sets_[static_cast<size_t>(newSet)].size());
+  const size_t top = (usedMask_ >> newSet & 1) ? top_ : Below(top_, blobBytes_[static_cast<size_t>(newSet)]);
   return 4 * (entries + 1) + layout_.entryBytes * entries <= top;
 }
 
 void FkpPageBuilder::Start(int set, uint32_t bytes) {
-  if (!Fits(set_.size() + 1, set)) EmitPage(fc_);
-  if (!Contains(used_, set)) {
-    used_.push_back(set);
-    top_ = Below(top_, 1 + sets_[static_cast<size_t>(set)].size());
+  if (!Fits(entries_ + 1, set)) EmitPage(fc_);
+  if (!(usedMask_ >> set & 1)) {
+    usedMask_ |= uint32_t{1} << set;
+    used_[usedCount_++] = static_cast<uint8_t>(set);
+    top_ = Below(top_, blobBytes_[static_cast<size_t>(set)]);
   }
-  start_.push_back(fc_);
-  set_.push_back(set);
+  start_[entries_] = fc_;
+  set_[entries_] = static_cast<uint8_t>(set);
+  ++entries_;
   fc_ += bytes;
 }
 
 void FkpPageBuilder::EmitPage(uint32_t endFc) {
-  if (set_.empty()) return;
-  const size_t n = set_.size();
-  const size_t at = pages_.bytes.size();
-  pages_.bytes.resize(at + kPageSize, 0);
-  uint8_t* page = pages_.bytes.data() + at;
+  if (entries_ == 0) return;
+  pages_.firstFc.push_back(start_[0]);
+  pages_.endFc = endFc;
+  if (output_ != Output::Count) WritePage(endFc);
+  entries_ = 0;
+  usedCount_ = 0;
+  usedMask_ = 0;
+  top_ = kPageSize - 1;
+}
+
+void FkpPageBuilder::WritePage(uint32_t endFc) {
+  const size_t n = entries_;
+  std::array<uint8_t, kPageSize> sent{};
+  uint8_t* page = sent.data();
+  if (output_ == Output::Keep) {
+    const size_t at = pages_.bytes.size();
+    pages_.bytes.resize(at + kPageSize, 0);
+    page = pages_.bytes.data() + at;
+  }
   for (size_t i = 0; i < n; ++i) Put32(page, i * 4, start_[i]);
   Put32(page, n * 4, endFc);
-  std::array<uint8_t, 16> wordOffset{};
+  std::array<uint8_t, kMaxSets> wordOffset{};
   size_t top = kPageSize - 1;
-  for (int s : used_) {
-    const std::vector<uint8_t>& blob = sets_[static_cast<size_t>(s)];
+  for (size_t u = 0; u < usedCount_; ++u) {
+    const size_t s = used_[u];
+    const std::vector<uint8_t>& blob = sets_[s];
     top = Below(top, 1 + blob.size());
     // In words, 2·cb − 1 bytes follow (the blob has an odd length).
     page[top] = static_cast<uint8_t>(layout_.sizeInWords ? (blob.size() + 1) / 2 : blob.size());
     std::memcpy(page + top + 1, blob.data(), blob.size());
-    wordOffset[static_cast<size_t>(s)] = static_cast<uint8_t>(top / 2);
+    wordOffset[s] = static_cast<uint8_t>(top / 2);
   }
-  for (size_t i = 0; i < n; ++i) {
-    page[4 * (n + 1) + layout_.entryBytes * i] = wordOffset[static_cast<size_t>(set_[i])];
-  }
+  for (size_t i = 0; i < n; ++i) page[4 * (n + 1) + layout_.entryBytes * i] = wordOffset[set_[i]];
   page[kPageSize - 1] = static_cast<uint8_t>(n);
-  pages_.firstFc.push_back(start_[0]);
-  pages_.endFc = endFc;
-  start_.clear();
-  set_.clear();
-  used_.clear();
-  top_ = kPageSize - 1;
+  if (output_ == Output::Send) sink_(page);
 }
 
 FkpPages FkpPageBuilder::Finish() {

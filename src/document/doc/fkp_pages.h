@@ -10,7 +10,9 @@
 
 #include "document/byte_buffer.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tabulon::document {
@@ -19,11 +21,11 @@ inline constexpr size_t kPageSize = 512;
 
 // Pages of one kind, and the first offset of each page (for the bin table).
 struct FkpPages {
-  std::vector<uint8_t> bytes;       // pageCount() × 512
+  std::vector<uint8_t> bytes;       // pageCount() × 512, or none when only counted
   std::vector<uint32_t> firstFc;    // per page
   uint32_t endFc = 0;               // end of the last page's last run
   size_t pageCount() const { return firstFc.size(); }
-  // Adds `base` to every offset in the pages and in firstFc / endFc.
+  // Adds `base` to every offset in the pages (when kept) and in firstFc / endFc.
   void Rebase(uint32_t base);
   // The bin table (PlcBteChpx / PlcBtePapx) for pages starting at page
   // number `firstPage` of the stream.
@@ -41,7 +43,17 @@ class FkpPageBuilder {
     size_t entryBytes;  // bytes each entry takes after the offsets
     bool sizeInWords;   // the blob's size byte counts words (PAPX), not bytes (CHPX)
   };
+  // What becomes of a finished page: kept in FkpPages::bytes, only counted
+  // (its first offset kept, as for every page), or handed to a sink as soon
+  // as it is full, so that the pages of a long text never exist all at once.
+  enum class Output { Keep, Count, Send };
+  using PageSink = std::function<void(const uint8_t* page)>;
+
   explicit FkpPageBuilder(Layout layout) : layout_(layout) {}
+
+  // Before the first entry: offsets count from `fc` instead of 0, and pages
+  // go as `output` says (Send: to `sink`).
+  void Configure(Output output, uint32_t fc, PageSink sink = {});
 
   int AddPropertySet(std::vector<uint8_t> blob);
   // Starts a new entry of `bytes` bytes with property set `set`.
@@ -49,18 +61,34 @@ class FkpPageBuilder {
   // Lengthens the last entry by `bytes` bytes.
   void Extend(uint32_t bytes) { fc_ += bytes; }
   // Whether the last entry carries property set `set`.
-  bool LastIs(int set) const { return !set_.empty() && set_.back() == set; }
+  bool LastIs(int set) const { return entries_ > 0 && set_[entries_ - 1] == set; }
   FkpPages Finish();
 
  private:
+  // Entries of one page (the larger of the two kinds' limits) and property
+  // sets (a bit each in a mask).
+  static constexpr size_t kMaxEntries = 0x65;
+  static constexpr size_t kMaxSets = 16;
+
   bool Fits(size_t entries, int newSet) const;
   void EmitPage(uint32_t endFc);
+  void WritePage(uint32_t endFc);
 
   Layout layout_;
+  Output output_ = Output::Keep;
+  PageSink sink_;
   std::vector<std::vector<uint8_t>> sets_;
-  std::vector<uint32_t> start_;
-  std::vector<int> set_;
-  std::vector<int> used_;  // property sets stored in the current page
+  // Per set: the bytes its blob takes below the previous one's top (size
+  // byte included, before the even alignment).
+  std::array<size_t, kMaxSets> blobBytes_{};
+  // The current page's entries.
+  std::array<uint32_t, kMaxEntries> start_{};
+  std::array<uint8_t, kMaxEntries> set_{};
+  size_t entries_ = 0;
+  // Property sets stored in the current page, in the order first used.
+  std::array<uint8_t, kMaxSets> used_{};
+  size_t usedCount_ = 0;
+  uint32_t usedMask_ = 0;
   size_t top_ = kPageSize - 1;
   uint32_t fc_ = 0;
   FkpPages pages_;
@@ -75,6 +103,9 @@ class ChpxPageBuilder {
   int AddPropertySet(std::vector<uint8_t> grpprl) { return pages_.AddPropertySet(std::move(grpprl)); }
   // The next `bytes` bytes of text carry property set `set`.
   void Add(int set, uint32_t bytes);
+  void Configure(FkpPageBuilder::Output output, uint32_t fc, FkpPageBuilder::PageSink sink = {}) {
+    pages_.Configure(output, fc, std::move(sink));
+  }
   FkpPages Finish() { return pages_.Finish(); }
 
  private:
@@ -90,6 +121,9 @@ class PapxPageBuilder {
   int AddPropertySet(std::vector<uint8_t> grpprlAndIstd) { return pages_.AddPropertySet(std::move(grpprlAndIstd)); }
   // The next paragraph is `bytes` bytes long (its mark included).
   void Add(int set, uint32_t bytes) { pages_.Start(set, bytes); }
+  void Configure(FkpPageBuilder::Output output, uint32_t fc, FkpPageBuilder::PageSink sink = {}) {
+    pages_.Configure(output, fc, std::move(sink));
+  }
   FkpPages Finish() { return pages_.Finish(); }
 
  private:

@@ -4,6 +4,7 @@
 #include "document/format_writers.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -535,15 +536,12 @@ TEST_F(SaveTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
   // disk would (this works for root too).
   const QString path = Path(QStringLiteral("old.doc"));
   WriteAll(path, "the older document");
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 2000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const QString message = Fail(path);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  QString message;
+  {
+    const support::FileSizeLimit limit(2000);
+    ASSERT_TRUE(limit.set());
+    message = Fail(path);
+  }
   EXPECT_TRUE(message.contains(QStringLiteral("№75, 'Не удалось сохранить документ «"))) << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("ошибка записи"))) << message.toStdString();
   EXPECT_EQ(ReadAll(path), QByteArray("the older document"));

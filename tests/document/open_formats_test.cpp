@@ -7,6 +7,7 @@
 #include "document/odt_writer.h"
 #include "document/zip_writer.h"
 #include "document_fixtures.h"
+#include "support/file_size_limit.h"
 #include "support/zip_parts.h"
 
 #include <gtest/gtest.h>
@@ -781,15 +782,12 @@ TEST_P(SaveOpen, AWriteThatFailsHalfWayKeepsTheOlderFile) {
   builder_ = Build(plan_);
   const QString path = Path(Name());
   WriteAll(path, "the older document");
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 2000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const QString message = Fail(path);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  QString message;
+  {
+    const FileSizeLimit limit(2000);
+    ASSERT_TRUE(limit.set());
+    message = Fail(path);
+  }
   EXPECT_TRUE(message.contains(QStringLiteral("№75, 'Не удалось сохранить документ «"))) << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("ошибка записи"))) << message.toStdString();
   EXPECT_EQ(ReadAll(path), QByteArray("the older document"));

@@ -3,6 +3,7 @@
 // steps, and the document path rule.
 #include "run/conversion_run.h"
 #include "document/document_model.h"
+#include "support/file_size_limit.h"
 #include "support/run_harness.h"
 #include "support/zip_parts.h"
 
@@ -508,16 +509,13 @@ TEST_F(RunTest, AFailedSaveLeavesTheOlderDocumentIntact) {
   const QByteArray before = FileHash(older);
 
   // Files may grow to 64 bytes only: the new document cannot be written.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Harness h;
   h.window.save = 1;
-  h.Start(Path("Опыт.xls"));
-  setrlimit(RLIMIT_FSIZE, &old);
+  {
+    const support::FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.set());
+    h.Start(Path("Опыт.xls"));
+  }
 
   ASSERT_EQ(h.shown.size(), 1u);
   EXPECT_TRUE(h.shown[0].text.endsWith("', строка 105")) << h.shown[0].text.toStdString();

@@ -30,6 +30,8 @@ class InputFile {
   std::string path_;
 };
 
+// One part of a zip package: what WriteZip writes, and what the zip targets'
+// mutator unpacks and packs again.
 struct ZipPart {
   std::string name;
   std::string data;

@@ -5,6 +5,8 @@
 // mutator hardly gets past the zip layer into the XML and BIFF12 readers.
 // Now and then the whole input is mutated as plain bytes, for the zip layer
 // itself. Linked into the zip targets only: libFuzzer finds the hook by name.
+#include "fuzz_support.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -19,17 +21,13 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
 
-struct Entry {
-  std::string name;
-  std::string data;
-  bool deflated = false;
-};
+using tabulon::fuzz::ZipPart;
 
 // Inflated bytes the mutator unpacks at most; a larger package (a bomb) is
 // mutated as plain bytes.
 constexpr size_t kUnpackCap = size_t{8} << 20;
 
-bool Unpack(const uint8_t* data, size_t size, std::vector<Entry>& entries) {
+bool Unpack(const uint8_t* data, size_t size, std::vector<ZipPart>& entries) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -52,7 +50,7 @@ bool Unpack(const uint8_t* data, size_t size, std::vector<Entry>& entries) {
       ok = false;
       break;
     }
-    Entry e;
+    ZipPart e;
     e.name = st.name;
     e.deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE;
     e.data.resize(static_cast<size_t>(st.size));
@@ -79,7 +77,7 @@ bool Unpack(const uint8_t* data, size_t size, std::vector<Entry>& entries) {
 }
 
 // The packed bytes, or 0 when they do not fit in `maxSize`.
-size_t Pack(const std::vector<Entry>& entries, uint8_t* out, size_t maxSize) {
+size_t Pack(const std::vector<ZipPart>& entries, uint8_t* out, size_t maxSize) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -92,7 +90,7 @@ size_t Pack(const std::vector<Entry>& entries, uint8_t* out, size_t maxSize) {
     zip_source_free(buffer);
     return 0;
   }
-  for (const Entry& e : entries) {
+  for (const ZipPart& e : entries) {
     zip_source_t* part = zip_source_buffer(zip, e.data.data(), e.data.size(), 0);
     const zip_int64_t index = part ? zip_file_add(zip, e.name.c_str(), part, ZIP_FL_ENC_GUESS) : -1;
     if (index < 0) {
@@ -127,10 +125,10 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   std::minstd_rand random(seed);
   const bool zip = size >= 4 && std::memcmp(data, "PK\x03\x04", 4) == 0;
   if (!zip || random() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
-  std::vector<Entry> entries;
+  std::vector<ZipPart> entries;
   if (!Unpack(data, size, entries)) return LLVMFuzzerMutate(data, size, maxSize);
 
-  Entry& e = entries[random() % entries.size()];
+  ZipPart& e = entries[random() % entries.size()];
   if (random() % 16 == 0) {
     e.deflated = !e.deflated;  // the other inflate path
   } else {

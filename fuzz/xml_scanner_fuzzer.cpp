@@ -41,21 +41,14 @@ size_t ChunkSize(const uint8_t* data, size_t size) {
   return kSizes[hash % (sizeof kSizes / sizeof kSizes[0])];
 }
 
-Outcome Chunked(const std::string& doc, size_t chunk) {
+// The events `parse` delivers to a recorder, and how it ended: `parse`
+// returns false when the scanner left the document to expat.
+template <class Parse>
+Outcome Record(Parse parse) {
   Outcome out;
   XmlRecorder recorder;
-  XmlScanner scanner(recorder);
   try {
-    std::string piece;
-    for (size_t at = 0;; at += chunk) {
-      const bool last = at + chunk >= doc.size();
-      piece.assign(doc, at < doc.size() ? at : doc.size(), chunk);  // a fresh copy: the scanner writes into it
-      if (scanner.Feed(piece.data(), piece.size(), last) == XmlScanner::Status::Defer) {
-        out.deferred = true;
-        break;
-      }
-      if (last) break;
-    }
+    out.deferred = !parse(recorder);
   } catch (const WorkbookError& e) {
     out.ok = false;
     out.error = e.detail();
@@ -63,6 +56,19 @@ Outcome Chunked(const std::string& doc, size_t chunk) {
   recorder.Flush();
   out.events = recorder.out;
   return out;
+}
+
+Outcome Chunked(const std::string& doc, size_t chunk) {
+  return Record([&](XmlRecorder& recorder) {
+    XmlScanner scanner(recorder);
+    std::string piece;
+    for (size_t at = 0;; at += chunk) {
+      const bool last = at + chunk >= doc.size();
+      piece.assign(doc, at < doc.size() ? at : doc.size(), chunk);  // a fresh copy: the scanner writes into it
+      if (scanner.Feed(piece.data(), piece.size(), last) == XmlScanner::Status::Defer) return false;
+      if (last) return true;
+    }
+  });
 }
 
 std::string Report(const std::string& doc, const Outcome& a, const char* aName, const Outcome& b, const char* bName) {
@@ -81,29 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tabulon::fuzz::WriteZip(file.path(), {{kPart, doc, false}});
   tabulon::sheets::ZipPackage zip(file.path());
 
-  Outcome expat, scanner;
-  {
-    XmlRecorder recorder;
-    try {
-      tabulon::sheets::ParseXmlPartExpat(zip, kPart, recorder);
-    } catch (const WorkbookError& e) {
-      expat.ok = false;
-      expat.error = e.detail();
-    }
-    recorder.Flush();
-    expat.events = recorder.out;
-  }
-  {
-    XmlRecorder recorder;
-    try {
-      scanner.deferred = !tabulon::sheets::ScanXmlPart(zip, kPart, recorder);
-    } catch (const WorkbookError& e) {
-      scanner.ok = false;
-      scanner.error = e.detail();
-    }
-    recorder.Flush();
-    scanner.events = recorder.out;
-  }
+  const Outcome expat = Record([&](XmlRecorder& recorder) {
+    tabulon::sheets::ParseXmlPartExpat(zip, kPart, recorder);
+    return true;
+  });
+  const Outcome scanner =
+      Record([&](XmlRecorder& recorder) { return tabulon::sheets::ScanXmlPart(zip, kPart, recorder); });
   if (expat.ok && !scanner.deferred && (!scanner.ok || scanner.events != expat.events))
     Broken("the scanner reads a well-formed document otherwise than expat",
            Report(doc, expat, "expat", scanner, "scanner"));

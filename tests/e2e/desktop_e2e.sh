@@ -19,8 +19,7 @@ skip_unless Xvfb openbox xdotool xclip import
 skip_unless_openpyxl
 on_failure() { screenshot "$shots/e2e_failure.png"; }
 
-# The program and its help file in a folder of their own (a Settings.ini
-# beside the program would win over the private one).
+# The program and its help file in a folder of their own.
 install_program "$program" "$help_file"
 
 # A workbook with the values 1 … 25 in column A. Its path stays Latin:
@@ -32,19 +31,18 @@ make_workbook "$book" 25
 
 start_x_session
 
-"$work/bin/tabulon" >"$work/tabulon.log" 2>&1 &
-app=$!
-pids+=($app)
+background "$work/tabulon.log" "$work/bin/tabulon"
+app=$last_pid
 
 # First start: the help opens by itself.
 help=$(find_window ' - Справка$') || fail "the help did not open on the first start"
 main=$(find_window '^Tabulon v\.1\.2 FINAL, 2014 г\.$') || fail "no main window"
 sleep 0.5
-import -window root "$shots/e2e_first_start.png" || true
+screenshot "$shots/e2e_first_start.png"
 xdotool windowactivate --sync "$help" key alt+F4
 window_gone ' - Справка$' || fail "the help did not close"
 sleep 0.5
-import -window root "$shots/e2e_main_window.png" || true
+screenshot "$shots/e2e_main_window.png"
 
 # 10 columns.
 xdotool windowactivate --sync "$main"
@@ -66,7 +64,7 @@ xdotool key Return
 # The final message.
 box=$(find_window '^Tabulon v\.1\.2 FINAL$') || fail "no final message"
 sleep 0.3
-import -window root "$shots/e2e_final_message.png" || true
+screenshot "$shots/e2e_final_message.png"
 xdotool windowactivate --sync "$box" key Return
 window_gone '^Tabulon v\.1\.2 FINAL$' || fail "the message did not close"
 
@@ -80,9 +78,7 @@ grep -q '<table' <<<"$html" || fail "no table in the HTML"
 grep -q '>25<' <<<"$html" || fail "the last value is not in the HTML"
 rtf=$(xclip -selection clipboard -o -t text/rtf)
 grep -q '\\trowd' <<<"$rtf" || fail "no table rows in the RTF"
-text=$(xclip -selection clipboard -o -t text/plain)
-# Header 1 … 10, then rows labelled 0, 10, 20; the last row holds 21 … 25.
-grep -q $'^20\t21\t22\t23\t24\t25' <<<"$text" || fail "the text table is not laid out in 10 columns: $text"
+expect_text_table "$(xclip -selection clipboard -o -t text/plain)"
 
 where() {  # where <window>: its position as xdotool reports it
   xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([-0-9]*,[-0-9]*\).*/\1/p'
@@ -93,22 +89,13 @@ xdotool windowmove --sync "$main" 100 120 || true
 sleep 0.5
 moved=$(where "$main")
 xdotool windowactivate --sync "$main" key alt+F4
-for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then fail "the program did not end after its window closed"; fi
-status=0
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+ends_with_status_0 "$app" "the program"
 
-settings="$XDG_CONFIG_HOME/tabulon/Settings.ini"
-[ -f "$settings" ] || fail "no $settings"
-for entry in '^Main_Form_Check_save=0$' '^Main_Form_Text_font=3$' '^Main_Form_Text_cells=10$' \
-             '^Form_Left=-\?[0-9]\+$' '^Form_Top=-\?[0-9]\+$'; do
-  tr -d '\r' <"$settings" | grep -q "$entry" || fail "Settings.ini lacks $entry: $(cat "$settings")"
-done
+expect_settings '^Main_Form_Check_save=0$' '^Main_Form_Text_font=3$' '^Main_Form_Text_cells=10$' \
+                '^Form_Left=-\?[0-9]\+$' '^Form_Top=-\?[0-9]\+$'
 # The next start: no help by itself, the window where it was left.
-"$work/bin/tabulon" >"$work/tabulon2.log" 2>&1 &
-app=$!
-pids+=($app)
+background "$work/tabulon2.log" "$work/bin/tabulon"
+app=$last_pid
 main=$(find_window '^Tabulon v\.1\.2 FINAL, 2014 г\.$') || fail "no main window at the second start"
 sleep 1
 if xdotool search --onlyvisible --name ' - Справка$' >/dev/null 2>&1; then fail "the help opened again"; fi
@@ -116,8 +103,5 @@ again=$(where "$main")
 echo "window left at $moved, back at $again"
 [ "$again" = "$moved" ] || fail "the window came back at $again, not at $moved"
 xdotool windowactivate --sync "$main" key alt+F4
-for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-status=0
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "the second run ended with status $status"
+ends_with_status_0 "$app" "the second run"
 echo "passed"

@@ -72,6 +72,11 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_DEBUG
 export LANG=ru_RU.UTF-8
+# Under AddressSanitizer, for the X11 and the Wayland runs alike: under X11,
+# libxkbcommon-x11 hands strndup() keymap names that are not NUL-terminated
+# within their length, which the strict string check reports inside the
+# system library before any line of ours has run.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 
 install_program() {  # install_program <program> <help file>: into $work/bin
   # A folder of its own: a Settings.ini beside the program would win over
@@ -79,6 +84,14 @@ install_program() {  # install_program <program> <help file>: into $work/bin
   mkdir -p "$work/bin"
   cp "$1" "$work/bin/tabulon"
   cp "$2" "$work/bin/Справка.txt"
+}
+
+expect_settings() {  # expect_settings <regex>...: lines the private Settings.ini holds
+  local settings="$XDG_CONFIG_HOME/tabulon/Settings.ini" entry
+  [ -f "$settings" ] || fail "no $settings"
+  for entry in "$@"; do
+    tr -d '\r' <"$settings" | grep -q "$entry" || fail "Settings.ini lacks $entry: $(cat "$settings")"
+  done
 }
 
 write_settings() {  # write_settings <Check_save> <Text_cells>: the private Settings.ini
@@ -107,6 +120,14 @@ background() {  # background <log> <command>...: started, its PID kept in $last_
   pids+=("$last_pid")
 }
 
+ends_with_status_0() {  # ends_with_status_0 <pid> <what>: ended within 15 s, with status 0
+  for _ in $(seq 150); do running "$1" || break; sleep 0.1; done
+  running "$1" && fail "$2 did not end after its window closed"
+  local status=0
+  wait "$1" || status=$?
+  [ "$status" -eq 0 ] || fail "$2 ended with status $status"
+}
+
 # The text table of 1 … 25 in 10 columns: header 1 … 10, rows labelled 0, 10
 # and 20, the last holding 21 … 25.
 expect_text_table() {  # expect_text_table <text>
@@ -119,26 +140,26 @@ is_word_document() {  # is_word_document <path>: an OLE compound file
 }
 
 docx_table() {  # docx_table <path>: the rows of the first table of a .docx, cells tab-separated (python-docx)
-  /usr/bin/python3 -c '
+  "$python" -c '
 import sys, docx
 for row in docx.Document(sys.argv[1]).tables[0].rows:
     print("\t".join(cell.text for cell in row.cells))
 ' "$1"
 }
 
-# A real X session: Xvfb on a free display and a window manager, the program
-# told to use it. Under AddressSanitizer, libxkbcommon-x11 hands strndup()
-# keymap names that are not NUL-terminated within their length, which the
-# strict string check reports inside the system library before any line of
-# ours has run.
-start_x_session() {
-  export QT_QPA_PLATFORM=xcb
-  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+start_xvfb() {  # start_xvfb <screen>: Xvfb on a free display, its name (":N") in $x_display
   exec 5>"$work/display"
-  background "$work/xvfb.log" Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp
+  background "$work/xvfb.log" Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -1 "$work/display")"
+  x_display=":$(head -1 "$work/display")"
+}
+
+# A real X session: Xvfb and a window manager, the program told to use it.
+start_x_session() {
+  export QT_QPA_PLATFORM=xcb
+  start_xvfb 1024x768x24
+  export DISPLAY=$x_display
   background "$work/openbox.log" openbox --sm-disable
   sleep 1
 }

@@ -37,9 +37,8 @@ keys() {  # keys <key>...: pressed one after another on the focused window
   done
 }
 
-"$work/bin/tabulon" >"$work/tabulon.log" 2>&1 &
-app=$!
-pids+=($app)
+background "$work/tabulon.log" "$work/bin/tabulon"
+app=$last_pid
 
 # The help of the first start closes with Escape.
 help=$(find_window ' - Справка$') || fail "the help did not open on the first start"
@@ -60,7 +59,7 @@ sleep 0.2
 keys Tab
 xdotool type --delay 80 "10,5"
 sleep 0.2
-import -window root "$shots/keyboard_fields.png" || true
+screenshot "$shots/keyboard_fields.png"
 # Tab past the check box and Help to Start; Return opens the file dialog.
 keys Tab Tab Tab Return
 dialog=$(find_window '^Открыть файл \.XLS\*$') || fail "Return on Start did not open the file dialog"
@@ -73,14 +72,13 @@ keys Return
 # The final message closes with Return.
 box=$(find_window '^Tabulon v\.1\.2 FINAL$') || fail "no final message"
 sleep 0.3
-import -window root "$shots/keyboard_final_message.png" || true
+screenshot "$shots/keyboard_final_message.png"
 xdotool windowactivate --sync "$box"
 keys Return
 window_gone '^Tabulon v\.1\.2 FINAL$' || fail "Return did not close the final message"
 
 # The table as typed: 10 columns, the font 10.5 points, the header's blanks.
-text=$(xclip -selection clipboard -o -t text/plain)
-grep -q $'^20\t21\t22\t23\t24\t25' <<<"$text" || fail "the text table is not laid out in 10 columns: $text"
+expect_text_table "$(xclip -selection clipboard -o -t text/plain)"
 html=$(xclip -selection clipboard -o -t text/html)
 grep -q 'font-size:10\.5pt;' <<<"$html" || fail "the HTML does not carry the font of 10,5 points"
 grep -q '<b>&nbsp;10</b>' <<<"$html" || fail "the HTML header lost its blank"
@@ -97,14 +95,6 @@ window_gone ' - Справка$' || fail "Escape did not close the help"
 
 # Closed, the window saves the fields as typed.
 xdotool windowactivate --sync "$main" key alt+F4
-for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then fail "the program did not end after its window closed"; fi
-status=0
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-settings="$XDG_CONFIG_HOME/tabulon/Settings.ini"
-[ -f "$settings" ] || fail "no $settings"
-for entry in '^Main_Form_Text_font=10,5$' '^Main_Form_Text_cells=10$'; do
-  tr -d '\r' <"$settings" | grep -q "$entry" || fail "Settings.ini lacks $entry: $(cat "$settings")"
-done
+ends_with_status_0 "$app" "the program"
+expect_settings '^Main_Form_Text_font=10,5$' '^Main_Form_Text_cells=10$'
 echo "passed"

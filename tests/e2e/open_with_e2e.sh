@@ -29,13 +29,6 @@ make_workbook "$book" 25
 
 start_x_session
 
-ends_with_status_0() {  # ends_with_status_0 <pid> <what>
-  for _ in $(seq 150); do running "$1" || break; sleep 0.1; done
-  running "$1" && fail "$2 did not end after its window closed"
-  local status=0
-  wait "$1" || status=$?
-  [ "$status" -eq 0 ] || fail "$2 ended with status $status"
-}
 main_title='^Tabulon v\.1\.2 FINAL, 2014 г\.$'
 box_title='^Tabulon v\.1\.2 FINAL$'
 
@@ -47,13 +40,12 @@ grep -q 'неизвестный параметр «--открыть»' <<<"$out"
 
 # The workbook by a path relative to the current folder, as a shell user
 # gives it; the conversion starts by itself and ends in the final message.
-(cd "$work/books" && exec "$work/bin/tabulon" "Опыты/Опыт 1.xlsx") >"$work/tabulon.log" 2>&1 &
-app=$!
-pids+=("$app")
+background "$work/tabulon.log" env -C "$work/books" "$work/bin/tabulon" "Опыты/Опыт 1.xlsx"
+app=$last_pid
 main=$(find_window "$main_title") || fail "no main window"
 box=$(find_window "$box_title") || fail "no final message after starting with a workbook"
 sleep 0.3
-import -window root "$shots/open_with_final_message.png" || true
+screenshot "$shots/open_with_final_message.png"
 
 # The table is on the clipboard while the message is up, in its three forms.
 targets=$(xclip -selection clipboard -o -t TARGETS) || fail "nothing on the clipboard"
@@ -78,7 +70,7 @@ app=$last_pid
 main=$(find_window "$main_title") || fail "no main window with two workbooks"
 box=$(find_window "$box_title") || fail "no message for two workbooks"
 sleep 0.3
-import -window root "$shots/open_with_two_workbooks.png" || true
+screenshot "$shots/open_with_two_workbooks.png"
 if xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1; then fail "a table was put on the clipboard for two workbooks"; fi
 xdotool windowactivate --sync "$box" key Return
 window_gone "$box_title" || fail "the message for two workbooks did not close"

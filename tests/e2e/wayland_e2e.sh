@@ -48,7 +48,6 @@ screenshooter=$(command -v weston-screenshooter || true)
 # Nothing to fall back on: no X server for this program.
 unset DISPLAY
 export QT_QPA_PLATFORM=wayland
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 shot() {  # shot <name>: the compositor's screen as $shots/<name>.png
   [ -n "$screenshooter" ] || return 0
   local taken
@@ -70,12 +69,9 @@ socket="tabulon-e2e-$$-$RANDOM"
 compositor=(weston --socket="$socket" --idle-time=0 --no-config --debug --use-pixman --width=1024 --height=768
             --log="$work/weston.log")
 if [ "$mode" = nested ]; then
-  exec 5>"$work/display"
-  background "$work/xvfb.log" Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
+  start_xvfb 1280x1024x24
   # Only weston talks to the X server; the program is given no DISPLAY.
-  background "$work/weston-out.log" env DISPLAY=":$(head -1 "$work/display")" "${compositor[@]}" --backend=x11-backend.so
+  background "$work/weston-out.log" env DISPLAY="$x_display" "${compositor[@]}" --backend=x11-backend.so
 else
   background "$work/weston-out.log" "${compositor[@]}" --backend=headless-backend.so
 fi
@@ -112,7 +108,7 @@ if grep -q 'qt\.qpa\.xcb' "$work/tabulon.log"; then fail "the program tried X11"
 # An .xlsx gives a .docx: Office Open XML, as its name says.
 unzip -p "$document" '\[Content_Types\].xml' 2>/dev/null | grep -q 'wordprocessingml.document.main+xml' ||
   fail "$document is not an Office Open XML document"
-if /usr/bin/python3 -c 'import docx' 2>/dev/null; then
+if "$python" -c 'import docx' 2>/dev/null; then
   table=$(docx_table "$document") || fail "python-docx could not read $document"
   grep -qP '^20\t21\t22\t23\t24\t25\t' <<<"$table" || fail "the document's table is not laid out in 10 columns: $table"
 fi

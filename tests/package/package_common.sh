@@ -1,5 +1,7 @@
-# Sourced by the tests that look at the package built by build_package.sh:
-# sets $deb, or skips when there is none (the build test was skipped).
+# Sourced by the tests that look at the package built by build_package.sh.
+
+# find_deb <folder>: sets $deb, or skips when there is none (the build test
+# was skipped).
 find_deb() {
   local out=$1
   local debs=("$out"/*.deb)
@@ -8,4 +10,13 @@ find_deb() {
     exit 77
   fi
   deb=${debs[0]}
+}
+
+# unpack_deb <folder>: find_deb, then the package's files unpacked into
+# $root, a scratch folder removed at exit.
+unpack_deb() {
+  find_deb "$1"
+  root=$(mktemp -d)
+  trap 'rm -rf "$root"' EXIT
+  dpkg -x "$deb" "$root"
 }

@@ -7,11 +7,8 @@
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/package_common.sh"
-find_deb "$1"
+unpack_deb "$1"
 id=$2
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-dpkg -x "$deb" "$root"
 
 failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }

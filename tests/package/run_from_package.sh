@@ -6,11 +6,8 @@
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/package_common.sh"
-find_deb "$1"
+unpack_deb "$1"
 version=$2
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-dpkg -x "$deb" "$root"
 
 failed=0
 expect() {  # expect <what> <expected first line> <command>...

@@ -36,16 +36,15 @@ for run in 0 1 2 3 4 5; do
   [ "$run" -eq 0 ] && continue  # the warm-up
   t=$(seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/time.txt")")
   f=$(seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/floor.txt")")
+  peak=$(( $(field 'Maximum resident set size (kbytes)' "$work/time.txt") / 1024 ))
+  fault=$(field 'Minor (reclaiming a frame) page faults' "$work/time.txt")
+  ratio=$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.3f", a / b }')
   echo "run $run: tabulon-convert wall ${t}s user $(field 'User time (seconds)' "$work/time.txt")s" \
-       "system $(field 'System time (seconds)' "$work/time.txt")s" \
-       "peak $(( $(field 'Maximum resident set size (kbytes)' "$work/time.txt") / 1024 )) MB" \
-       "faults $(field 'Minor (reclaiming a frame) page faults' "$work/time.txt") | floor wall ${f}s" \
-       "peak $(( $(field 'Maximum resident set size (kbytes)' "$work/floor.txt") / 1024 )) MB" \
-       "faults $(field 'Minor (reclaiming a frame) page faults' "$work/floor.txt") | ratio" \
-       "$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.2f", a / b }') | document $size bytes"
-  walls+=("$t") floors+=("$f") ratios+=("$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.3f", a / b }')")
-  faults+=("$(field 'Minor (reclaiming a frame) page faults' "$work/time.txt")")
-  peaks+=("$(( $(field 'Maximum resident set size (kbytes)' "$work/time.txt") / 1024 ))")
+       "system $(field 'System time (seconds)' "$work/time.txt")s peak $peak MB faults $fault" \
+       "| floor wall ${f}s peak $(( $(field 'Maximum resident set size (kbytes)' "$work/floor.txt") / 1024 )) MB" \
+       "faults $(field 'Minor (reclaiming a frame) page faults' "$work/floor.txt")" \
+       "| ratio $(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.2f", a / b }') | document $size bytes"
+  walls+=("$t") floors+=("$f") ratios+=("$ratio") faults+=("$fault") peaks+=("$peak")
 done
 echo "median: tabulon-convert wall $(printf '%s\n' "${walls[@]}" | median)s peak $(printf '%s\n' "${peaks[@]}" | median) MB" \
      "faults $(printf '%s\n' "${faults[@]}" | median) | floor wall $(printf '%s\n' "${floors[@]}" | median)s" \

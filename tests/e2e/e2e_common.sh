@@ -72,11 +72,6 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_DEBUG
 export LANG=ru_RU.UTF-8
-# Under AddressSanitizer, for the X11 and the Wayland runs alike: under X11,
-# libxkbcommon-x11 hands strndup() keymap names that are not NUL-terminated
-# within their length, which the strict string check reports inside the
-# system library before any line of ours has run.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 
 install_program() {  # install_program <program> <help file>: into $work/bin
   # A folder of its own: a Settings.ini beside the program would win over
@@ -156,8 +151,12 @@ start_xvfb() {  # start_xvfb <screen>: Xvfb on a free display, its name (":N") i
 }
 
 # A real X session: Xvfb and a window manager, the program told to use it.
+# Under AddressSanitizer, libxkbcommon-x11 hands strndup() keymap names that
+# are not NUL-terminated within their length, which the strict string check
+# reports inside the system library before any line of ours has run.
 start_x_session() {
   export QT_QPA_PLATFORM=xcb
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
   start_xvfb 1024x768x24
   export DISPLAY=$x_display
   background "$work/openbox.log" openbox --sm-disable

@@ -13,14 +13,15 @@ set(CPACK_PACKAGE_CONTACT "${TABULON_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # The extended description, wrapped for an 80-column terminal.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Tabulon reads column A of the active sheet of a spreadsheet workbook"
-  "(.xls, .xlsx, .xlsm, .xltx, .xltm or .xlsb) and lays the values out as a"
-  "finished table for the appendix volume of a thesis: N value columns, a bold"
-  "label column of running offsets and a bold header row, in Times New Roman"
-  "with single-line borders, fitted to an A4 page. Decimal commas become points."
-  "The table goes to the clipboard as RTF, HTML and tab-separated text and can"
-  "be saved as a Word 97-2003 document beside the workbook. The interface is in"
-  "Russian."
+  "Tabulon reads column A of the active sheet of a spreadsheet workbook, Excel"
+  "(.xls, .xlsx, .xlsm, .xltx, .xltm or .xlsb) or OpenDocument (.ods, .ots or"
+  "flat .fods), and lays the values out as a finished table for the appendix"
+  "volume of a thesis: N value columns, a bold label column of running offsets"
+  "and a bold header row, in Times New Roman with single-line borders, fitted to"
+  "an A4 page. Decimal commas become points. The table goes to the clipboard"
+  "as RTF, HTML and tab-separated text and can be saved beside the workbook as"
+  "a Word document (.docx or Word 97-2003 .doc) or an OpenDocument text (.odt)."
+  "The interface is in Russian."
   ""
   "This package holds the window (tabulon) and the batch command for many"
   "workbooks and for scripts (tabulon-convert).")

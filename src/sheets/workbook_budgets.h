@@ -64,6 +64,14 @@ inline constexpr size_t kMaxListBytes = size_t{16} << 20;
 inline constexpr int kMaxXmlDepth = 256;
 inline constexpr uint64_t kMaxXmlElements = uint64_t{1} << 24;
 
+// An element begins inside `depth` open ones, and `elements` counts those of
+// its part: past either XML budget the part fails. The scanner and expat
+// both count through here.
+inline void TakeXmlElement(int depth, uint64_t& elements) {
+  if (depth >= kMaxXmlDepth) throw WorkbookError(Problem::TooDeep, "xml nesting");
+  if (++elements > kMaxXmlElements) throw WorkbookError(Problem::TooManyElements, "xml elements");
+}
+
 // Counts what a reader keeps of one list against its budget; past either
 // the count or the bytes, the workbook has too many of them.
 class ListBudget {

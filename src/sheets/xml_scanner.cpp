@@ -139,8 +139,7 @@ bool XmlScanner::Tag(char* p, char* end) {
   }
   attrs_.push_back(nullptr);
   if (depth_ == 0 && rootSeen_) Corrupt("xml: a second root element");
-  if (depth_ >= kMaxXmlDepth) throw WorkbookError(Problem::TooDeep, "xml nesting");
-  if (++elements_ > kMaxXmlElements) throw WorkbookError(Problem::TooManyElements, "xml elements");
+  TakeXmlElement(depth_, elements_);
   rootSeen_ = true;
   started_ = true;
   handler_.Start(local, attrs_.data());

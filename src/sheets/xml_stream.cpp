@@ -50,8 +50,7 @@ void Deliver(Context* c, Call call) {
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
   auto* c = static_cast<Context*>(data);
   Deliver(c, [&] {
-    if (c->depth++ >= kMaxXmlDepth) throw WorkbookError(Problem::TooDeep, "xml nesting");
-    if (++c->elements > kMaxXmlElements) throw WorkbookError(Problem::TooManyElements, "xml elements");
+    TakeXmlElement(c->depth++, c->elements);
     c->attrs.clear();
     for (; *attrs; attrs += 2) {
       c->attrs.push_back(LocalName(attrs[0]).data());

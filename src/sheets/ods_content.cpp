@@ -148,14 +148,14 @@ void ContentHandler::AppendCollapsed(const char* s, size_t n) {
   const char* end = s + n;
   while (s < end) {
     const char* run = s;
-    while (s < end && !IsSpace(*s)) ++s;
+    while (s < end && !IsXmlSpace(*s)) ++s;
     if (s > run) {
       FlushSpace();
       text_.append(run, static_cast<size_t>(s - run));
       lineStarted_ = true;
     }
     if (s < end) {
-      while (s < end && IsSpace(*s)) ++s;
+      while (s < end && IsXmlSpace(*s)) ++s;
       if (lineStarted_) pendingSpace_ = true;
     }
   }

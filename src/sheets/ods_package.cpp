@@ -93,7 +93,7 @@ std::string ReadMimetype(ZipPackage& zip) {
 }  // namespace
 
 bool IsSpreadsheetMime(std::string_view mime) {
-  mime = Trim(mime);
+  mime = TrimXmlSpace(mime);
   return mime == kSpreadsheetMime || mime == kTemplateMime;
 }
 

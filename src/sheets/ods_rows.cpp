@@ -174,7 +174,7 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
     }
     case Kind::Bool: {
       if (!cell.boolean.data()) return false;
-      const std::string_view b = Trim(cell.boolean);
+      const std::string_view b = TrimXmlSpace(cell.boolean);
       a_ = Cell::MakeBool(b == "true" || b == "1");
       return true;
     }

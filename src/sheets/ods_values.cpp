@@ -7,7 +7,7 @@
 namespace tabulon::sheets::ods {
 
 Decimal ParseDuration(std::string_view s, double& days) {
-  s = Trim(s);
+  s = TrimXmlSpace(s);
   bool negative = false;
   if (!s.empty() && s.front() == '-') {
     negative = true;
@@ -66,7 +66,7 @@ bool IsForeignText(std::string_view local) {
 uint64_t RepeatOf(std::string_view v) {
   if (!v.data()) return 1;
   uint64_t n = 0;
-  const std::string_view s = Trim(v);
+  const std::string_view s = TrimXmlSpace(v);
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
   if (ec == std::errc::result_out_of_range) return UINT64_MAX;
   if (ec != std::errc() || p != s.data() + s.size() || n == 0) return 1;

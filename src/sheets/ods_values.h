@@ -11,14 +11,6 @@
 
 namespace tabulon::sheets::ods {
 
-inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-inline std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The value types of office:value-type (and calcext's "error").
 enum class Kind { None, Number, Date, Time, Bool, String, Error };
 

@@ -12,6 +12,16 @@
 
 namespace tabulon::sheets {
 
+// XML's white space: space, TAB, line feed, carriage return.
+[[gnu::always_inline]] inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// `s` without the white space around it.
+[[gnu::always_inline]] inline std::string_view TrimXmlSpace(std::string_view s) {
+  while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 // Unsigned decimal digits, white space around them allowed.
 inline bool ParseUnsigned(std::string_view s, uint64_t& out) {
   // Plain digits, as nearly every number is written.
@@ -24,10 +34,7 @@ inline bool ParseUnsigned(std::string_view s, uint64_t& out) {
       return true;
     }
   }
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
+  s = TrimXmlSpace(s);
   if (s.empty()) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
@@ -96,10 +103,7 @@ enum class Decimal {
 // OutOfRange says. Inlined by force: it runs for nearly every cell, and its
 // plain path is shorter than a call.
 [[gnu::always_inline]] inline Decimal ReadDecimal(std::string_view s, double& out) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
+  s = TrimXmlSpace(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return Decimal::NotNumber;
   // Plain decimals of up to 15 digits: digits and a power of ten up to 22

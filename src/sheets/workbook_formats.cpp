@@ -21,8 +21,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 bool IsOle2(std::string_view head) { return StartsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
 bool IsZip(std::string_view head) { return StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06"); }
 
-// The .xlsx family names its workbook part workbook.xml, .xlsb workbook.bin.
-std::string OoxmlWorkbook(ZipPackage& zip) { return OoxmlWorkbookPart(zip); }
 std::string OdsContent(ZipPackage& zip) { return IsOdsPackage(zip) ? std::string("content.xml") : std::string(); }
 
 OpenedSheet OpenXls(const OpenRequest& r) { return OpenBiffWorkbook(r.path, r.store); }
@@ -32,7 +30,7 @@ OpenedSheet OpenFods(const OpenRequest& r) { return OpenFlatOdsWorkbook(r.path, 
 
 const std::array<WorkbookFormat, 4> kFormats = {{
     {"xls", IsOle2, nullptr, OpenXls},                // Excel 97–2003, Excel 5.0/95
-    {"xlsx/xlsb", nullptr, OoxmlWorkbook, OpenOoxml},  // .xlsx, .xlsm, .xltx, .xltm; .xlsb
+    {"xlsx/xlsb", nullptr, OoxmlWorkbookPart, OpenOoxml},  // .xlsx, .xlsm, .xltx, .xltm; .xlsb
     {"ods", nullptr, OdsContent, OpenOds},            // .ods, .ots
     {"fods", LooksLikeFlatOds, nullptr, OpenFods},    // flat OpenDocument XML
 }};

@@ -15,17 +15,16 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 
 }  // namespace
 
-std::string OoxmlWorkbookPart(ZipPackage& package) {
-  ZipPackage* zip = &package;
+std::string OoxmlWorkbookPart(ZipPackage& zip) {
   std::string workbook;
-  for (const Relationship& r : zip->Relationships(""))
-    if (TypeIs(r.type, "officeDocument") && zip->Has(r.target)) {
+  for (const Relationship& r : zip.Relationships(""))
+    if (TypeIs(r.type, "officeDocument") && zip.Has(r.target)) {
       workbook = r.target;
       break;
     }
   if (workbook.empty()) {
     for (const char* guess : {"xl/workbook.xml", "xl/workbook.bin"})
-      if (zip->Has(guess)) {
+      if (zip.Has(guess)) {
         workbook = guess;
         break;
       }

@@ -25,6 +25,7 @@ namespace tabulon::sheets {
 namespace {
 
 using support::Bytes;
+using support::Repeat;
 using support::SheetXml;
 using support::XlsxPackage;
 using support::XlsxParts;
@@ -38,13 +39,6 @@ QString Dir() {
 
 std::string Local(const std::string& name) {
   return QFile::encodeName(Dir() + QLatin1Char('/') + QString::fromStdString(name)).toStdString();
-}
-
-std::string Repeat(std::string_view s, size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (size_t i = 0; i < n; ++i) out += s;
-  return out;
 }
 
 std::string Xlsx(const std::string& name, const XlsxParts& parts) {

@@ -11,6 +11,14 @@
 
 namespace tabulon::support {
 
+// `s` written `n` times over: the long texts and lists of the budgets.
+inline std::string Repeat(std::string_view s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 struct ZipEntry {
   std::string name;
   std::string data;

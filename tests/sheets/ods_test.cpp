@@ -26,6 +26,7 @@ using support::OdsSettings;
 using support::OdsTable;
 using support::OdsText;
 using support::ReadColumn;
+using support::Repeat;
 using support::ZipEntry;
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
@@ -385,13 +386,6 @@ struct OpenFailure {
   QString path;
   const char* mention;
 };
-
-std::string Repeat(std::string_view s, size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 std::vector<OpenFailure> OpenFailures() {
   const std::string good = OdsContent(OdsTable("S", OdsRow(OdsText("x"))));

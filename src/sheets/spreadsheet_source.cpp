@@ -17,18 +17,14 @@ using common::Fault;
 using common::Steps;
 namespace err = common::err;
 
-using sheets::Problem;
-using sheets::SheetKind;
-using sheets::WorkbookError;
-
 class WorkbookColumn {
  public:
   WorkbookColumn(QString fileName, const QLocale& locale) : fileName(std::move(fileName)), locale(locale) {}
   QString fileName;
   QLocale locale;
-  sheets::ColumnStore store;
-  std::unique_ptr<sheets::SheetReader> reader;
-  std::unique_ptr<sheets::CellRenderer> renderer;
+  ColumnStore store;
+  std::unique_ptr<SheetReader> reader;
+  std::unique_ptr<CellRenderer> renderer;
   // The last text handed out: a shared string met again costs no conversion.
   uint64_t lastOffset = UINT64_MAX;
   uint32_t lastLength = 0;
@@ -149,7 +145,7 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
   file.close();
 
   auto column = std::make_unique<WorkbookColumn>(name, locale_);
-  sheets::OpenedSheet opened;
+  OpenedSheet opened;
   try {
     const std::string local = QFile::encodeName(path).toStdString();
     opened = OpenWorkbookFile(local, std::string_view(head.constData(), static_cast<size_t>(head.size())),
@@ -159,7 +155,7 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
     throw Fault(err::Workbook, ProblemText(error, name), QString::fromStdString(error.detail()));
   }
   column->reader = std::move(opened.reader);
-  column->renderer = std::make_unique<sheets::CellRenderer>(locale_, opened.date1904);
+  column->renderer = std::make_unique<CellRenderer>(locale_, opened.date1904);
 
   at(31);
   if (opened.kind != SheetKind::Worksheet)
@@ -171,7 +167,7 @@ void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
 
 namespace {
 
-const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
+const Cell& Lookup(WorkbookColumn* column, int32_t row) {
   if (!column) throw Fault(err::Workbook, QStringLiteral("Книга не открыта"));
   if (row >= 1 && !column->store.Holds(row)) {
     try {
@@ -189,7 +185,7 @@ const sheets::Cell& Lookup(WorkbookColumn* column, int32_t row) {
 namespace {
 
 // The text of a text cell; a shared string met again costs no conversion.
-const QString& TextOf(WorkbookColumn& c, const sheets::Cell& cell) {
+const QString& TextOf(WorkbookColumn& c, const Cell& cell) {
   if (cell.offset != c.lastOffset || cell.length != c.lastLength) {
     c.lastText = QString::fromUtf8(c.store.text().data() + cell.offset, cell.length);
     c.lastOffset = cell.offset;
@@ -201,14 +197,14 @@ const QString& TextOf(WorkbookColumn& c, const sheets::Cell& cell) {
 }  // namespace
 
 QString SpreadsheetSource::CellText(int32_t row) {
-  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  if (cell.kind != sheets::CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
+  const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  if (cell.kind != CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
   return TextOf(*column_, cell);
 }
 
 void SpreadsheetSource::CellText(int32_t row, QString& out) {
-  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  if (cell.kind != sheets::CellKind::Text) {
+  const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  if (cell.kind != CellKind::Text) {
     column_->renderer->Render(cell, column_->store.text(), row, out);
     return;
   }
@@ -216,8 +212,8 @@ void SpreadsheetSource::CellText(int32_t row, QString& out) {
 }
 
 bool SpreadsheetSource::CellIsEmpty(int32_t row) {
-  const sheets::Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  sheets::CellRenderer::Check(cell, column_->store.text(), row);
+  const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+  CellRenderer::Check(cell, column_->store.text(), row);
   return cell.empty();
 }
 

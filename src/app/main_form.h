@@ -170,7 +170,9 @@ class MainForm final : public QWidget,
   void KeepOnScreen();
   // Files dragged over the window, a number field included.
   bool WindowIdle() const;
-  void AnswerFileDrag(QDragMoveEvent* event);
+  // Accepts a drag or drop of files the window takes, with the action it
+  // answers; ignores any other. True when accepted.
+  bool AnswerFileDrag(QDropEvent* event);
   void DropFiles(QDropEvent* event);
   bool FileDragFilter(QObject* watched, QEvent* event);
 

@@ -31,28 +31,24 @@ bool MainForm::WindowIdle() const {
   return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_->Running();
 }
 
-void MainForm::AnswerFileDrag(QDragMoveEvent* event) {
+bool MainForm::AnswerFileDrag(QDropEvent* event) {
   const Qt::DropAction action = DropActionFor(event->possibleActions());
-  if (action != Qt::IgnoreAction && TakesDrag(event->mimeData()->urls(), WindowIdle())) {
-    event->setDropAction(action);
-    event->accept();
-  } else {
+  if (action == Qt::IgnoreAction || !TakesDrag(event->mimeData()->urls(), WindowIdle())) {
     event->ignore();
-  }
-}
-
-void MainForm::DropFiles(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  const Qt::DropAction action = DropActionFor(event->possibleActions());
-  if (action == Qt::IgnoreAction || !TakesDrag(urls, WindowIdle())) {
-    event->ignore();
-    return;
+    return false;
   }
   event->setDropAction(action);
   event->accept();
+  return true;
+}
+
+void MainForm::DropFiles(QDropEvent* event) {
+  if (!AnswerFileDrag(event)) return;
   // The run starts once the drop has been answered: the source waits for
   // that answer, and a run lets events through and ends in a modal message.
-  QTimer::singleShot(0, this, [this, request = RequestFromDrop(urls)] { OpenFromOutside(request); });
+  QTimer::singleShot(0, this, [this, request = RequestFromDrop(event->mimeData()->urls())] {
+    OpenFromOutside(request);
+  });
 }
 
 void MainForm::dragEnterEvent(QDragEnterEvent* event) { AnswerFileDrag(event); }
@@ -64,13 +60,13 @@ bool MainForm::FileDragFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-      if (!static_cast<QDragMoveEvent*>(event)->mimeData()->hasUrls()) return false;
-      AnswerFileDrag(static_cast<QDragMoveEvent*>(event));
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!drop->mimeData()->hasUrls()) return false;
+      if (event->type() == QEvent::Drop) DropFiles(drop);
+      else AnswerFileDrag(drop);
       return true;
-    case QEvent::Drop:
-      if (!static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) return false;
-      DropFiles(static_cast<QDropEvent*>(event));
-      return true;
+    }
     default:
       return false;
   }

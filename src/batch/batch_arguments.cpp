@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -20,11 +21,9 @@ bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 // --columns: a whole number, 1 … kMaxColumns, in ASCII digits only.
 std::optional<int> ColumnsValue(const QString& text) {
   if (text.isEmpty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit)) return std::nullopt;
-  qsizetype first = 0;
-  while (first + 1 < text.size() && text[first] == u'0') ++first;
-  if (text.size() - first > 2) return std::nullopt;  // far beyond the range
-  const int value = QStringView(text).mid(first).toInt();
-  if (value < 1 || value > kMaxColumns) return std::nullopt;
+  bool ok = false;
+  const int value = text.toInt(&ok);  // not ok: beyond int, far beyond the range
+  if (!ok || value < 1 || value > kMaxColumns) return std::nullopt;
   return value;
 }
 

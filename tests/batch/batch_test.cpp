@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberArgument{"--columns", "2.5", 0}, NumberArgument{"--columns", "+5", 0},
         NumberArgument{"--columns", "12abc", 0}, NumberArgument{"--columns", " 5", 0},
         NumberArgument{"--columns", "٣", 0}, NumberArgument{"--columns", "00000000000000000000000007", 7},
+        NumberArgument{"--columns", "99999999999999999999999999", 0},
         NumberArgument{"--font", "1", 1}, NumberArgument{"--font", "1638", 1638},
         NumberArgument{"--font", "10.5", 10.5}, NumberArgument{"--font", "10,5", 10.5},
         NumberArgument{"--font", "10.", 10}, NumberArgument{"--font", "3", 3},

@@ -12,6 +12,7 @@
 namespace tabulon::printing {
 
 using common::Fault;
+namespace dm = dialogs::dm;
 namespace err = common::err;
 
 namespace codes {
@@ -19,31 +20,31 @@ namespace codes {
 namespace {
 
 constexpr std::array<std::pair<QPrinter::PaperSource, int16_t>, 13> kSources{{
-    {QPrinter::OnlyOne, dialogs::dm::BinUpper},
-    {QPrinter::Lower, dialogs::dm::BinLower},
-    {QPrinter::Middle, dialogs::dm::BinMiddle},
-    {QPrinter::Manual, dialogs::dm::BinManual},
-    {QPrinter::Envelope, dialogs::dm::BinEnvelope},
-    {QPrinter::EnvelopeManual, dialogs::dm::BinEnvManual},
-    {QPrinter::Auto, dialogs::dm::BinAuto},
-    {QPrinter::Tractor, dialogs::dm::BinTractor},
-    {QPrinter::SmallFormat, dialogs::dm::BinSmallFormat},
-    {QPrinter::LargeFormat, dialogs::dm::BinLargeFormat},
-    {QPrinter::LargeCapacity, dialogs::dm::BinLargeCapacity},
-    {QPrinter::Cassette, dialogs::dm::BinCassette},
-    {QPrinter::FormSource, dialogs::dm::BinFormSource},
+    {QPrinter::OnlyOne, dm::BinUpper},
+    {QPrinter::Lower, dm::BinLower},
+    {QPrinter::Middle, dm::BinMiddle},
+    {QPrinter::Manual, dm::BinManual},
+    {QPrinter::Envelope, dm::BinEnvelope},
+    {QPrinter::EnvelopeManual, dm::BinEnvManual},
+    {QPrinter::Auto, dm::BinAuto},
+    {QPrinter::Tractor, dm::BinTractor},
+    {QPrinter::SmallFormat, dm::BinSmallFormat},
+    {QPrinter::LargeFormat, dm::BinLargeFormat},
+    {QPrinter::LargeCapacity, dm::BinLargeCapacity},
+    {QPrinter::Cassette, dm::BinCassette},
+    {QPrinter::FormSource, dm::BinFormSource},
 }};
 
 }  // namespace
 
 int16_t FromOrientation(QPageLayout::Orientation orientation) {
-  return orientation == QPageLayout::Landscape ? dialogs::dm::OrientLandscape : dialogs::dm::OrientPortrait;
+  return orientation == QPageLayout::Landscape ? dm::OrientLandscape : dm::OrientPortrait;
 }
 
 std::optional<QPageLayout::Orientation> ToOrientation(int16_t code) {
   switch (code) {
-    case dialogs::dm::OrientPortrait: return QPageLayout::Portrait;
-    case dialogs::dm::OrientLandscape: return QPageLayout::Landscape;
+    case dm::OrientPortrait: return QPageLayout::Portrait;
+    case dm::OrientLandscape: return QPageLayout::Landscape;
     default: return std::nullopt;
   }
 }
@@ -51,11 +52,11 @@ std::optional<QPageLayout::Orientation> ToOrientation(int16_t code) {
 int16_t FromPageSize(const QPageSize& size) {
   // Qt knows the platform's paper numbers of its sizes.
   const int id = size.isValid() ? size.windowsId() : 0;
-  return id > 0 && id < dialogs::dm::PaperUser ? static_cast<int16_t>(id) : dialogs::dm::PaperUser;
+  return id > 0 && id < dm::PaperUser ? static_cast<int16_t>(id) : dm::PaperUser;
 }
 
 std::optional<QPageSize> ToPageSize(int16_t code) {
-  if (code <= 0 || code >= dialogs::dm::PaperUser) return std::nullopt;
+  if (code <= 0 || code >= dm::PaperUser) return std::nullopt;
   const QPageSize::PageSizeId id = QPageSize::id(code);
   if (id == QPageSize::Custom) return std::nullopt;
   return QPageSize(id);
@@ -63,29 +64,29 @@ std::optional<QPageSize> ToPageSize(int16_t code) {
 
 int16_t FromDuplex(QPrinter::DuplexMode mode) {
   switch (mode) {
-    case QPrinter::DuplexLongSide: return dialogs::dm::DuplexVertical;
-    case QPrinter::DuplexShortSide: return dialogs::dm::DuplexHorizontal;
-    default: return dialogs::dm::DuplexSimplex;
+    case QPrinter::DuplexLongSide: return dm::DuplexVertical;
+    case QPrinter::DuplexShortSide: return dm::DuplexHorizontal;
+    default: return dm::DuplexSimplex;
   }
 }
 
 std::optional<QPrinter::DuplexMode> ToDuplex(int16_t code) {
   switch (code) {
-    case dialogs::dm::DuplexSimplex: return QPrinter::DuplexNone;
-    case dialogs::dm::DuplexVertical: return QPrinter::DuplexLongSide;
-    case dialogs::dm::DuplexHorizontal: return QPrinter::DuplexShortSide;
+    case dm::DuplexSimplex: return QPrinter::DuplexNone;
+    case dm::DuplexVertical: return QPrinter::DuplexLongSide;
+    case dm::DuplexHorizontal: return QPrinter::DuplexShortSide;
     default: return std::nullopt;
   }
 }
 
 int16_t FromColorMode(QPrinter::ColorMode mode) {
-  return mode == QPrinter::Color ? dialogs::dm::ColorColor : dialogs::dm::ColorMonochrome;
+  return mode == QPrinter::Color ? dm::ColorColor : dm::ColorMonochrome;
 }
 
 std::optional<QPrinter::ColorMode> ToColorMode(int16_t code) {
   switch (code) {
-    case dialogs::dm::ColorMonochrome: return QPrinter::GrayScale;
-    case dialogs::dm::ColorColor: return QPrinter::Color;
+    case dm::ColorMonochrome: return QPrinter::GrayScale;
+    case dm::ColorColor: return QPrinter::Color;
     default: return std::nullopt;
   }
 }
@@ -93,7 +94,7 @@ std::optional<QPrinter::ColorMode> ToColorMode(int16_t code) {
 int16_t FromPaperSource(QPrinter::PaperSource source) {
   for (const auto& [qt, code] : kSources)
     if (qt == source) return code;
-  return dialogs::dm::BinAuto;
+  return dm::BinAuto;
 }
 
 std::optional<QPrinter::PaperSource> ToPaperSource(int16_t code) {
@@ -262,14 +263,14 @@ bool QtPrinterBackend::ShowPrintDialog(dialogs::PrintRequest& request) {
   }
   // The dialog starts from the settings the request marks as set.
   const dialogs::DeviceMode& preset = request.devMode;
-  if (preset.dmFields & dialogs::dm::FieldOrientation)
+  if (preset.dmFields & dm::FieldOrientation)
     if (auto orientation = codes::ToOrientation(preset.dmOrientation))
       choice.setPageOrientation(*orientation);
-  if (preset.dmFields & dialogs::dm::FieldPaperSize)
+  if (preset.dmFields & dm::FieldPaperSize)
     if (auto size = codes::ToPageSize(preset.dmPaperSize)) choice.setPageSize(*size);
-  if (preset.dmFields & dialogs::dm::FieldDuplex)
+  if (preset.dmFields & dm::FieldDuplex)
     if (auto duplex = codes::ToDuplex(preset.dmDuplex)) choice.setDuplex(*duplex);
-  if (preset.dmFields & dialogs::dm::FieldCopies && preset.dmCopies > 0) choice.setCopyCount(preset.dmCopies);
+  if (preset.dmFields & dm::FieldCopies && preset.dmCopies > 0) choice.setCopyCount(preset.dmCopies);
 
   if (!dialog_.Run(choice)) return false;
 

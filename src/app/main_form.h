@@ -11,11 +11,12 @@
 
 #include "app/help_form.h"
 #include "app/open_request.h"
-#include "fields/numeric_field.h"
-#include "common/fault.h"
-#include "run/conversion_run.h"
-#include "dialogs/common_dialog.h"
 #include "app/window_settings.h"
+#include "common/fault.h"
+#include "dialogs/common_dialog.h"
+#include "fields/numeric_field.h"
+#include "printing/picture_box.h"
+#include "run/conversion_run.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -23,8 +24,6 @@
 
 #include <cstdint>
 #include <functional>
-#include "printing/picture_box.h"
-
 #include <memory>
 
 class QCheckBox;
@@ -33,8 +32,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace tabulon::app {
-
-
 
 // The program-wide values of the window's lifecycle.
 struct ProgramValues {

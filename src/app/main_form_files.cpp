@@ -2,18 +2,13 @@
 #include "app/main_form.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTimer>
 
 namespace tabulon::app {
-
 
 void MainForm::OpenFromOutside(const OpenRequest& request) {
   // A run that began since the file came keeps going and the file is not

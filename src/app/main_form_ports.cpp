@@ -4,16 +4,11 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tabulon::app {
-
 
 QString MainForm::StartCaption() { return command_start_->text(); }
 void MainForm::SetStartCaption(const QString& caption) { command_start_->setText(caption); }

@@ -3,7 +3,6 @@
 #include "common/number_text.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
-#include "document/document_formats.h"
 #include "sheets/spreadsheet_source.h"
 
 #include <QDir>
@@ -11,9 +10,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
-#include <string>
 #include <utility>
 
 #ifndef TABULON_VERSION

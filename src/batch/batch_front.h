@@ -4,6 +4,7 @@
 // progress bar there when it is a terminal.
 #pragma once
 
+#include "document/document_model.h"
 #include "run/conversion.h"
 
 #include <QIODevice>
@@ -20,9 +21,10 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kBadUsage = 2;
 
-// The largest values the options take: 62 value columns and the label
-// column make Word's 63; Word sets no font above 1638 points.
-inline constexpr int kMaxColumns = 62;
+// The largest values the options take: the value columns and the label
+// column make at most Word's 63 table columns; Word sets no font above 1638
+// points.
+inline constexpr int kMaxColumns = document::DocumentModel::kMaxColumns - 1;
 inline constexpr int kMaxFontPoints = 1638;
 
 struct Options {

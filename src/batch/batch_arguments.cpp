@@ -84,8 +84,9 @@ Parsed ParseArguments(const QStringList& arguments) {
     return parsed;
   };
   Options& o = parsed.options;
-  QString columns = QStringLiteral("20");
-  QString font = QStringLiteral("3");
+  // The values as given, checked below; without the option, its default.
+  QString columns = QString::number(o.columns);
+  QString font = QString::number(o.font);
   QString format;
   bool formatGiven = false;
   bool outputGiven = false;

@@ -64,13 +64,13 @@ void Commit(const QString& path, QSaveFile& file) {
 
 }  // namespace
 
-void SaveFileAtomically(const QString& path, const char* data, int64_t size) {
+void SaveFileAtomically(const QString& path, const QByteArray& bytes) {
   QSaveFile file;
   Open(path, file, QIODevice::WriteOnly);
   // The bytes wait in the device's buffer until flushed; a write error there
   // (a full disk, a size limit) must cancel too, or commit() would put the
   // short file in place of the older one.
-  if (file.write(data, size) != size || !file.flush()) {
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason = file.errorString();
     file.cancelWriting();
     Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));

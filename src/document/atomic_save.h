@@ -3,9 +3,9 @@
 // leaves neither a half-written file nor a damaged older one.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -14,7 +14,7 @@ namespace tabulon::document {
 // Raises Fault (err::PathNotFound, err::PermissionDenied or
 // err::PathFileAccess) with a Russian description naming the path and the
 // reason.
-void SaveFileAtomically(const QString& path, const char* data, int64_t size);
+void SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The same with the bytes written by `write` into the temporary file, given
 // as a stream open for writing and seeking; `write` returns an empty string,

@@ -14,10 +14,6 @@ namespace tabulon::document {
 
 namespace {
 
-void SaveBytes(const QString& path, const QByteArray& bytes) {
-  SaveFileAtomically(path, bytes.constData(), bytes.size());
-}
-
 // Written into the file as it is made: a full sheet's .doc (47 MB) never
 // exists whole in memory.
 void SaveDoc(const DocumentModel& model, const QString& path) {
@@ -37,11 +33,11 @@ const std::array<DocumentFormatInfo, 6> kFormats = {{
     {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx},
     {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt},
     {DocumentFormat::Rtf, u"rtf", u".rtf", u"RTF", true, RtfBytes,
-     [](const DocumentModel& m, const QString& path) { SaveBytes(path, RtfBytes(m)); }},
+     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, RtfBytes(m)); }},
     {DocumentFormat::Html, u"html", u".html", u"страница HTML (UTF-8)", true, WriteHtml,
-     [](const DocumentModel& m, const QString& path) { SaveBytes(path, WriteHtml(m)); }},
+     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, WriteHtml(m)); }},
     {DocumentFormat::Text, u"txt", u".txt", u"текст с табуляциями между ячейками (UTF-8)", true, TextBytes,
-     [](const DocumentModel& m, const QString& path) { SaveBytes(path, TextBytes(m)); }},
+     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, TextBytes(m)); }},
 }};
 
 // The last extension, from its dot; empty when the name has none (a leading

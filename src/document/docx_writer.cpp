@@ -282,8 +282,7 @@ QByteArray EncodeDocx(const DocumentModel& model, bool macroEnabled) {
 }
 
 void SaveAsDocx(const DocumentModel& model, const QString& path, bool macroEnabled) {
-  const QByteArray bytes = EncodeDocx(model, macroEnabled);
-  SaveFileAtomically(path, bytes.constData(), bytes.size());
+  SaveFileAtomically(path, EncodeDocx(model, macroEnabled));
 }
 
 }  // namespace tabulon::document

@@ -305,8 +305,7 @@ QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable) {
 }
 
 void SaveAsOdt(const DocumentModel& model, const QString& path) {
-  const QByteArray bytes = EncodeOdt(model);
-  SaveFileAtomically(path, bytes.constData(), bytes.size());
+  SaveFileAtomically(path, EncodeOdt(model));
 }
 
 }  // namespace tabulon::document

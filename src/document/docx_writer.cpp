@@ -4,6 +4,7 @@
 #include "document/atomic_save.h"
 #include "document/byte_writer.h"
 #include "document/cell_text.h"
+#include "document/xml_pieces.h"
 #include "document/xml_text.h"
 #include "document/zip_writer.h"
 
@@ -17,9 +18,6 @@ namespace {
 constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr char kR[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-// A piece of document.xml is handed to the deflater once it holds this much.
-constexpr qsizetype kPiece = qsizetype{256} << 10;
 
 // The most one UTF-16 unit of a cell text can grow to in document.xml: a
 // tab or a line break ends the text element and opens another.
@@ -182,25 +180,13 @@ class DocumentXml {
   }
 
   bool operator()(QByteArray& out) {
-    if (out.capacity() < kPiece + (kPiece >> 2)) out.reserve(kPiece + (kPiece >> 2));
-    ByteWriter w(out);
-    if (row_ == 0) {
-      w.Room(static_cast<size_t>(head_.size()));
-      w.append(head_);
-      row_ = 1;
-    }
-    while (row_ <= model_.rows() && w.size() < kPiece) {
+    return NextXmlPiece(out, row_, model_.rows(), head_, tail_, [this](ByteWriter& w) {
       w.Room(static_cast<size_t>(rowOpen_.size()) + sizeof kRowEnd);
       w.append(rowOpen_);
       for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, c);
       w.Room(sizeof kRowEnd);
       w.append(kRowEnd, sizeof kRowEnd - 1);
-      ++row_;
-    }
-    if (row_ <= model_.rows()) return true;
-    w.Room(static_cast<size_t>(tail_.size()));
-    w.append(tail_);
-    return false;
+    });
   }
 
  private:

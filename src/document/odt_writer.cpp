@@ -4,6 +4,7 @@
 #include "document/atomic_save.h"
 #include "document/byte_writer.h"
 #include "document/cell_text.h"
+#include "document/xml_pieces.h"
 #include "document/xml_text.h"
 #include "document/zip_writer.h"
 
@@ -26,8 +27,6 @@ constexpr char kNamespaces[] =
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " office:version=\"1.3\"";
-
-constexpr qsizetype kPiece = qsizetype{256} << 10;
 
 // The most one UTF-16 unit of a cell text can grow to in content.xml (a
 // line break, <text:line-break/>).
@@ -174,15 +173,8 @@ class ContentXml {
   }
 
   bool operator()(QByteArray& out) {
-    if (out.capacity() < kPiece + (kPiece >> 2)) out.reserve(kPiece + (kPiece >> 2));
-    ByteWriter w(out);
-    if (row_ == 0) {
-      w.Room(static_cast<size_t>(head_.size()));
-      w.append(head_);
-      row_ = 1;
-    }
     static constexpr char kTableName[] = "<table:table table:name=\"Таблица";
-    while (row_ <= model_.rows() && w.size() < kPiece) {
+    return NextXmlPiece(out, row_, model_.rows(), head_, tail_, [this](ByteWriter& w) {
       const bool first = (row_ - 1) % rowsPerTable_ == 0;
       w.Room(sizeof kTableName + 64 + static_cast<size_t>(columns_.size()) + sizeof kRowOpen);
       if (first) {
@@ -197,12 +189,7 @@ class ContentXml {
       w.Room(sizeof kRowEnd + sizeof kTableEnd);
       w.append(kRowEnd, sizeof kRowEnd - 1);
       if (row_ % rowsPerTable_ == 0 || row_ == model_.rows()) w.append(kTableEnd, sizeof kTableEnd - 1);
-      ++row_;
-    }
-    if (row_ <= model_.rows()) return true;
-    w.Room(static_cast<size_t>(tail_.size()));
-    w.append(tail_);
-    return false;
+    });
   }
 
  private:

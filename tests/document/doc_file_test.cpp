@@ -1,6 +1,5 @@
 // The written .doc read back: by a small reader of the format, by olefile
 // (a consistency check of the container and the FIB), by antiword and wvWare.
-#include "document/cell_text.h"
 #include "document/doc/doc_writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
@@ -15,12 +14,6 @@
 
 namespace tabulon::support {
 namespace {
-
-QString Shown(const QString& text) {
-  QString out;
-  document::VisitCellText(text, [&](char16_t c) { out += QChar(c); });
-  return out;
-}
 
 QByteArray Save(document::DocumentBuilder& b, const QTemporaryDir& dir, const QString& name) {
   const QString path = dir.filePath(name);

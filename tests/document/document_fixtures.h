@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/fault.h"
+#include "document/cell_text.h"
 #include "document/document_model.h"
 #include "document/document_builder.h"
 #include "support/stand_ins.h"
@@ -58,6 +59,14 @@ inline QString ExpectedText(const TablePlan& plan, int row, int column) {
 }
 
 inline bool ExpectedBold(int row, int column) { return (row == 1) != (column == 1); }
+
+// The text a cell shows (VisitCellText's mapping), a line break written as
+// `lineBreak`: '\v' as the writers get it, '\n' as most readers give it.
+inline QString Shown(const QString& text, QChar lineBreak = QChar(u'\v')) {
+  QString out;
+  document::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? lineBreak : QChar(c); });
+  return out;
+}
 
 // Texts that must survive every format.
 inline QString HardText(int row, int column) {

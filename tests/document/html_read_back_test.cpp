@@ -3,7 +3,6 @@
 // and by a browser (headless Chromium, each cell's rendered text). HTML
 // collapses white space, so every blank of a cell must come back: the header
 // " 1", a cell of one blank, blanks around a line break, runs of blanks.
-#include "document/cell_text.h"
 #include "document/format_writers.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
@@ -59,12 +58,7 @@ TablePlan Plan() {
 
 // What a reader should show of the text of (row, column): line breaks as
 // '\n', every blank kept.
-QString Shown(const TablePlan& plan, int row, int column) {
-  QString out;
-  document::VisitCellText(ExpectedText(plan, row, column),
-                          [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
-  return out;
-}
+QString ReaderText(const TablePlan& plan, int row, int column) { return Shown(ExpectedText(plan, row, column), u'\n'); }
 
 // The no-break spaces the HTML holds read as the blanks they stand for.
 QString Blanks(QString text) { return text.replace(QChar(0x00A0), QChar(u' ')); }
@@ -110,7 +104,7 @@ TEST_F(HtmlReadBack, LibreOfficeKeepsEveryBlank) {
     ASSERT_EQ(int(table.rows[size_t(r - 1)].cells.size()), plan_.columns) << r;
     for (int c = 1; c <= plan_.columns; ++c) {
       const OdtCell& cell = table.rows[size_t(r - 1)].cells[size_t(c - 1)];
-      EXPECT_EQ(Blanks(cell.text), Shown(plan_, r, c)) << r << "," << c;
+      EXPECT_EQ(Blanks(cell.text), ReaderText(plan_, r, c)) << r << "," << c;
       // The blanks keep the table's font and size, so that a row of small
       // type is not made taller by blanks in the default font.
       for (qsizetype i = 0; i < cell.fonts.size(); ++i) {
@@ -163,7 +157,7 @@ TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
   for (int r = 1; r <= plan_.dataRows + 1; ++r) {
     for (int c = 1; c <= plan_.columns; ++c) {
       const QString shown = cells[(r - 1) * plan_.columns + (c - 1)].toString();
-      EXPECT_EQ(Blanks(shown), Shown(plan_, r, c)) << r << "," << c;
+      EXPECT_EQ(Blanks(shown), ReaderText(plan_, r, c)) << r << "," << c;
     }
   }
 }

@@ -5,7 +5,6 @@
 // .docx and .odt also opened and saved again in their own format, with
 // nothing said on the way. LibreOffice is slow to start, so every file is
 // converted by a few calls made once for the whole suite.
-#include "document/cell_text.h"
 #include "document/doc/doc_writer.h"
 #include "document/docx_writer.h"
 #include "document/format_writers.h"
@@ -177,13 +176,6 @@ QString* LibreOffice::soffice_ = nullptr;
 QTemporaryDir* LibreOffice::dir_ = nullptr;
 std::vector<Case>* LibreOffice::cases_ = nullptr;
 
-// What LibreOffice shows of a text: line breaks as '\n'.
-QString Shown(const QString& text) {
-  QString out;
-  document::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
-  return out;
-}
-
 // A cell's text as read: the HTML writes the blanks that HTML would collapse
 // as no-break spaces, which read back as the blanks they stand for.
 QString Read(QString text, Format format) {
@@ -243,7 +235,8 @@ void LibreOffice::Check(Format format, const QString& folder) {
       ASSERT_EQ(int(row.cells.size()), plan.columns) << r;
       for (int col = 1; col <= plan.columns; ++col) {
         const OdtCell& cell = row.cells[size_t(col - 1)];
-        ASSERT_EQ(Read(cell.text, format), Shown(ExpectedText(plan, r, col))) << r << "," << col;
+        // LibreOffice gives a line break as '\n'.
+        ASSERT_EQ(Read(cell.text, format), Shown(ExpectedText(plan, r, col), u'\n')) << r << "," << col;
         if (word) {
           // LibreOffice's .docx import raises the padding to half the
           // border width (0.5 pt: 5 twips) on both sides; the file holds

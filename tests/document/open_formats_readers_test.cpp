@@ -2,7 +2,6 @@
 // size and alignment, the tables with their column widths, rows that do not
 // split, every cell's text and bold), and both packages checked by
 // `unzip -t`. Each tool is skipped when it is not installed.
-#include "document/cell_text.h"
 #include "document/docx_writer.h"
 #include "document/odt_writer.h"
 #include "document_fixtures.h"
@@ -38,14 +37,6 @@ ToolRun Execute(const QString& program, const QStringList& args) {
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAllStandardOutput() + p.readAllStandardError();
   return r;
-}
-
-// What python-docx and odfpy give as a cell's text: a line break as '\n',
-// characters XML cannot hold as U+FFFD.
-QString AsRead(const QString& text) {
-  QString out;
-  document::VisitCellText(text, [&](char16_t c) { out += c == u'\v' ? QChar(u'\n') : QChar(c); });
-  return out;
 }
 
 struct ReaderCase {
@@ -124,7 +115,8 @@ class Readers : public ::testing::TestWithParam<ReaderCase> {
         ASSERT_EQ(cells.size(), plan_.columns) << r;
         for (int c = 1; c <= plan_.columns; ++c) {
           const QJsonObject cell = cells[c - 1].toObject();
-          ASSERT_EQ(cell[u"text"].toString(), AsRead(ExpectedText(plan_, r, c))) << r << "," << c;
+          // python-docx and odfpy give a line break as '\n'.
+          ASSERT_EQ(cell[u"text"].toString(), Shown(ExpectedText(plan_, r, c), u'\n')) << r << "," << c;
           ASSERT_EQ(cell[u"bold"].toBool(), ExpectedBold(r, c)) << r << "," << c;
           if (!odt) {
             ASSERT_EQ(cell[u"width"].toInt(), std::lround(widths[size_t(c - 1)])) << r << "," << c;

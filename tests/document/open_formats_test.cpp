@@ -2,7 +2,6 @@
 // structures (grid, widths, borders, padding, bold, page), the texts of the
 // cells (escaping, spaces, tabs, line breaks, characters XML cannot carry),
 // long tables and the atomic save.
-#include "document/cell_text.h"
 #include "document/docx_writer.h"
 #include "document/odt_writer.h"
 #include "document/zip_writer.h"
@@ -27,12 +26,11 @@ namespace {
 
 // ---- what a reader should find ----
 
-// The text a cell shows, as the XML formats carry it: VisitCellText's
-// mapping ('\v' for a line break), then what XML cannot hold (a lone
-// surrogate, U+FFFE, U+FFFF) as U+FFFD.
+// The text a cell shows, as the XML formats carry it: Shown ('\v' for a
+// line break), then what XML cannot hold (a lone surrogate, U+FFFE, U+FFFF)
+// as U+FFFD.
 QString XmlShown(const QString& text) {
-  QString shown;
-  document::VisitCellText(text, [&](char16_t c) { shown += QChar(c); });
+  const QString shown = Shown(text);
   QString out;
   for (qsizetype i = 0; i < shown.size(); ++i) {
     const char16_t c = shown[i].unicode();

@@ -21,17 +21,6 @@
 namespace tabulon::support {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
 TEST(DocumentBuilder, AdvancesItsStepsAndAsksTheFontSizeInStep45) {
   document::DocumentBuilder b;
   common::Steps at;
@@ -493,7 +482,7 @@ class SaveTest : public ::testing::Test {
 
 TEST_F(SaveTest, AnyExtensionGetsTheWordFormatAndReplacesAnOldFile) {
   const QString docx = Path(QStringLiteral("Книга1.docx"));
-  WriteAll(docx, "an older file");
+  WriteFile(docx, "an older file");
   builder_.SaveAsDoc(docx);
   const QByteArray bytes = ReadAll(docx);
   EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
@@ -522,7 +511,7 @@ TEST_F(SaveTest, AMissingFolderFails) {
 TEST_F(SaveTest, AnUnwritableFolderFailsAndKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   const QString path = Path(QStringLiteral("old.doc"));
-  WriteAll(path, "the older document");
+  WriteFile(path, "the older document");
   ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   const QString message = Fail(path);
   QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -535,7 +524,7 @@ TEST_F(SaveTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
   // The file-size limit makes the write fail after 2,000 bytes, as a full
   // disk would (this works for root too).
   const QString path = Path(QStringLiteral("old.doc"));
-  WriteAll(path, "the older document");
+  WriteFile(path, "the older document");
   QString message;
   {
     const support::FileSizeLimit limit(2000);
@@ -551,7 +540,7 @@ TEST_F(SaveTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
 TEST(SaveLimits, ATableBeyondTheFkpLimitFailsBeforeWritingAndKeepsTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("big.doc"));
-  WriteAll(path, "the older document");
+  WriteFile(path, "the older document");
   document::DocumentBuilder b;
   RecordingSink sink;
   common::Trap(sink, u"X", [&](common::Steps& at) {

@@ -6,7 +6,10 @@
 #include "document/document_model.h"
 #include "document/document_builder.h"
 #include "support/stand_ins.h"
+#include "support/text_files.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,6 +52,12 @@ inline void BuildLikeRun(document::DocumentBuilder& builder, const TablePlan& pl
     for (int c = 2; c <= plan.columns; ++c) builder.SetCellText(r, c, plan.value(r, c));
   }
   if (plan.setWidths) builder.SetColumnWidths(plan.columns, plan.widthCm, at);
+}
+
+// The bytes of a file; none when it cannot be read.
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The text the table should show in (row, column).

@@ -71,13 +71,7 @@ class HtmlReadBack : public ::testing::Test {
     BuildLikeRun(builder, plan_);
     html_ = builder.Payload().html;
     path_ = dir_.filePath(QStringLiteral("table.html"));
-    Write(path_, html_);
-  }
-
-  static void Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    WriteFile(path_, html_);
   }
 
   const TablePlan plan_ = Plan();
@@ -134,7 +128,7 @@ TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
       "  document.body.appendChild(pre);"
       "})();</script>\n";
   const QString page = dir_.filePath(QStringLiteral("page.html"));
-  Write(page, html_ + script);
+  WriteFile(page, html_ + script);
   QStringList args = {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
                       QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
                       QStringLiteral("--disable-sync"),

@@ -96,16 +96,16 @@ class LibreOffice : public ::testing::Test {
       const QString base = dir_->filePath(c.name);
       const document::ClipboardPayload payload = b.Payload();
       if (c.rowsPerTable) {
-        Write(base + QStringLiteral(".doc"), document::EncodeDoc(*b.model(), c.rowsPerTable).toByteArray());
-        Write(base + QStringLiteral("_rtf.rtf"), document::WriteRtf(*b.model(), c.rowsPerTable));
+        WriteFile(base + QStringLiteral(".doc"), document::EncodeDoc(*b.model(), c.rowsPerTable).toByteArray());
+        WriteFile(base + QStringLiteral("_rtf.rtf"), document::WriteRtf(*b.model(), c.rowsPerTable));
       } else {
         b.SaveAsDoc(base + QStringLiteral(".doc"));
-        Write(base + QStringLiteral("_rtf.rtf"), payload.rtf);
+        WriteFile(base + QStringLiteral("_rtf.rtf"), payload.rtf);
       }
-      Write(base + QStringLiteral("_html.html"), payload.html);
+      WriteFile(base + QStringLiteral("_html.html"), payload.html);
       document::SaveAsDocx(*b.model(), base + QStringLiteral("_docx.docx"), false);
       document::SaveAsDocx(*b.model(), base + QStringLiteral("_docm.docm"), true);
-      Write(base + QStringLiteral("_odt.odt"),
+      WriteFile(base + QStringLiteral("_odt.odt"),
             document::EncodeOdt(*b.model(), c.rowsPerTable ? c.rowsPerTable : document::kMaxOdtRowsPerTable));
       docAndRtf << base + QStringLiteral(".doc") << base + QStringLiteral("_rtf.rtf");
       html << base + QStringLiteral("_html.html");
@@ -132,10 +132,6 @@ class LibreOffice : public ::testing::Test {
     delete soffice_;
     cases_ = nullptr;
     dir_ = nullptr;
-  }
-  static void Write(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(data);
   }
   // Converts `files` to `format` in the folder `out`; returns what
   // LibreOffice said beyond its progress lines and the exit status when not 0.

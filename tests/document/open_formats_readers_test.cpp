@@ -66,9 +66,7 @@ class Readers : public ::testing::TestWithParam<ReaderCase> {
     docx_ = dir_.filePath(QStringLiteral("t.docx"));
     odt_ = dir_.filePath(QStringLiteral("t.odt"));
     document::SaveAsDocx(*builder_.model(), docx_, false);
-    QFile f(odt_);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(document::EncodeOdt(*builder_.model(), c.odtRowsPerTable));
+    WriteFile(odt_, document::EncodeOdt(*builder_.model(), c.odtRowsPerTable));
   }
 
   // The reader script's facts about `path`, or a skip.

@@ -719,15 +719,6 @@ class SaveOpen : public ::testing::TestWithParam<Kind> {
   }
   QString Path(const QString& name) const { return dir_.filePath(name); }
   QStringList Entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
-  static QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-  static void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
   QString Fail(const QString& path) {
     RecordingSink sink;
     common::Trap(sink, u"X", [&](common::Steps& at) {
@@ -747,7 +738,7 @@ class SaveOpen : public ::testing::TestWithParam<Kind> {
 
 TEST_P(SaveOpen, ReplacesAnOlderFileWithTheWholePackage) {
   const QString path = Path(Name());
-  WriteAll(path, "an older file");
+  WriteFile(path, "an older file");
   Save(GetParam(), *builder_->model(), path);
   const QByteArray bytes = ReadAll(path);
   const ZipParts package = ReadZip(bytes);
@@ -779,7 +770,7 @@ TEST_P(SaveOpen, AWriteThatFailsHalfWayKeepsTheOlderFile) {
   plan_.value = HardText;
   builder_ = Build(plan_);
   const QString path = Path(Name());
-  WriteAll(path, "the older document");
+  WriteFile(path, "the older document");
   QString message;
   {
     const FileSizeLimit limit(2000);

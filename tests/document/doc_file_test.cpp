@@ -81,29 +81,15 @@ void ExpectTableAsBuilt(const ReadDocument& doc, const document::DocumentModel& 
   EXPECT_FALSE(doc.between[0].hidden);
 }
 
-struct Shape {
-  int dataRows, columns;
-  float font;
-  double widthCm;
-  bool setWidths;
-  bool hard;
-};
-
 TEST(DocFile, ReadsBackAsBuilt) {
-  const Shape shapes[] = {{3, 4, 10.5f, 17.5 / 4, true, false},   {2, 21, 3.0f, 0.8000000000000002, true, false},
+  const TableShape shapes[] = {{3, 4, 10.5f, 17.5 / 4, true, false},   {2, 21, 3.0f, 0.8000000000000002, true, false},
                           {25, 5, 12.0f, 3.5, true, true},        {0, 1, 1.0f, 1.0, true, false},
                           {6, 63, 1638.0f, 0.27, true, true},     {4, 7, 10.0f, 0, false, false},
                           {800, 21, 10.0f, 0.8, true, true}};
   QTemporaryDir dir;
-  for (const Shape& s : shapes) {
+  for (const TableShape& s : shapes) {
     SCOPED_TRACE(::testing::Message() << s.dataRows << "x" << s.columns);
-    TablePlan plan;
-    plan.dataRows = s.dataRows;
-    plan.columns = s.columns;
-    plan.fontSize = s.font;
-    plan.widthCm = s.widthCm;
-    plan.setWidths = s.setWidths;
-    if (s.hard) plan.value = HardText;
+    const TablePlan plan = PlanOf(s);
     document::DocumentBuilder b;
     BuildLikeRun(b, plan);
     const QByteArray bytes = Save(b, dir, QStringLiteral("t.doc"));

@@ -89,4 +89,25 @@ inline QString HardText(int row, int column) {
   }
 }
 
+// The shape of a table, for tables of cases: the plan's sizes, and whether
+// the values are HardText rather than the plan's numbers.
+struct TableShape {
+  int dataRows, columns;
+  float fontSize;
+  double widthCm;
+  bool setWidths;
+  bool hard;
+};
+
+inline TablePlan PlanOf(const TableShape& s) {
+  TablePlan plan;
+  plan.dataRows = s.dataRows;
+  plan.columns = s.columns;
+  plan.fontSize = s.fontSize;
+  plan.widthCm = s.widthCm;
+  plan.setWidths = s.setWidths;
+  if (s.hard) plan.value = HardText;
+  return plan;
+}
+
 }  // namespace tabulon::support

@@ -41,27 +41,21 @@ ToolRun Execute(const QString& program, const QStringList& args) {
 
 struct ReaderCase {
   const char* name;
-  int dataRows, columns;
-  float font;
-  double widthCm;
+  TableShape shape;
   int odtRowsPerTable;  // where the .odt is split
 };
 
 const ReaderCase kCases[] = {
-    {"small", 3, 4, 10.5f, 17.5 / 4, document::kMaxOdtRowsPerTable},
-    {"default", 60, 21, 3.0f, 0.8000000000000002, document::kMaxOdtRowsPerTable},
-    {"split", 250, 21, 10.0f, 0.8, 100},  // .odt tables of 100, 100 and 51 rows
+    {"small", {3, 4, 10.5f, 17.5 / 4, true, true}, document::kMaxOdtRowsPerTable},
+    {"default", {60, 21, 3.0f, 0.8000000000000002, true, true}, document::kMaxOdtRowsPerTable},
+    {"split", {250, 21, 10.0f, 0.8, true, true}, 100},  // .odt tables of 100, 100 and 51 rows
 };
 
 class Readers : public ::testing::TestWithParam<ReaderCase> {
  protected:
   void SetUp() override {
     const ReaderCase& c = GetParam();
-    plan_.dataRows = c.dataRows;
-    plan_.columns = c.columns;
-    plan_.fontSize = c.font;
-    plan_.widthCm = c.widthCm;
-    plan_.value = HardText;
+    plan_ = PlanOf(c.shape);
     BuildLikeRun(builder_, plan_);
     docx_ = dir_.filePath(QStringLiteral("t.docx"));
     odt_ = dir_.filePath(QStringLiteral("t.odt"));

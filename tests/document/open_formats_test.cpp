@@ -226,6 +226,35 @@ std::pair<int, QByteArray> UnzipTest(const QByteArray& bytes) {
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
 }
 
+// Every XML part of a package is well-formed.
+void ExpectXmlPartsWellFormed(const ZipParts& package) {
+  for (const ZipPart& e : package.entries) {
+    if (e.name == u"mimetype") continue;
+    QXmlStreamReader r(e.bytes);
+    while (!r.atEnd()) r.readNext();
+    EXPECT_FALSE(r.hasError()) << e.name.toStdString() << ": " << r.errorString().toStdString();
+  }
+}
+
+// The rows of a table as read back: one per planned row, none that splits,
+// every cell's text and bold as planned; `more(cell, row, column)` checks
+// what the format adds.
+template <class More>
+void ExpectRowsAsPlanned(const ReadTable& t, const TablePlan& plan, More&& more) {
+  ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);
+  EXPECT_EQ(t.cantSplitRows, plan.dataRows + 1);
+  for (int r = 1; r <= plan.dataRows + 1; ++r) {
+    ASSERT_EQ(int(t.rows[size_t(r - 1)].size()), plan.columns);
+    for (int c = 1; c <= plan.columns; ++c) {
+      const ReadCell& cell = t.rows[size_t(r - 1)][size_t(c - 1)];
+      ASSERT_EQ(cell.text, XmlShown(ExpectedText(plan, r, c))) << r << "," << c;
+      ASSERT_EQ(cell.bold, ExpectedBold(r, c)) << r << "," << c;
+      more(cell, r, c);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // ---- the zip container ----
 
 TEST(ZipWriter, PartsMadeInPiecesArriveWholeInTheirOrder) {
@@ -315,11 +344,7 @@ TEST(Docx, PackageHoldsItsPartsWithTheMainTypeOfItsName) {
     const QByteArray rels = package.part(QStringLiteral("word/_rels/document.xml.rels"));
     EXPECT_TRUE(rels.contains("relationships/styles\" Target=\"styles.xml\""));
     EXPECT_TRUE(rels.contains("relationships/settings\" Target=\"settings.xml\""));
-    for (const ZipPart& e : package.entries) {
-      QXmlStreamReader r(e.bytes);
-      while (!r.atEnd()) r.readNext();
-      EXPECT_FALSE(r.hasError()) << e.name.toStdString() << ": " << r.errorString().toStdString();
-    }
+    ExpectXmlPartsWellFormed(package);
   }
 }
 
@@ -336,30 +361,16 @@ TEST(Docx, DefaultsCarryFontSizeAndJustification) {
   EXPECT_TRUE(styles.contains("w:default=\"1\" w:styleId=\"Normal\""));
 }
 
-struct Shape {
-  int dataRows, columns;
-  float font;
-  double widthCm;
-  bool setWidths;
-  bool hard;
-};
-
 // Small tables, a default one, widths that do not divide evenly, unset
 // widths, the widest table and one whose XML runs over many pieces.
-const Shape kShapes[] = {{3, 4, 10.5f, 17.5 / 4, true, true},  {3, 21, 3.0f, 0.8000000000000002, true, false},
-                         {0, 1, 1.0f, 1.0, true, false},        {4, 7, 10.0f, 0, false, true},
-                         {6, 63, 1638.0f, 0.27, true, true},    {3000, 21, 10.0f, 0.8, true, true}};
+const TableShape kShapes[] = {{3, 4, 10.5f, 17.5 / 4, true, true},  {3, 21, 3.0f, 0.8000000000000002, true, false},
+                              {0, 1, 1.0f, 1.0, true, false},        {4, 7, 10.0f, 0, false, true},
+                              {6, 63, 1638.0f, 0.27, true, true},    {3000, 21, 10.0f, 0.8, true, true}};
 
 TEST(Docx, TableIsTheModelsGridBordersPaddingRowsAndBold) {
-  for (const Shape& s : kShapes) {
+  for (const TableShape& s : kShapes) {
     SCOPED_TRACE(::testing::Message() << s.dataRows << "x" << s.columns);
-    TablePlan plan;
-    plan.dataRows = s.dataRows;
-    plan.columns = s.columns;
-    plan.fontSize = s.font;
-    plan.widthCm = s.widthCm;
-    plan.setWidths = s.setWidths;
-    if (s.hard) plan.value = HardText;
+    const TablePlan plan = PlanOf(s);
     const auto b = Build(plan);
     const document::DocumentModel& m = *b->model();
     const ReadXml x = ParseDocx(ReadZip(Docx(m)).part(QStringLiteral("word/document.xml")));
@@ -388,18 +399,10 @@ TEST(Docx, TableIsTheModelsGridBordersPaddingRowsAndBold) {
     EXPECT_EQ(x.attrs.value(QStringLiteral("w:pgMar/w:right")), QStringLiteral("567"));
     EXPECT_EQ(x.attrs.value(QStringLiteral("w:pgMar/w:top")), QStringLiteral("1134"));
     EXPECT_EQ(x.attrs.value(QStringLiteral("w:pgMar/w:bottom")), QStringLiteral("1134"));
-    ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);
-    EXPECT_EQ(t.cantSplitRows, plan.dataRows + 1);
-    for (int r = 1; r <= plan.dataRows + 1; ++r) {
-      ASSERT_EQ(int(t.rows[size_t(r - 1)].size()), plan.columns);
-      for (int c = 1; c <= plan.columns; ++c) {
-        const ReadCell& cell = t.rows[size_t(r - 1)][size_t(c - 1)];
-        ASSERT_EQ(cell.text, XmlShown(ExpectedText(plan, r, c))) << r << "," << c;
-        ASSERT_EQ(cell.bold, ExpectedBold(r, c)) << r << "," << c;
-        const long width = s.setWidths ? std::lround(widths[size_t(c - 1)]) : grid[size_t(c - 1)];
-        ASSERT_EQ(cell.width, width) << r << "," << c;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRowsAsPlanned(t, plan, [&](const ReadCell& cell, int r, int c) {
+      const long width = s.setWidths ? std::lround(widths[size_t(c - 1)]) : grid[size_t(c - 1)];
+      ASSERT_EQ(cell.width, width) << r << "," << c;
+    }));
   }
 }
 
@@ -426,12 +429,7 @@ TEST(Odt, PackageOpensWithItsTypeStoredFirst) {
                                 "manifest:media-type=\"application/vnd.oasis.opendocument.text\""));
   EXPECT_TRUE(manifest.contains("manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\""));
   EXPECT_TRUE(manifest.contains("manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\""));
-  for (const ZipPart& e : package.entries) {
-    if (e.name == u"mimetype") continue;
-    QXmlStreamReader r(e.bytes);
-    while (!r.atEnd()) r.readNext();
-    EXPECT_FALSE(r.hasError()) << e.name.toStdString() << ": " << r.errorString().toStdString();
-  }
+  ExpectXmlPartsWellFormed(package);
 }
 
 TEST(Odt, StylesCarryPageFontSizeAndJustification) {
@@ -452,15 +450,9 @@ TEST(Odt, StylesCarryPageFontSizeAndJustification) {
 }
 
 TEST(Odt, TableIsTheModelsColumnsBordersPaddingRowsAndBold) {
-  for (const Shape& s : kShapes) {
+  for (const TableShape& s : kShapes) {
     SCOPED_TRACE(::testing::Message() << s.dataRows << "x" << s.columns);
-    TablePlan plan;
-    plan.dataRows = s.dataRows;
-    plan.columns = s.columns;
-    plan.fontSize = s.font;
-    plan.widthCm = s.widthCm;
-    plan.setWidths = s.setWidths;
-    if (s.hard) plan.value = HardText;
+    const TablePlan plan = PlanOf(s);
     const auto b = Build(plan);
     const document::DocumentModel& m = *b->model();
     const QByteArray content = ReadZip(document::EncodeOdt(m)).part(QStringLiteral("content.xml"));
@@ -487,17 +479,9 @@ TEST(Odt, TableIsTheModelsColumnsBordersPaddingRowsAndBold) {
     EXPECT_TRUE(content.contains("<style:table-row-properties fo:keep-together=\"always\"/>"));
     EXPECT_TRUE(content.contains("<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
                                  "<style:text-properties fo:font-weight=\"bold\""));
-    ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);
-    EXPECT_EQ(t.cantSplitRows, plan.dataRows + 1);
-    for (int r = 1; r <= plan.dataRows + 1; ++r) {
-      ASSERT_EQ(int(t.rows[size_t(r - 1)].size()), plan.columns);
-      for (int c = 1; c <= plan.columns; ++c) {
-        const ReadCell& cell = t.rows[size_t(r - 1)][size_t(c - 1)];
-        ASSERT_EQ(cell.text, XmlShown(ExpectedText(plan, r, c))) << r << "," << c;
-        ASSERT_EQ(cell.bold, ExpectedBold(r, c)) << r << "," << c;
-        ASSERT_EQ(cell.style, QString()) << r << "," << c;  // the columns' default cell style
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRowsAsPlanned(t, plan, [](const ReadCell& cell, int r, int c) {
+      ASSERT_EQ(cell.style, QString()) << r << "," << c;  // the columns' default cell style
+    }));
   }
 }
 

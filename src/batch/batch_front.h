@@ -4,6 +4,7 @@
 // progress bar there when it is a terminal.
 #pragma once
 
+#include "document/document_builder.h"
 #include "document/document_model.h"
 #include "run/conversion.h"
 
@@ -22,10 +23,10 @@ inline constexpr int kSomeFailed = 1;
 inline constexpr int kBadUsage = 2;
 
 // The largest values the options take: the value columns and the label
-// column make at most Word's 63 table columns; Word sets no font above 1638
-// points.
+// column make at most the document's 63 table columns; the font, the
+// largest size the document takes.
 inline constexpr int kMaxColumns = document::DocumentModel::kMaxColumns - 1;
-inline constexpr int kMaxFontPoints = 1638;
+inline constexpr int kMaxFontPoints = static_cast<int>(document::DocumentBuilder::kMaxFontPoints);
 
 struct Options {
   int columns = 20;  // value columns, 1 … kMaxColumns

@@ -24,8 +24,6 @@ namespace err = common::err;
 
 namespace {
 
-constexpr float kMinFontSize = 1.0f;
-constexpr float kMaxFontSize = 1638.0f;
 constexpr float kMaxColumnWidthPt = 1584.0f;  // 22 inches
 
 // The word processor's own conversion: a single-precision length in points.
@@ -88,7 +86,7 @@ void DocumentBuilder::PreparePage(const std::function<float()>& fontSize, Steps&
   model.SetFontName(QStringLiteral("Times New Roman"));
   at(45);
   const float size = fontSize();
-  if (!(size >= kMinFontSize && size <= kMaxFontSize)) {
+  if (!(size >= kMinFontPoints && size <= kMaxFontPoints)) {
     throw Fault(err::ValueOutOfRange,
                 QStringLiteral("Размер шрифта %1 вне допустимого диапазона 1–1638 пт").arg(SizeText(size)));
   }

@@ -38,6 +38,10 @@ class DocumentBuilder {
  public:
   enum class State { Idle, Started, Building };
 
+  // The font sizes PreparePage takes, in points: Word sets none above 1638.
+  static constexpr float kMinFontPoints = 1.0f;
+  static constexpr float kMaxFontPoints = 1638.0f;
+
   DocumentBuilder();
   ~DocumentBuilder();
   DocumentBuilder(const DocumentBuilder&) = delete;

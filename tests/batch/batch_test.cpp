@@ -5,6 +5,7 @@
 #include "sheets/xlsx_builder.h"
 #include "support/fuzz_findings.h"
 #include "support/run_harness.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ namespace {
 using batch::Parsed;
 using support::Error;
 using support::Halves;
+using support::ReadAll;
 
 TEST(BatchArguments, OptionsAndTheirDefaults) {
   Parsed p = batch::ParseArguments({"a.xlsx"});
@@ -472,10 +474,7 @@ TEST_F(BatchTest, AFolderIsNoWorkbook) {
 
 TEST_F(BatchTest, TheOutputIsNeverTheWorkbookItself) {
   Books({{"Опыт.xlsx", Halves(3)}});
-  const QByteArray before = [&] {
-    QFile f(Path("Опыт.xlsx"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }();
+  const QByteArray before = ReadAll(Path("Опыт.xlsx"));
   const Result r = Convert(folder_, {"--output", folder_.filePath("./Опыт.xlsx"), Path("Опыт.xlsx")});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.contains("саму книгу")) << r.err.toStdString();

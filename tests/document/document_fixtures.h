@@ -54,12 +54,6 @@ inline void BuildLikeRun(document::DocumentBuilder& builder, const TablePlan& pl
   if (plan.setWidths) builder.SetColumnWidths(plan.columns, plan.widthCm, at);
 }
 
-// The bytes of a file; none when it cannot be read.
-inline QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The text the table should show in (row, column).
 inline QString ExpectedText(const TablePlan& plan, int row, int column) {
   if (row == 1) return column == 1 ? QString() : HeaderText(column);

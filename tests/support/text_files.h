@@ -1,4 +1,4 @@
-// Small files for tests: written whole, read back as their lines.
+// Small files for tests: written whole, read back whole or as their lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,12 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
   ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+// The bytes of a file; none when it cannot be read.
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The lines of a UTF-8 text file without their line ends; blank lines carry

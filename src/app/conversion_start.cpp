@@ -8,7 +8,7 @@ namespace {
 
 class ConversionStart final : public StartAction {
  public:
-  ConversionStart(run::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog, run::EventPass& events,
+  ConversionStart(conversion::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog, conversion::EventPass& events,
                   document::Clipboard& clipboard, const QLocale& locale)
       : run_(window, sink, workbookDialog, events, clipboard, locale) {}
   void Command_start_Click() override { run_.Command_start_Click(); }
@@ -18,13 +18,13 @@ class ConversionStart final : public StartAction {
   bool Running() const override { return run_.Running(); }
 
  private:
-  run::ConversionRun run_;
+  conversion::ConversionRun run_;
 };
 
 }  // namespace
 
-std::unique_ptr<StartAction> MakeConversionStart(run::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
-                                                 run::EventPass& events, document::Clipboard& clipboard, const QLocale& locale) {
+std::unique_ptr<StartAction> MakeConversionStart(conversion::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+                                                 conversion::EventPass& events, document::Clipboard& clipboard, const QLocale& locale) {
   return std::make_unique<ConversionStart>(window, sink, workbookDialog, events, clipboard, locale);
 }
 

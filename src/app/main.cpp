@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
 
   tabulon::app::MainFormServices services;
   services.sink = &sink;
-  services.makeRun = [&](tabulon::run::RunWindow& window, tabulon::run::EventPass& events) {
+  services.makeRun = [&](tabulon::conversion::RunWindow& window, tabulon::conversion::EventPass& events) {
     return tabulon::app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, locale);
   };
   services.openUrl = tabulon::app::OpenInBrowser;

@@ -16,7 +16,7 @@
 #include "dialogs/common_dialog.h"
 #include "fields/numeric_field.h"
 #include "printing/picture_box.h"
-#include "run/conversion_run.h"
+#include "conversion/conversion_run.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -56,7 +56,7 @@ class StartAction {
 struct MainFormServices {
   common::MessageSink* sink = nullptr;
   // Makes the run that Command_start drives, over the window itself.
-  std::function<std::unique_ptr<StartAction>(run::RunWindow&, run::EventPass&)> makeRun;
+  std::function<std::unique_ptr<StartAction>(conversion::RunWindow&, conversion::EventPass&)> makeRun;
   // Opens the maker's page (the default browser in the program).
   std::function<void(const QUrl&)> openUrl;
   // What the help window's print button does (prints the help text).
@@ -84,9 +84,9 @@ class LineEditField final : public fields::TextField {
 };
 
 class MainForm final : public QWidget,
-                       public run::RunWindow,
+                       public conversion::RunWindow,
                        public dialogs::DialogOwner,
-                       public run::EventPass,
+                       public conversion::EventPass,
                        public SettingsWindow,
                        public WindowPosition {
  public:

@@ -87,7 +87,7 @@ class ConsoleSink final : public MessageSink {
 };
 
 // The workbook named on the command line, as the conversion reads it.
-class NamedWorkbook final : public run::WorkbookChoice {
+class NamedWorkbook final : public conversion::WorkbookChoice {
  public:
   explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
   QString FileName() override { return path_; }
@@ -99,7 +99,7 @@ class NamedWorkbook final : public run::WorkbookChoice {
 
 // The command lets no events through: it has no window and nothing that
 // could ask it to stop between two rows.
-class NoEvents final : public run::EventPass {
+class NoEvents final : public conversion::EventPass {
  public:
   void ProcessPendingEvents() override {}
 };
@@ -122,7 +122,7 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
 
-  run::Request request;
+  conversion::Request request;
   // The numbers as the conversion reads them back: in the locale's number
   // layout, with its decimal separator.
   request.cellsText = QString::number(options.columns);
@@ -136,7 +136,7 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   document::DocumentBuilder builder;
   sheets::SpreadsheetSource source(locale);
   NoEvents events;
-  const run::StopRequests stop;
+  const conversion::StopRequests stop;
 
   // The documents written in this call, by resolved path, with the workbook
   // each came from: a second workbook with the same document (Серия.xls and
@@ -146,7 +146,7 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
   for (const QString& workbook : options.workbooks) {
     NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetPrefix(workbook + QStringLiteral(": "));
-    const QString target = run::DocumentPath(request, named);
+    const QString target = conversion::DocumentPath(request, named);
     const QString resolved = target == u"-" ? QString() : ResolvedPath(target);
     if (const auto earlier = written.constFind(resolved); !resolved.isEmpty() && earlier != written.constEnd()) {
       sink.Show(QStringLiteral("документ «%1» уже записан из книги «%2»; эта книга не преобразована, чтобы не заменить его")
@@ -155,13 +155,13 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
       continue;
     }
     bar.Begin(workbook);
-    run::Outcome outcome;
+    conversion::Outcome outcome;
     // Failures are reported as the window's Start reports them: under its
     // label, with the step that had begun.
     const bool converted = common::TrapCompleted(sink, u"Command_start_Click", [&](common::Steps& at) {
-      const run::Ports ports{builder, source, named, events, stop,
+      const conversion::Ports ports{builder, source, named, events, stop,
                              [&bar](const QString& percent) { bar.Show(percent); }, nullptr, nullptr};
-      outcome = run::Convert(request, ports, locale, at);
+      outcome = conversion::Convert(request, ports, locale, at);
     });
     // Nothing is kept between two workbooks.
     common::Steps quiet;

@@ -6,7 +6,7 @@
 
 #include "document/document_builder.h"
 #include "document/document_model.h"
-#include "run/conversion.h"
+#include "conversion/conversion.h"
 
 #include <QIODevice>
 #include <QLocale>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "run/conversion_run.h"
+#include "conversion/conversion_run.h"
 #include "dialogs/common_dialog.h"
 #include "support/stand_ins.h"
 
@@ -28,7 +28,7 @@
 
 namespace tabulon::support {
 
-class FakeWindow final : public run::RunWindow {
+class FakeWindow final : public conversion::RunWindow {
  public:
   explicit FakeWindow(Log& log) : log_(log) {}
 
@@ -80,7 +80,7 @@ struct Shown {
   QString percent;
 };
 
-class FakeEvents final : public run::EventPass {
+class FakeEvents final : public conversion::EventPass {
  public:
   explicit FakeEvents(Log& log) : log_(log) {}
   void ProcessPendingEvents() override {
@@ -123,7 +123,7 @@ struct Harness {
   dialogs::CommonDialog dialog;
   FakeEvents events;
   RecordingClipboard clipboard;
-  run::ConversionRun run;
+  conversion::ConversionRun run;
   // Every message with the window as it stood while the message was up.
   std::vector<Shown> shown;
 };

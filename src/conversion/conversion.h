@@ -19,7 +19,7 @@
 
 class QIODevice;
 
-namespace tabulon::run {
+namespace tabulon::conversion {
 
 // One pass over the pending window events.
 class EventPass {
@@ -114,4 +114,4 @@ struct Outcome {
 // caller's clean-up.
 Outcome Convert(const Request& request, Ports ports, const QLocale& locale, common::Steps& at);
 
-}  // namespace tabulon::run
+}  // namespace tabulon::conversion

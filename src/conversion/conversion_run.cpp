@@ -1,10 +1,10 @@
-#include "run/conversion_run.h"
+#include "conversion/conversion_run.h"
 
 #include "sheets/workbook_formats.h"
 
 #include <utility>
 
-namespace tabulon::run {
+namespace tabulon::conversion {
 
 using common::Fault;
 using common::MessageSink;
@@ -172,4 +172,4 @@ void ConversionRun::WindowClosing() {
   if (running_) stop_.windowClosing = true;
 }
 
-}  // namespace tabulon::run
+}  // namespace tabulon::conversion

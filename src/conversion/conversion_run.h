@@ -9,13 +9,13 @@
 #include "common/fault.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
-#include "run/conversion.h"
+#include "conversion/conversion.h"
 #include "sheets/spreadsheet_source.h"
 
 #include <QLocale>
 #include <QString>
 
-namespace tabulon::run {
+namespace tabulon::conversion {
 
 // The captions of Command_start: idle, and while a run can be cancelled.
 inline constexpr char16_t kStartCaption[] = u"Старт";
@@ -107,4 +107,4 @@ class ConversionRun {
   QString savedPath_;
 };
 
-}  // namespace tabulon::run
+}  // namespace tabulon::conversion

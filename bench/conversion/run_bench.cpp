@@ -1,6 +1,6 @@
 // One whole Start action in-process, on a generated workbook: count, table,
 // widths, copy and the .doc save, with stand-ins for the window.
-#include "run/conversion_run.h"
+#include "conversion/conversion_run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-namespace tabulon::run {
+namespace tabulon::conversion {
 namespace {
 
 class NullOwner final : public dialogs::DialogOwner {
@@ -21,7 +21,7 @@ class NullOwner final : public dialogs::DialogOwner {
   void SetFocus() override {}
 };
 
-class Window final : public run::RunWindow {
+class Window final : public conversion::RunWindow {
  public:
   QString StartCaption() override { return caption; }
   void SetStartCaption(const QString& c) override { caption = c; }
@@ -48,7 +48,7 @@ class Files final : public dialogs::FileDialogBackend {
   QString path;
 };
 
-class Events final : public run::EventPass {
+class Events final : public conversion::EventPass {
  public:
   void ProcessPendingEvents() override { ++passes; }
   int passes = 0;
@@ -86,10 +86,10 @@ void BM_StartToSavedDocument(benchmark::State& state) {
   dialogs::CommonDialog dialog(sink, files);
   Events events;
   Board board;
-  run::ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));
+  conversion::ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));
   for (auto _ : state) {
     run.Command_start_Click();
-    if (run.LastEnd() != run::RunEnd::Completed) {
+    if (run.LastEnd() != conversion::RunEnd::Completed) {
       state.SkipWithError(sink.last.toStdString().c_str());
       return;
     }
@@ -101,6 +101,6 @@ void BM_StartToSavedDocument(benchmark::State& state) {
 BENCHMARK(BM_StartToSavedDocument)->Arg(65536)->Arg(1048576)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tabulon::run
+}  // namespace tabulon::conversion
 
 BENCHMARK_MAIN();

@@ -1,4 +1,4 @@
-#include "run/conversion.h"
+#include "conversion/conversion.h"
 
 #include "common/number_text.h"
 #include "document/document_model.h"
@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace tabulon::run {
+namespace tabulon::conversion {
 
 using common::CheckedAdd;
 using common::Fault;
@@ -174,4 +174,4 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   return outcome;
 }
 
-}  // namespace tabulon::run
+}  // namespace tabulon::conversion

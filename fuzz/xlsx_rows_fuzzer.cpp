@@ -12,9 +12,9 @@
 #include "sheets/column_store.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
-#include "sheets/xml_stream.h"
-#include "sheets/zip_package.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/xml_events.h"
+#include "sheets/package/zip_package.h"
 
 #include <cstdint>
 #include <cstdio>

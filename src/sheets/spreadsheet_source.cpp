@@ -1,6 +1,6 @@
 #include "sheets/spreadsheet_source.h"
 
-#include "sheets/cell_text.h"
+#include "sheets/cell_renderer.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_formats.h"

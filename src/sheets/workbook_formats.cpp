@@ -1,8 +1,8 @@
 #include "sheets/workbook_formats.h"
 
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/parts.h"
 #include "sheets/workbook_error.h"
-#include "sheets/zip_package.h"
+#include "sheets/package/zip_package.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -8,8 +8,8 @@
 
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
-#include "sheets/zip_package.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/zip_package.h"
 
 #include <gtest/gtest.h>
 

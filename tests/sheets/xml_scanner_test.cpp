@@ -6,7 +6,7 @@
 #include "sheets/xml_recorder.h"
 
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
+#include "sheets/package/xml_scanner.h"
 
 #include <gtest/gtest.h>
 

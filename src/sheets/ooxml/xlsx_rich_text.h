@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sheets/workbook_budgets.h"
-#include "sheets/xml_stream.h"
+#include "sheets/package/xml_events.h"
 
 #include <cstddef>
 #include <string>

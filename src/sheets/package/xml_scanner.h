@@ -8,7 +8,7 @@
 // in one part, than workbook_budgets.h allows fail the workbook.
 #pragma once
 
-#include "sheets/xml_stream.h"
+#include "sheets/package/xml_events.h"
 
 #include <string>
 #include <vector>

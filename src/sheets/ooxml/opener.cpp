@@ -2,7 +2,7 @@
 // from the package to the workbook part, from it to the active sheet, the
 // shared strings and the styles.
 #include "sheets/opened_sheet.h"
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/parts.h"
 #include "sheets/workbook_error.h"
 
 namespace tabulon::sheets {

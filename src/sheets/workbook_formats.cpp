@@ -1,6 +1,8 @@
 #include "sheets/workbook_formats.h"
 
-#include "sheets/ooxml/parts.h"
+#include "sheets/biff/opener.h"
+#include "sheets/ods/opener.h"
+#include "sheets/ooxml/opener.h"
 #include "sheets/workbook_error.h"
 #include "sheets/package/zip_package.h"
 

@@ -3,12 +3,13 @@
 // the active tab, the 1904 date system), styles.xml (which cell formats are
 // dates) and sharedStrings.xml.
 #include "sheets/ooxml/parts.h"
-#include "sheets/workbook_budgets.h"
-#include "sheets/workbook_error.h"
+#include "sheets/ooxml/xlsx_escapes.h"
 #include "sheets/ooxml/xlsx_rich_text.h"
+#include "sheets/package/xml_events.h"
 #include "sheets/package/xml_number.h"
 #include "sheets/package/xml_raw.h"
-#include "sheets/package/xml_events.h"
+#include "sheets/workbook_budgets.h"
+#include "sheets/workbook_error.h"
 
 #include <cstring>
 

@@ -2,13 +2,14 @@
 // never held whole. Plain rows are taken whole from the raw bytes, anything
 // else goes event by event.
 #include "sheets/ooxml/parts.h"
-#include "sheets/workbook_budgets.h"
-#include "sheets/workbook_error.h"
+#include "sheets/ooxml/xlsx_escapes.h"
 #include "sheets/ooxml/xlsx_rich_text.h"
 #include "sheets/ooxml/xlsx_row_bytes.h"
+#include "sheets/package/xml_events.h"
 #include "sheets/package/xml_number.h"
 #include "sheets/package/xml_raw.h"
-#include "sheets/package/xml_events.h"
+#include "sheets/workbook_budgets.h"
+#include "sheets/workbook_error.h"
 
 #include <cstring>
 

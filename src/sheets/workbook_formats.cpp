@@ -25,10 +25,10 @@ bool IsZip(std::string_view head) { return StartsWith(head, "PK\x03\x04") || Sta
 
 std::string OdsContent(ZipPackage& zip) { return IsOdsPackage(zip) ? std::string("content.xml") : std::string(); }
 
-OpenedSheet OpenXls(const OpenRequest& r) { return OpenBiffWorkbook(r.path, r.store); }
-OpenedSheet OpenOoxml(const OpenRequest& r) { return OpenOoxmlWorkbook(r.zip, r.part, r.store, r.xmlRowShortcut); }
-OpenedSheet OpenOds(const OpenRequest& r) { return OpenOdsWorkbook(r.zip, r.store); }
-OpenedSheet OpenFods(const OpenRequest& r) { return OpenFlatOdsWorkbook(r.path, r.store); }
+OpenedSheet OpenXls(const WorkbookToOpen& r) { return OpenBiffWorkbook(r.path, r.store); }
+OpenedSheet OpenOoxml(const WorkbookToOpen& r) { return OpenOoxmlWorkbook(r.zip, r.part, r.store, r.xmlRowShortcut); }
+OpenedSheet OpenOds(const WorkbookToOpen& r) { return OpenOdsWorkbook(r.zip, r.store); }
+OpenedSheet OpenFods(const WorkbookToOpen& r) { return OpenFlatOdsWorkbook(r.path, r.store); }
 
 const std::array<WorkbookFormat, 4> kFormats = {{
     {"xls", IsOle2, nullptr, OpenXls},                // Excel 97–2003, Excel 5.0/95
@@ -91,13 +91,13 @@ OpenedSheet OpenWorkbookFile(const std::string& path, std::string_view head, Col
     for (const WorkbookFormat& format : kFormats) {
       if (format.fromParts == nullptr) continue;
       std::string part = format.fromParts(*zip);
-      if (!part.empty()) return format.open(OpenRequest{path, zip, std::move(part), store, xmlRowShortcut});
+      if (!part.empty()) return format.open(WorkbookToOpen{path, zip, std::move(part), store, xmlRowShortcut});
     }
     throw WorkbookError(Problem::NotWorkbook, "a zip package of no workbook format");
   }
   for (const WorkbookFormat& format : kFormats)
     if (format.fromHead != nullptr && format.fromHead(head))
-      return format.open(OpenRequest{path, nullptr, std::string(), store, xmlRowShortcut});
+      return format.open(WorkbookToOpen{path, nullptr, std::string(), store, xmlRowShortcut});
   throw WorkbookError(WhatElse(head), "no workbook format recognises the first bytes");
 }
 

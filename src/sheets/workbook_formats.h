@@ -20,7 +20,7 @@ class ZipPackage;
 
 // What an opener is handed: the file, its opened zip package and the part
 // that told the format (for the zip formats), the store to fill.
-struct OpenRequest {
+struct WorkbookToOpen {
   const std::string& path;
   std::shared_ptr<ZipPackage> zip;  // null for the other formats
   std::string part;
@@ -38,7 +38,7 @@ struct WorkbookFormat {
   // format (its workbook or content part), empty when it is not; null for
   // the other formats.
   std::string (*fromParts)(ZipPackage& zip);
-  OpenedSheet (*open)(const OpenRequest& request);
+  OpenedSheet (*open)(const WorkbookToOpen& request);
 };
 
 // Every format, in the order they are tried.

@@ -3,8 +3,8 @@
 #include "sheets/cell_renderer.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_budgets.h"
-#include "sheets/workbook_formats.h"
 #include "sheets/workbook_error.h"
+#include "sheets/workbook_formats.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "sheets/column_store.h"
 #include "sheets/ods/settings.h"
 #include "sheets/ods/values.h"
-#include "sheets/workbook_budgets.h"
 #include "sheets/package/xml_events.h"
+#include "sheets/workbook_budgets.h"
 
 #include <cstddef>
 #include <cstdint>

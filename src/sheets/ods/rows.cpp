@@ -4,8 +4,8 @@
 #include "sheets/ods/content.h"
 
 #include "sheets/ooxml/parts.h"
-#include "sheets/workbook_error.h"
 #include "sheets/package/xml_raw.h"
+#include "sheets/workbook_error.h"
 
 #include <algorithm>
 

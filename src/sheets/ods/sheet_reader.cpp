@@ -12,10 +12,10 @@
 // fills the column from it.
 #include "sheets/ods/content.h"
 
-#include "sheets/workbook_error.h"
-#include "sheets/package/xml_scanner.h"
 #include "sheets/package/xml_events.h"
+#include "sheets/package/xml_scanner.h"
 #include "sheets/package/zip_package.h"
+#include "sheets/workbook_error.h"
 
 #include <cstdio>
 #include <vector>

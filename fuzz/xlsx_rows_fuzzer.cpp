@@ -8,13 +8,14 @@
 // them); any other only has to be got through.
 #include "fuzz_support.h"
 
-#include "sheets/workbook_formats.h"
 #include "sheets/column_store.h"
 #include "sheets/opened_sheet.h"
+#include "sheets/package/xml_events.h"
+#include "sheets/package/xml_expat.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
-#include "sheets/xml_stream.h"
-#include "sheets/zip_package.h"
+#include "sheets/workbook_formats.h"
 
 #include <cstdint>
 #include <cstdio>

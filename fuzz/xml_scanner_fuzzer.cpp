@@ -9,9 +9,10 @@
 
 #include "sheets/xml_recorder.h"  // tests/sheets: the recorder the scanner's tests compare with
 
+#include "sheets/package/xml_expat.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
-#include "sheets/zip_package.h"
 
 #include <cstdint>
 #include <string>

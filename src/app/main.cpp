@@ -11,6 +11,7 @@
 #include "printing/qt_printer.h"
 #include "printing/text_printing.h"
 #include "settings/settings_file.h"
+#include "sheets/workbook_formats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,9 +41,11 @@ constexpr char kHelp[] =
     "Использование: tabulon [ПАРАМЕТРЫ] [КНИГА]\n"
     "\n"
     "Открывает окно программы Tabulon. Она превращает первый столбец активного листа\n"
-    "книги (Excel: .xls, .xlsx, .xlsm, .xltx, .xltm, .xlsb; OpenDocument: .ods, .ots,\n"
-    ".fods) в таблицу для приложения к диссертации: N столбцов значений и столбец\n"
+    "книги в таблицу для приложения к диссертации: N столбцов значений и столбец\n"
     "меток, шрифт Times New Roman, запятые в числах заменены точками.\n"
+    "\n"
+    "Книги:\n"
+    "%1"
     "\n"
     "В окне: «Столбцов» — число столбцов значений (по умолчанию 20), «Шрифт» — размер\n"
     "шрифта в пунктах (по умолчанию 3), флажок «Сохранять в DOC» — сохранить документ\n"
@@ -71,7 +74,7 @@ bool AnsweredOnTheConsole(int argc, char* argv[]) {
     const char* a = argv[i];
     if (std::strcmp(a, "--") == 0) return false;
     if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
-      std::fputs(kHelp, stdout);
+      std::fputs(QString::fromUtf8(kHelp).arg(tabulon::sheets::WorkbookExtensionLines()).toUtf8().constData(), stdout);
       return true;
     }
     if (std::strcmp(a, "--version") == 0) {

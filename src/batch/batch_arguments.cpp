@@ -3,6 +3,7 @@
 #include "batch/batch_front.h"
 
 #include "document/document_formats.h"
+#include "sheets/workbook_formats.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -174,10 +175,9 @@ QString HelpText() {
   return QStringLiteral(
              "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
              "\n"
-             "Переводит первый столбец активного листа каждой книги (Excel: *.xls*, *.xlsb;\n"
-             "OpenDocument: *.ods, *.ots, *.fods) в таблицу документа, как кнопка «Старт»\n"
-             "программы Tabulon: N столбцов значений и столбец меток, шрифт Times New Roman,\n"
-             "запятые в числах заменены точками.\n"
+             "Переводит первый столбец активного листа каждой книги в таблицу документа, как\n"
+             "кнопка «Старт» программы Tabulon: N столбцов значений и столбец меток, шрифт\n"
+             "Times New Roman, запятые в числах заменены точками.\n"
              "\n"
              "Параметры:\n"
              "  --columns N      число столбцов значений, целое от 1 до 62 (по умолчанию 20);\n"
@@ -195,6 +195,9 @@ QString HelpText() {
              "\n"
              "Форматы:\n"
              "%3"
+             "\n"
+             "Книги:\n"
+             "%4"
              "\n"
              "Без --output документ ложится рядом с книгой. Без --format в имени книги каждое\n"
              "«.xls» заменяется на «.doc» (Опыт 1.xls → Опыт 1.doc, Книга1.xlsx → Книга1.docx,\n"
@@ -221,7 +224,7 @@ QString HelpText() {
              "\n"
              "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
              "2 — неверные параметры.\n")
-      .arg(document::FormatWords(u", "), StandardOutputWords(), formats);
+      .arg(document::FormatWords(u", "), StandardOutputWords(), formats, sheets::WorkbookExtensionLines());
 }
 
 }  // namespace tabulon::batch

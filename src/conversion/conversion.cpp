@@ -3,6 +3,7 @@
 #include "common/number_text.h"
 #include "document/document_model.h"
 #include "geometry/table_geometry.h"
+#include "sheets/workbook_formats.h"
 
 #include <QIODevice>
 
@@ -74,7 +75,8 @@ QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
   if (!request.outputPath.isEmpty()) return request.outputPath;
   const QString folder = ParentFolderName(workbook.FileName());
   const QString title = workbook.FileTitle();
-  const QString name = request.format ? document::DocumentName(title, *request.format) : document::DocumentName(title);
+  const QString name = request.format ? sheets::DocumentName(title, document::FormatInfo(*request.format).extension)
+                                      : sheets::DocumentName(title);
   return JoinPath(folder, name);
 }
 

@@ -59,7 +59,7 @@ struct Request {
   bool save = false;
   // The format asked for; without one the document's name decides it
   // (document::FormatOfName), and the name beside the workbook follows the
-  // workbook's (document::DocumentName).
+  // workbook's (sheets::DocumentName).
   std::optional<document::DocumentFormat> format;
   // Where step 105 writes: empty = beside the workbook by the name rule;
   // "-" = `standardOutput` (a format that may go there); anything else =

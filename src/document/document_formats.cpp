@@ -47,17 +47,6 @@ QStringView LastExtension(QStringView name) {
   return dot > 0 ? name.mid(dot) : QStringView();
 }
 
-bool IsOpenDocumentSpreadsheetExtension(QStringView extension) {
-  for (QStringView e : {QStringView(u".ods"), QStringView(u".ots"), QStringView(u".fods")})
-    if (extension.compare(e, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
-
-bool IsWorkbookExtension(QStringView extension) {
-  return extension.startsWith(u".xls", Qt::CaseInsensitive) || extension.startsWith(u".xlt", Qt::CaseInsensitive) ||
-         IsOpenDocumentSpreadsheetExtension(extension);
-}
-
 }  // namespace
 
 std::span<const DocumentFormatInfo> DocumentFormats() { return kFormats; }
@@ -86,27 +75,6 @@ DocumentFormat FormatOfName(QStringView name) {
     return DocumentFormat::Docx;
   if (extension.compare(u".odt", Qt::CaseInsensitive) == 0) return DocumentFormat::Odt;
   return DocumentFormat::Doc;
-}
-
-QString DocumentName(const QString& fileTitle) {
-  if (fileTitle.isEmpty()) return {};
-  const QString xls = QStringLiteral(".xls");
-  if (fileTitle.contains(xls, Qt::CaseInsensitive)) {
-    QString name = fileTitle;
-    return name.replace(xls, QStringLiteral(".doc"), Qt::CaseInsensitive);
-  }
-  const QStringView extension = LastExtension(fileTitle);
-  if (IsOpenDocumentSpreadsheetExtension(extension))
-    return fileTitle.left(fileTitle.size() - extension.size()) + QStringLiteral(".odt");
-  return fileTitle + QStringLiteral(".doc");
-}
-
-QString DocumentName(const QString& fileTitle, DocumentFormat format) {
-  if (fileTitle.isEmpty()) return {};
-  const QString extension = FormatInfo(format).extension.toString();
-  const QStringView last = LastExtension(fileTitle);
-  if (IsWorkbookExtension(last)) return fileTitle.left(fileTitle.size() - last.size()) + extension;
-  return fileTitle + extension;
 }
 
 }  // namespace tabulon::document

@@ -1,8 +1,9 @@
 // The document formats the program writes, in one table: the word that names
 // each on the batch command's line, its extension, its description for the
-// help, whether it may go to standard output, and its writer. The name rule
-// of the document beside a workbook, and the rule that a name's extension
-// decides its content, live here too. Every front reads this table.
+// help, whether it may go to standard output, and its writer. The rule that
+// a name's extension decides its content lives here too (the name of the
+// document beside a workbook comes from the workbook's table,
+// sheets/workbook_formats.h). Every front reads this table.
 #pragma once
 
 #include <QByteArray>
@@ -51,18 +52,5 @@ QString FormatWords(QStringView separator);
 // case) Office Open XML, .odt OpenDocument, every other name the Word
 // 97–2003 format.
 DocumentFormat FormatOfName(QStringView name);
-
-// The name of the document beside a workbook whose bare name is `fileTitle`,
-// when no format was asked for: every ".xls" (in any letter case) becomes
-// ".doc", the characters after it keep their case (Книга1.XLSX → Книга1.docX,
-// Опыт.xlsm → Опыт.docm); a last extension .ods, .ots or .fods becomes .odt;
-// any other name gets ".doc" appended, so that the document never replaces
-// the workbook. An empty title stays empty (the save then fails on the
-// folder's path).
-QString DocumentName(const QString& fileTitle);
-// The same for an asked format: a last extension that is a workbook's (.xls…,
-// .xlt…, .ods, .ots, .fods, in any letter case) is replaced by the format's
-// extension, any other name gets it appended (Опыт.xlsx → Опыт.doc for doc).
-QString DocumentName(const QString& fileTitle, DocumentFormat format);
 
 }  // namespace tabulon::document

@@ -1,10 +1,10 @@
 #include "sheets/spreadsheet_source.h"
 
-#include "sheets/cell_text.h"
+#include "sheets/cell_renderer.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_budgets.h"
-#include "sheets/workbook_formats.h"
 #include "sheets/workbook_error.h"
+#include "sheets/workbook_formats.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,10 @@
-// Appending the texts of the binary formats to a UTF-8 buffer.
+// Appending Unicode text to a UTF-8 buffer: the UTF-16 and Latin-1 strings of
+// the binary formats, and single code points (XML character references).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace tabulon::sheets {
 
@@ -16,25 +14,5 @@ void AppendUtf16Le(std::string& out, const uint8_t* data, size_t units);
 void AppendLatin1(std::string& out, const uint8_t* data, size_t count);
 // One code point.
 void AppendCodePoint(std::string& out, uint32_t cp);
-
-// An 8-bit Windows or Mac code page of a BIFF5 workbook, as a byte table;
-// double-byte code pages go through iconv per string.
-class CodePage {
- public:
-  CodePage();  // cp1252 until told otherwise
-  // A workbook may name a code page in as many records as it likes: each
-  // table is built once and kept.
-  void Select(uint16_t biffCodePage);
-  void Append(std::string& out, const uint8_t* data, size_t count) const;
-
- private:
-  using Table = std::array<uint32_t, 256>;
-  bool single_ = true;
-  const char* name_ = "CP1252";
-  Table table_{};
-  // The tables built so far, by their iconv name: at most one for each
-  // name IconvName gives.
-  std::vector<std::pair<const char*, Table>> built_;
-};
 
 }  // namespace tabulon::sheets

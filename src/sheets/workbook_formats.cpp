@@ -1,12 +1,10 @@
 #include "sheets/workbook_formats.h"
 
-#include "sheets/package_parts.h"
+#include "sheets/biff/opener.h"
+#include "sheets/ods/opener.h"
+#include "sheets/ooxml/opener.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
-#include "sheets/zip_package.h"
-
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QStringList>
 
 #include <array>
 #include <fstream>
@@ -23,16 +21,46 @@ bool IsZip(std::string_view head) { return StartsWith(head, "PK\x03\x04") || Sta
 
 std::string OdsContent(ZipPackage& zip) { return IsOdsPackage(zip) ? std::string("content.xml") : std::string(); }
 
-OpenedSheet OpenXls(const OpenRequest& r) { return OpenBiffWorkbook(r.path, r.store); }
-OpenedSheet OpenOoxml(const OpenRequest& r) { return OpenOoxmlWorkbook(r.zip, r.part, r.store, r.xmlRowShortcut); }
-OpenedSheet OpenOds(const OpenRequest& r) { return OpenOdsWorkbook(r.zip, r.store); }
-OpenedSheet OpenFods(const OpenRequest& r) { return OpenFlatOdsWorkbook(r.path, r.store); }
+OpenedSheet OpenXls(const WorkbookToOpen& r) { return OpenBiffWorkbook(r.path, r.store); }
+OpenedSheet OpenOoxml(const WorkbookToOpen& r) { return OpenOoxmlWorkbook(r.zip, r.part, r.store, r.xmlRowShortcut); }
+OpenedSheet OpenOds(const WorkbookToOpen& r) { return OpenOdsWorkbook(r.zip, r.store); }
+OpenedSheet OpenFods(const WorkbookToOpen& r) { return OpenFlatOdsWorkbook(r.path, r.store); }
+
+// The extensions of each format, with their MIME types.
+constexpr WorkbookExtension kXls[] = {
+    {u".xls", u"application/vnd.ms-excel"},
+};
+constexpr WorkbookExtension kOoxml[] = {
+    {u".xlsx", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {u".xlsm", u"application/vnd.ms-excel.sheet.macroEnabled.12"},
+    {u".xltx", u"application/vnd.openxmlformats-officedocument.spreadsheetml.template"},
+    {u".xltm", u"application/vnd.ms-excel.template.macroEnabled.12"},
+    {u".xlsb", u"application/vnd.ms-excel.sheet.binary.macroEnabled.12"},
+};
+constexpr WorkbookExtension kOds[] = {
+    {u".ods", u"application/vnd.oasis.opendocument.spreadsheet"},
+    {u".ots", u"application/vnd.oasis.opendocument.spreadsheet-template"},
+};
+constexpr WorkbookExtension kFods[] = {
+    {u".fods", u"application/vnd.oasis.opendocument.spreadsheet-flat-xml"},
+};
+
+// Excel's workbooks: every ".xls" of the name becomes ".doc", the original
+// program's rule (so .xltx and .xltm, which hold no ".xls", get ".doc"
+// appended); an asked format replaces any .xls… or .xlt… extension.
+constexpr QStringView kExcelStems[] = {u".xls", u".xlt"};
+constexpr DocumentRule kExcelDocument = {u".xls", u".doc", kExcelStems};
+// OpenDocument's: the last extension becomes .odt.
+constexpr DocumentRule kOpenDocumentDocument = {{}, u".odt", {}};
+
+constexpr int kExcelEntry = 1;
+constexpr int kOpenDocumentEntry = 2;
 
 const std::array<WorkbookFormat, 4> kFormats = {{
-    {"xls", IsOle2, nullptr, OpenXls},                // Excel 97–2003, Excel 5.0/95
-    {"xlsx/xlsb", nullptr, OoxmlWorkbookPart, OpenOoxml},  // .xlsx, .xlsm, .xltx, .xltm; .xlsb
-    {"ods", nullptr, OdsContent, OpenOds},            // .ods, .ots
-    {"fods", LooksLikeFlatOds, nullptr, OpenFods},    // flat OpenDocument XML
+    {"xls", IsOle2, nullptr, OpenXls, kXls, kExcelEntry, kExcelDocument},  // Excel 97–2003, Excel 5.0/95
+    {"xlsx/xlsb", nullptr, OoxmlWorkbookPart, OpenOoxml, kOoxml, kExcelEntry, kExcelDocument},
+    {"ods", nullptr, OdsContent, OpenOds, kOds, kOpenDocumentEntry, kOpenDocumentDocument},
+    {"fods", LooksLikeFlatOds, nullptr, OpenFods, kFods, kOpenDocumentEntry, kOpenDocumentDocument},  // flat XML
 }};
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
@@ -68,16 +96,6 @@ Problem WhatElse(std::string_view head) {
   return Problem::NotWorkbook;
 }
 
-// The file dialog's entries: description and patterns.
-struct FilterEntry {
-  const char16_t* description;
-  const char16_t* patterns;
-};
-const std::array<FilterEntry, 2> kFilter = {{
-    {u"Файлы Microsoft Excel", u"*.xls*"},
-    {u"Таблицы OpenDocument", u"*.ods"},
-}};
-
 }  // namespace
 
 std::span<const WorkbookFormat> WorkbookFormats() { return kFormats; }
@@ -89,13 +107,13 @@ OpenedSheet OpenWorkbookFile(const std::string& path, std::string_view head, Col
     for (const WorkbookFormat& format : kFormats) {
       if (format.fromParts == nullptr) continue;
       std::string part = format.fromParts(*zip);
-      if (!part.empty()) return format.open(OpenRequest{path, zip, std::move(part), store, xmlRowShortcut});
+      if (!part.empty()) return format.open(WorkbookToOpen{path, zip, std::move(part), store, xmlRowShortcut});
     }
     throw WorkbookError(Problem::NotWorkbook, "a zip package of no workbook format");
   }
   for (const WorkbookFormat& format : kFormats)
     if (format.fromHead != nullptr && format.fromHead(head))
-      return format.open(OpenRequest{path, nullptr, std::string(), store, xmlRowShortcut});
+      return format.open(WorkbookToOpen{path, nullptr, std::string(), store, xmlRowShortcut});
   throw WorkbookError(WhatElse(head), "no workbook format recognises the first bytes");
 }
 
@@ -106,24 +124,6 @@ OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool x
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(file.gcount()));
   return OpenWorkbookFile(path, head, store, xmlRowShortcut);
-}
-
-QString WorkbookDialogFilter() {
-  QStringList parts;
-  for (const FilterEntry& e : kFilter) parts << QString::fromUtf16(e.description) << QString::fromUtf16(e.patterns);
-  return parts.join(u'|');
-}
-
-int FilterIndexOf(const QString& fileName) {
-  const QString name = QFileInfo(fileName).fileName();
-  for (size_t i = 0; i < kFilter.size(); ++i) {
-    for (const QString& pattern : QString::fromUtf16(kFilter[i].patterns).split(u';')) {
-      const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern),
-                                     QRegularExpression::CaseInsensitiveOption);
-      if (match.match(name).hasMatch()) return static_cast<int>(i) + 1;
-    }
-  }
-  return 1;
 }
 
 }  // namespace tabulon::sheets

@@ -1,10 +1,14 @@
 #include "app/qt_file_dialog.h"
 
+#include "sheets/workbook_formats.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,9 @@ TEST(QtNameFilters, PairsBecomeQtFilters) {
   EXPECT_EQ(app::QtNameFilters({"Книги"}), QStringList{});
   EXPECT_EQ(app::QtNameFilters({"Книги", "", "Все", "*"}), QStringList{});
   EXPECT_EQ(app::QtNameFilters({"", "*.xls"}), QStringList{"*.xls"});
+  // The workbook table's filter: Qt takes an entry's patterns space-separated.
+  EXPECT_EQ(app::QtNameFilters(sheets::WorkbookDialogFilter().split(u'|')),
+            (QStringList{"Файлы Microsoft Excel (*.xls* *.xltx *.xltm)", "Таблицы OpenDocument (*.ods *.ots *.fods)"}));
 }
 
 // Runs `act` on the file dialog once it is up.
@@ -90,6 +97,49 @@ TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
     request.filterIndex = c.index;
     backend.GetOpenFileName(request);
     EXPECT_EQ(selected, QString::fromUtf8(c.shown)) << c.index;
+  }
+}
+
+// The names the dialog lists in its folder (a name its filter leaves out is
+// either not there or shown disabled).
+QStringList ListedNames(QFileDialog& dialog) {
+  QStringList names;
+  auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+  if (view == nullptr || view->model() == nullptr) return names;
+  const QAbstractItemModel& model = *view->model();
+  for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
+    const QModelIndex index = model.index(row, 0, view->rootIndex());
+    if (model.flags(index).testFlag(Qt::ItemIsEnabled)) names << index.data().toString();
+  }
+  names.sort();
+  return names;
+}
+
+TEST_F(QtFileDialogTest, EachWorkbookEntryListsEveryFileOfItsFormatsInAnyLetterCase) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QStringList excel = {"a.xls", "b.XLSX", "c.xlsm", "d.xltx", "e.XLTM", "f.xlsb"};
+  const QStringList openDocument = {"g.ods", "h.ots", "i.FODS"};
+  for (const QString& name : excel + openDocument + QStringList{"j.csv", "k.odt"})
+    ASSERT_TRUE(QFile(dir.filePath(name)).open(QIODevice::WriteOnly)) << name.toStdString();
+  struct Case {
+    int entry;
+    QStringList listed;
+  };
+  for (const Case& c : {Case{1, excel}, Case{2, openDocument}}) {
+    QStringList expected = c.listed;
+    expected.sort();
+    QStringList listed;
+    WhenDialogOpens([&](QFileDialog& d) {
+      // The folder is read in the background.
+      (void)QTest::qWaitFor([&] { return ListedNames(d) == expected; }, 5000);
+      listed = ListedNames(d);
+      d.reject();
+    });
+    dialogs::OpenFileRequest request{QStringLiteral("t"), dir.path(), sheets::WorkbookDialogFilter().split(u'|')};
+    request.filterIndex = c.entry;
+    backend.GetOpenFileName(request);
+    EXPECT_EQ(listed.join(u' ').toStdString(), expected.join(u' ').toStdString()) << "entry " << c.entry;
   }
 }
 

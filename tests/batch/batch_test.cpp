@@ -2,6 +2,7 @@
 // end on generated and real workbooks, its documents opened by LibreOffice.
 #include "batch/batch_front.h"
 #include "document/document_formats.h"
+#include "sheets/workbook_formats.h"
 #include "sheets/xlsx_builder.h"
 #include "support/fuzz_findings.h"
 #include "support/run_harness.h"
@@ -221,6 +222,8 @@ TEST_F(BatchTest, HelpIsRussianAndExitsZero) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.startsWith("Использование: tabulon-convert")) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains("  --version ")) << r.out.toStdString();
+  // The workbooks it reads, from the workbook table.
+  EXPECT_TRUE(r.out.contains("Книги:\n" + sheets::WorkbookExtensionLines().toUtf8())) << r.out.toStdString();
   EXPECT_TRUE(r.err.isEmpty());
 }
 

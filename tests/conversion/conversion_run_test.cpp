@@ -113,7 +113,7 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   ASSERT_EQ(h.files.requests.size(), 1u);
   EXPECT_EQ(h.files.requests[0].title, "Открыть файл .XLS*");
   EXPECT_EQ(h.files.requests[0].filters,
-            QStringList({"Файлы Microsoft Excel", "*.xls*", "Таблицы OpenDocument", "*.ods"}));
+            QStringList({"Файлы Microsoft Excel", "*.xls*;*.xltx;*.xltm", "Таблицы OpenDocument", "*.ods;*.ots;*.fods"}));
   EXPECT_EQ(h.files.requests[0].filterIndex, 1);
   EXPECT_EQ(h.dialog.InitDir(), folder_.path());
 

@@ -2,14 +2,15 @@
 // column or fails with a fault that says what is wrong, without crashing,
 // hanging or running out of memory (the suite also runs under ASan/UBSan).
 // The XML scanner is checked against expat on every XML part found there.
-#include "sheets/workbook_formats.h"
 #include "sheets/column_reading.h"
+#include "sheets/workbook_formats.h"
 #include "sheets/xml_recorder.h"
 
 #include "sheets/opened_sheet.h"
+#include "sheets/package/xml_expat.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
-#include "sheets/zip_package.h"
 
 #include <gtest/gtest.h>
 

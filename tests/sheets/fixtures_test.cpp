@@ -7,6 +7,7 @@
 
 #include "sheets/column_store.h"
 #include "sheets/date_format.h"
+#include "sheets/biff/opener.h"
 #include "sheets/opened_sheet.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "sheets/workbook_error.h"
 #include "sheets/workbook_formats.h"
 #include "sheets/xlsx_builder.h"
-#include "sheets/xml_number.h"
+#include "sheets/package/xml_number.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // joined, so that two parses can be compared whatever the pieces were.
 #pragma once
 
-#include "sheets/xml_stream.h"
+#include "sheets/package/xml_events.h"
 
 #include <string>
 #include <string_view>

@@ -5,8 +5,9 @@
 // does, short markup at its very end included.
 #include "sheets/xml_recorder.h"
 
+#include "sheets/package/xml_expat.h"
+#include "sheets/package/xml_scanner.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // part is inflated in line: the same bytes in order, nothing after it says
 // stop, and a damaged part's failure after the chunks that came before it.
 #include "sheets/workbook_error.h"
-#include "sheets/zip_package.h"
+#include "sheets/package/zip_package.h"
 
 #include <gtest/gtest.h>
 

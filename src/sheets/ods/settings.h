@@ -2,8 +2,8 @@
 // settings.xml of a package or in the office:settings of a flat file.
 #pragma once
 
+#include "sheets/package/xml_events.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_stream.h"
 
 #include <cstddef>
 #include <string>

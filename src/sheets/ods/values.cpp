@@ -1,4 +1,4 @@
-#include "sheets/ods_values.h"
+#include "sheets/ods/values.h"
 
 #include <charconv>
 #include <cmath>

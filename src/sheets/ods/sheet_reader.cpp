@@ -10,12 +10,12 @@
 //
 // This file: where the XML of the sheets comes from, and the reader that
 // fills the column from it.
-#include "sheets/ods_content.h"
+#include "sheets/ods/content.h"
 
+#include "sheets/package/xml_events.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_scanner.h"
-#include "sheets/xml_stream.h"
-#include "sheets/zip_package.h"
 
 #include <cstdio>
 #include <vector>

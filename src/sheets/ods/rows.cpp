@@ -1,11 +1,11 @@
 // office:document-content a plain row at a time, and what becomes of column
 // A's cell however it was read: its value from its attributes, or its
 // gathered text within what a cell holds.
-#include "sheets/ods_content.h"
+#include "sheets/ods/content.h"
 
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/parts.h"
+#include "sheets/package/xml_raw.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_raw.h"
 
 #include <algorithm>
 

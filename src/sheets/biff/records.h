@@ -2,6 +2,7 @@
 // checks, and a record's data read across its CONTINUE records.
 #pragma once
 
+#include "sheets/biff/code_page.h"
 #include "sheets/record_bytes.h"
 #include "sheets/text_codec.h"
 #include "sheets/workbook_error.h"

@@ -1,6 +1,6 @@
 // BIFF12 parts of .xlsb: records of a 1–2 byte type and a 1–4 byte size
 // (7 bits a byte), read as the part inflates.
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/parts.h"
 #include "sheets/record_bytes.h"
 #include "sheets/text_codec.h"
 #include "sheets/workbook_budgets.h"

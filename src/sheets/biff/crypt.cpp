@@ -1,4 +1,4 @@
-#include "sheets/biff_crypt.h"
+#include "sheets/biff/crypt.h"
 
 #include "sheets/record_bytes.h"
 #include "sheets/workbook_error.h"

@@ -1,10 +1,10 @@
-#include "sheets/xml_scanner.h"
+#include "sheets/package/xml_scanner.h"
 
+#include "sheets/package/xml_raw.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/text_codec.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_raw.h"
-#include "sheets/zip_package.h"
 
 #include <algorithm>
 #include <cstring>

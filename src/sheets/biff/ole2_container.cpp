@@ -1,4 +1,4 @@
-#include "sheets/ole2_container.h"
+#include "sheets/biff/ole2_container.h"
 
 #include "sheets/workbook_error.h"
 

@@ -1,7 +1,7 @@
-// Streaming XML of a package part with expat. Elements and attributes are
-// matched by local name (the prefix is dropped), so Transitional and Strict
-// parts read alike. Entity declarations are refused and external entities
-// are never loaded.
+// The events a package part's XML is read as, whichever parser reads it: the
+// project's own scanner (xml_scanner.h), or expat (xml_expat.h) for what the
+// scanner defers. Elements and attributes are matched by local name (the
+// prefix is dropped), so Transitional and Strict parts read alike.
 #pragma once
 
 #include <cstring>
@@ -43,10 +43,9 @@ class XmlHandler {
   bool stop = false;
 };
 
-// Parses the part through `handler`; a missing part or broken XML throws.
+// Parses the part through `handler`: with the scanner, or with expat when the
+// scanner defers it before its first event. A missing part or broken XML
+// throws.
 void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
-
-// Decodes the _xHHHH_ escapes of text from `from` on, in place.
-void DecodeEscapes(std::string& text, size_t from);
 
 }  // namespace tabulon::sheets

@@ -2,13 +2,14 @@
 // Transitional and Strict), streamed with expat: workbook.xml (the sheets,
 // the active tab, the 1904 date system), styles.xml (which cell formats are
 // dates) and sharedStrings.xml.
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/parts.h"
+#include "sheets/ooxml/xlsx_escapes.h"
+#include "sheets/ooxml/xlsx_rich_text.h"
+#include "sheets/package/xml_events.h"
+#include "sheets/package/xml_number.h"
+#include "sheets/package/xml_raw.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xlsx_rich_text.h"
-#include "sheets/xml_number.h"
-#include "sheets/xml_raw.h"
-#include "sheets/xml_stream.h"
 
 #include <cstring>
 

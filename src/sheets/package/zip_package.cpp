@@ -1,9 +1,9 @@
-#include "sheets/zip_package.h"
+#include "sheets/package/zip_package.h"
 
 #include "common/big_buffer.h"
+#include "sheets/package/xml_events.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_stream.h"
 
 #include <isa-l/igzip_lib.h>
 #include <zip.h>

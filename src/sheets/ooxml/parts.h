@@ -4,7 +4,7 @@
 
 #include "sheets/column_store.h"
 #include "sheets/date_format.h"
-#include "sheets/zip_package.h"
+#include "sheets/package/zip_package.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // office:document-content (or a flat office:document) event by event: the
 // body down to the target table, its rows, and column A's cell with its
 // paragraphs gathered as white-space collapsing leaves them.
-#include "sheets/ods_content.h"
+#include "sheets/ods/content.h"
 
 #include "sheets/workbook_error.h"
 

@@ -2,12 +2,12 @@
 // mimetype, else its manifest's media type), whether it is encrypted, and
 // which sheet its settings make active; and the openers of .ods/.ots and
 // flat .fods.
-#include "sheets/ods_content.h"
+#include "sheets/ods/opener.h"
 
-#include "sheets/opened_sheet.h"
+#include "sheets/ods/content.h"
+#include "sheets/package/xml_events.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xml_stream.h"
-#include "sheets/zip_package.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 // The sheets of an OpenDocument spreadsheet: office:document-content (or a
 // flat office:document) read down to column A of one table, event by event
-// (ods_content.cpp) or a plain row at a time (ods_rows.cpp); and the reader
-// that feeds it content.xml of a package or a flat file (ods_reader.cpp).
+// (content.cpp) or a plain row at a time (rows.cpp); and the reader
+// that feeds it content.xml of a package or a flat file (sheet_reader.cpp).
 #pragma once
 
 #include "sheets/column_store.h"
-#include "sheets/ods_settings.h"
-#include "sheets/ods_values.h"
+#include "sheets/ods/settings.h"
+#include "sheets/ods/values.h"
+#include "sheets/package/xml_events.h"
 #include "sheets/workbook_budgets.h"
-#include "sheets/xml_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +62,7 @@ class ContentHandler : public XmlHandler {
   const Target& target() const { return target_; }
 
  private:
-  // ---- the structure, event by event (ods_content.cpp) ----
+  // ---- the structure, event by event (content.cpp) ----
   void Skip() {
     skip_ = 1;
     --depth_;
@@ -84,7 +84,7 @@ class ContentHandler : public XmlHandler {
   // none at the start or the end of the paragraph.
   void AppendCollapsed(const char* s, size_t n);
 
-  // ---- rows and column A's value (ods_rows.cpp) ----
+  // ---- rows and column A's value (rows.cpp) ----
   // A row (and its repeats) begins at nextRow_; false when it lies past what
   // is kept or past the sheet.
   bool RowBegins(uint64_t repeat);

@@ -1,9 +1,11 @@
 // .xls: the BIFF8 (Excel 97–2003) and BIFF5 (Excel 5.0/95) record streams.
-#include "sheets/biff_crypt.h"
-#include "sheets/biff_records.h"
+#include "sheets/biff/opener.h"
+
+#include "sheets/biff/code_page.h"
+#include "sheets/biff/crypt.h"
+#include "sheets/biff/ole2_container.h"
+#include "sheets/biff/records.h"
 #include "sheets/date_format.h"
-#include "sheets/ole2_container.h"
-#include "sheets/opened_sheet.h"
 #include "sheets/record_bytes.h"
 #include "sheets/text_codec.h"
 #include "sheets/workbook_budgets.h"

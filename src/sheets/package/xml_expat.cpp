@@ -1,10 +1,11 @@
-#include "sheets/xml_stream.h"
+// The expat path: every part the project's scanner defers (a document type
+// declaration, UTF-16), and the reference the scanner is checked against.
+#include "sheets/package/xml_expat.h"
 
-#include "sheets/text_codec.h"
-#include "sheets/xml_scanner.h"
+#include "sheets/package/xml_scanner.h"
+#include "sheets/package/zip_package.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
-#include "sheets/zip_package.h"
 
 #include <expat.h>
 
@@ -90,33 +91,6 @@ void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
   XML_StopParser(c->parser, XML_FALSE);
 }
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code unit of "_xHHHH_" at `p`, or -1.
-int Escape(const std::string& s, size_t p) {
-  if (p + 7 > s.size() || s[p] != '_' || s[p + 1] != 'x' || s[p + 6] != '_') return -1;
-  int v = 0;
-  for (size_t i = p + 2; i < p + 6; ++i) {
-    int h = Hex(s[i]);
-    if (h < 0) return -1;
-    v = v * 16 + h;
-  }
-  return v;
-}
-
-}  // namespace
-
-void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
-  if (!ScanXmlPart(zip, part, handler)) ParseXmlPartExpat(zip, part, handler);
-}
-
-namespace {
-
 // Runs expat over the chunks `stream` hands to its sink.
 void ParseWithExpat(std::string_view name, XmlHandler& handler,
                     const std::function<void(const std::function<bool(char*, size_t)>&)>& stream) {
@@ -170,36 +144,6 @@ void ParseXmlExpat(std::string document, XmlHandler& handler) {
     for (size_t at = 0; at < document.size(); at += kChunk)
       if (!sink(document.data() + at, std::min(kChunk, document.size() - at))) return;
   });
-}
-
-void DecodeEscapes(std::string& text, size_t from) {
-  size_t first = text.find("_x", from);
-  if (first == std::string::npos) return;
-  std::string out = text.substr(from, first - from);
-  size_t i = first;
-  while (i < text.size()) {
-    int u = text[i] == '_' ? Escape(text, i) : -1;
-    if (u < 0) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    i += 7;
-    uint32_t cp = static_cast<uint32_t>(u);
-    if (cp >= 0xD800 && cp < 0xDC00) {
-      int v = Escape(text, i);
-      if (v >= 0xDC00 && v < 0xE000) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(v) - 0xDC00);
-        i += 7;
-      } else {
-        cp = 0xFFFD;
-      }
-    } else if (cp >= 0xDC00 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    AppendCodePoint(out, cp);
-  }
-  text.resize(from);
-  text += out;
 }
 
 }  // namespace tabulon::sheets

@@ -1,14 +1,15 @@
 // Column A of a SpreadsheetML worksheet part, streamed with expat; a sheet is
 // never held whole. Plain rows are taken whole from the raw bytes, anything
 // else goes event by event.
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/parts.h"
+#include "sheets/ooxml/xlsx_escapes.h"
+#include "sheets/ooxml/xlsx_rich_text.h"
+#include "sheets/ooxml/xlsx_row_bytes.h"
+#include "sheets/package/xml_events.h"
+#include "sheets/package/xml_number.h"
+#include "sheets/package/xml_raw.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
-#include "sheets/xlsx_rich_text.h"
-#include "sheets/xlsx_row_bytes.h"
-#include "sheets/xml_number.h"
-#include "sheets/xml_raw.h"
-#include "sheets/xml_stream.h"
 
 #include <cstring>
 

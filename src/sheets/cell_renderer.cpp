@@ -1,4 +1,4 @@
-#include "sheets/cell_text.h"
+#include "sheets/cell_renderer.h"
 
 #include "common/fault.h"
 #include "common/number_text.h"

@@ -3,7 +3,7 @@
 // which subtrees of a cell hold text that is not the cell's.
 #pragma once
 
-#include "sheets/xml_number.h"
+#include "sheets/package/xml_number.h"
 
 #include <cstddef>
 #include <cstdint>

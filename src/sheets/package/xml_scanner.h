@@ -1,4 +1,4 @@
-// A fast streaming scanner for the well-formed UTF-8 XML that workbook
+// The project's own XML scanner, for the well-formed UTF-8 XML that workbook
 // parts are: start and end tags with attributes, text with the predefined
 // and numeric character references, CDATA, comments and processing
 // instructions. It feeds the same XmlHandler as expat, several times faster
@@ -8,7 +8,7 @@
 // in one part, than workbook_budgets.h allows fail the workbook.
 #pragma once
 
-#include "sheets/xml_stream.h"
+#include "sheets/package/xml_events.h"
 
 #include <string>
 #include <vector>
@@ -62,9 +62,5 @@ class XmlScanner {
 
 // Parses with the scanner; false when the part must go to expat instead.
 bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
-// Parses with expat.
-void ParseXmlPartExpat(ZipPackage& zip, std::string_view part, XmlHandler& handler);
-// Parses a document held whole with expat (to check the scanner against).
-void ParseXmlExpat(std::string document, XmlHandler& handler);
 
 }  // namespace tabulon::sheets

@@ -2,7 +2,7 @@
 // reads them: where a plain row ends.
 #pragma once
 
-#include "sheets/xml_raw.h"
+#include "sheets/package/xml_raw.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,8 +1,9 @@
 // An Office Open XML workbook (.xlsx family and .xlsb): relationships lead
 // from the package to the workbook part, from it to the active sheet, the
 // shared strings and the styles.
-#include "sheets/opened_sheet.h"
-#include "sheets/package_parts.h"
+#include "sheets/ooxml/opener.h"
+
+#include "sheets/ooxml/parts.h"
 #include "sheets/workbook_error.h"
 
 namespace tabulon::sheets {

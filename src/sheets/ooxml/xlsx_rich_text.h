@@ -2,8 +2,9 @@
 // inline strings alike.
 #pragma once
 
+#include "sheets/ooxml/xlsx_escapes.h"
+#include "sheets/package/xml_events.h"
 #include "sheets/workbook_budgets.h"
-#include "sheets/xml_stream.h"
 
 #include <cstddef>
 #include <string>

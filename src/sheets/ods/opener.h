@@ -1,0 +1,25 @@
+// The openers of OpenDocument spreadsheets: .ods/.ots (a zip package) and
+// flat .fods (one XML file).
+#pragma once
+
+#include "sheets/opened_sheet.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tabulon::sheets {
+
+class ZipPackage;
+
+// Whether a zip is an OpenDocument spreadsheet (its mimetype part, else its
+// manifest's media type, else a content.xml whose body will tell), and
+// reading it. An encrypted package fails as password-protected.
+bool IsOdsPackage(ZipPackage& zip);
+OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore& store);
+// Flat .fods: whether the start of a file is an office:document root, and
+// reading the file.
+bool LooksLikeFlatOds(std::string_view head);
+OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore& store);
+
+}  // namespace tabulon::sheets

@@ -1,6 +1,7 @@
 #include "batch/batch_front.h"
 
 #include "common/number_text.h"
+#include "conversion/steps.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
 #include "sheets/spreadsheet_source.h"
@@ -158,7 +159,7 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
     conversion::Outcome outcome;
     // Failures are reported as the window's Start reports them: under its
     // label, with the step that had begun.
-    const bool converted = common::TrapCompleted(sink, u"Command_start_Click", [&](common::Steps& at) {
+    const bool converted = common::TrapCompleted(sink, conversion::kStartLabel, [&](common::Steps& at) {
       const conversion::Ports ports{builder, source, named, events, stop,
                              [&bar](const QString& percent) { bar.Show(percent); }, nullptr, nullptr};
       outcome = conversion::Convert(request, ports, locale, at);

@@ -1,5 +1,7 @@
 #include "conversion/conversion.h"
 
+#include "conversion/steps.h"
+
 #include "common/number_text.h"
 #include "document/document_model.h"
 #include "geometry/table_geometry.h"
@@ -95,81 +97,81 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   const QChar separator = common::DecimalSeparator(locale);
   Outcome outcome;
 
-  builder.StartDocument(at);                              // 24–27
-  source.OpenWorkbook(ports.workbook.FileName(), at);     // 28–31
+  builder.StartDocument(at);                              // step::kStartDocument
+  source.OpenWorkbook(ports.workbook.FileName(), at);     // step::kOpenWorkbook
 
-  at(32);
+  at(step::kColumnSetting);
   const double n = common::TextToDouble(request.cellsText, separator);
 
-  const int32_t count = CountValues(                      // 34–36
+  const int32_t count = CountValues(                      // step::kCountNextRow
       [&source](int32_t row) { return source.CellIsEmpty(row); }, at);
-  at(37);
+  at(step::kDataRowCount);
   const int32_t r = DataRowCount(count, n);
 
-  builder.PreparePage(                                    // 39–67, the font read at 45
+  builder.PreparePage(                                    // step::kPreparePage, the font read at kFontSize
       [&] { return common::TextToSingle(request.fontText, separator); }, at);
 
-  at(68);
-  builder.AddTable(CheckedAdd(r, 1), ColumnCount(n), at);  // 68–77
+  at(step::kAddTable);
+  builder.AddTable(CheckedAdd(r, 1), ColumnCount(n), at);
 
-  at(78);
+  at(step::kLastHeader);
   const int32_t lastHeader = LastValueIndex(n);
   for (int32_t i = 0; i <= lastHeader; ++i) {
-    at(79);
+    at(step::kHeaderBold);
     builder.SetCellBold(1, i + 2);
-    at(80);
+    at(step::kHeaderText);
     builder.SetCellText(1, i + 2, HeaderText(i));
-    at(81);
+    at(step::kNextHeader);
   }
 
-  at(82);
+  at(step::kLastDataRow);
   const int32_t lastRow = r - 1;
   QString cellText;  // one buffer for every value's text
   for (int32_t j = 0; j <= lastRow; ++j) {
-    at(83);
+    at(step::kEventPass);
     ports.events.ProcessPendingEvents();
     if (ports.stop.windowClosing) {
       outcome.end = Outcome::End::WindowClosed;
       return outcome;
     }
-    at(84);
+    at(step::kCancelTest);
     if (ports.stop.cancel) {
       outcome.end = Outcome::End::Cancelled;
       return outcome;
     }
-    at(85);
+    at(step::kLabelText);
     builder.SetCellText(j + 2, 1, LabelText(j, n, separator));
-    at(86);
+    at(step::kLabelBold);
     builder.SetCellBold(j + 2, 1);
-    at(87);
+    at(step::kLastValue);
     const int32_t last = LastValueIndex(n);
     for (int32_t i = 0; i <= last; ++i) {
-      at(88);
+      at(step::kSourceRow);
       const int32_t k = SourceRow(j, i, n);
-      at(89);
+      at(step::kValue);
       source.CellText(k, cellText);
       MakeValueText(cellText);
       builder.SetCellText(j + 2, i + 2, cellText);
-      at(90);
+      at(step::kNextValue);
     }
-    at(91);
+    at(step::kProgress);
     if (ports.progress) ports.progress(ProgressText(j, r));
-    at(92);
+    at(step::kNextDataRow);
   }
 
-  source.CloseWorkbook(at);                               // 93–94
-  at(95);
-  const double width = ColumnWidth(n);                    // 95–98
-  at(99);
-  builder.SetColumnWidths(ColumnCount(n), width, at);     // 99–101
-  if (ports.clipboard != nullptr) builder.CopyDocument(r, *ports.clipboard, at);  // 102–104
-  at(105);
+  source.CloseWorkbook(at);                               // step::kCloseWorkbook
+  at(step::kColumnWidth);
+  const double width = ColumnWidth(n);
+  at(step::kSetColumnWidths);
+  builder.SetColumnWidths(ColumnCount(n), width, at);
+  if (ports.clipboard != nullptr) builder.CopyDocument(r, *ports.clipboard, at);  // step::kCopyDocument
+  at(step::kSave);
   if (request.save) {
     const QString path = DocumentPath(request, ports.workbook);
     Save(request, builder, path);
     outcome.savedPath = path;
   }
-  at(106);
+  at(step::kFinalMessage);
   if (ports.finalMessage != nullptr) ports.finalMessage->Show(FinalMessage(request, ports.workbook));
   return outcome;
 }

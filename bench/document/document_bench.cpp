@@ -22,10 +22,9 @@ constexpr int kN = 20;
 constexpr int kDataRows = (kValues + kN - 1) / kN;  // 52,429
 
 void Build(document::DocumentBuilder& b) {
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 3.0f; }, at);
-  b.AddTable(kDataRows + 1, kN + 1, at);
+  b.StartDocument();
+  b.PreparePage(3.0f);
+  b.AddTable(kDataRows + 1, kN + 1);
   for (int c = 2; c <= kN + 1; ++c) {
     b.SetCellBold(1, c);
     b.SetCellText(1, c, QStringLiteral(" ") + QString::number(c - 1));
@@ -41,7 +40,7 @@ void Build(document::DocumentBuilder& b) {
       b.SetCellText(r, c, index <= kValues ? value : QString());
     }
   }
-  b.SetColumnWidths(kN + 1, 0.8000000000000002, at);
+  b.SetColumnWidths(kN + 1, 0.8000000000000002);
 }
 
 document::DocumentBuilder& Table() {

@@ -165,8 +165,7 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
       outcome = conversion::Convert(request, ports, locale, at);
     });
     // Nothing is kept between two workbooks.
-    common::Steps quiet;
-    builder.ShutDown(true, quiet);
+    builder.ShutDown(true);
     source.ShutDown();
     bar.Clear();
     if (!converted) {

@@ -39,6 +39,19 @@ void Save(const Request& request, document::DocumentBuilder& builder, const QStr
     throw Fault(err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
 }
 
+// Makes one call of the conversion as the step `callStep`: a fault of the
+// builder raised inside reports the step of the part that failed (StepOf).
+template <class Call>
+decltype(auto) During(Steps& at, int callStep, Call&& call) {
+  at(callStep);
+  try {
+    return std::forward<Call>(call)();
+  } catch (const document::BuilderFault& fault) {
+    at(StepOf(fault.operation(), callStep));
+    throw;
+  }
+}
+
 QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
   QString text = QStringLiteral("Преобразование завершено.") + kBreak +
                  QStringLiteral("Таблица скопирована в буфер обмена.") + kBreak;
@@ -97,7 +110,7 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   const QChar separator = common::DecimalSeparator(locale);
   Outcome outcome;
 
-  builder.StartDocument(at);                              // step::kStartDocument
+  During(at, step::kStartDocument, [&] { builder.StartDocument(); });
   source.OpenWorkbook(ports.workbook.FileName(), at);     // step::kOpenWorkbook
 
   at(step::kColumnSetting);
@@ -108,11 +121,13 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   at(step::kDataRowCount);
   const int32_t r = DataRowCount(count, n);
 
-  builder.PreparePage(                                    // step::kPreparePage, the font read at kFontSize
-      [&] { return common::TextToSingle(request.fontText, separator); }, at);
+  // The font text is read at its own step (a text that is no number fails
+  // there), then the page is prepared with the size it gives.
+  at(step::kFontSize);
+  const float fontSize = common::TextToSingle(request.fontText, separator);
+  During(at, step::kPreparePage, [&] { builder.PreparePage(fontSize); });
 
-  at(step::kAddTable);
-  builder.AddTable(CheckedAdd(r, 1), ColumnCount(n), at);
+  During(at, step::kAddTable, [&] { builder.AddTable(CheckedAdd(r, 1), ColumnCount(n)); });
 
   at(step::kLastHeader);
   const int32_t lastHeader = LastValueIndex(n);
@@ -163,8 +178,9 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   at(step::kColumnWidth);
   const double width = ColumnWidth(n);
   at(step::kSetColumnWidths);
-  builder.SetColumnWidths(ColumnCount(n), width, at);
-  if (ports.clipboard != nullptr) builder.CopyDocument(r, *ports.clipboard, at);  // step::kCopyDocument
+  const int32_t columns = ColumnCount(n);
+  During(at, step::kSetColumnWidths, [&] { builder.SetColumnWidths(columns, width); });
+  if (ports.clipboard != nullptr) During(at, step::kCopyDocument, [&] { builder.CopyDocument(*ports.clipboard); });
   at(step::kSave);
   if (request.save) {
     const QString path = DocumentPath(request, ports.workbook);

@@ -8,7 +8,6 @@
 
 namespace tabulon::conversion {
 
-using common::Fault;
 using common::MessageSink;
 using common::Steps;
 using common::Trap;
@@ -91,13 +90,8 @@ void ConversionRun::Start(const QString* file) {
       // The window is gone: no message, no field or caption to restore. The
       // close drops the document; make sure nothing is left held.
       stop_.windowClosing = false;
-      Steps quiet;
-      try {
-        builder_.ShutDown(true, quiet);
-        source_.ShutDown();
-      } catch (const Fault&) {
-        // Nothing to report to: the window that would show it has closed.
-      }
+      builder_.ShutDown(true);
+      source_.ShutDown();
       break;
     }
     default:
@@ -159,7 +153,8 @@ RunEnd ConversionRun::Run(Steps& at, const QString* file) {
 
 void ConversionRun::Kill_Objects(bool enabledElements, bool allWords) {
   Trap(sink_, kKillObjectsLabel, [&](Steps& at) {
-    builder_.ShutDown(allWords, at);  // 2–6
+    at(kill_step::kDocumentShutDown);
+    builder_.ShutDown(allWords);
     at(kill_step::kSourceShutDown);
     source_.ShutDown();
     at(kill_step::kFontField);

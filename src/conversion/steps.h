@@ -4,7 +4,13 @@
 // contiguous. The conversion (conversion.h) runs steps 24–106, the window's
 // Start action around it the steps before and after, and both fronts report
 // under the same label.
+//
+// The builder and the source know no steps: they raise faults of their own
+// that say which of their operations failed, and the conversion turns such a
+// fault into the step of the call it was making (StepOf).
 #pragma once
+
+#include "document/document_builder.h"
 
 namespace tabulon::conversion {
 
@@ -86,5 +92,26 @@ inline constexpr int kCellsField = 13;
 inline constexpr int kSaveField = 14;
 
 }  // namespace kill_step
+
+// The step a fault of the builder reports, raised in a call made as
+// `callStep`: an operation that spans steps of its own gives the one of the
+// part that failed; a cell and the save report the statement that called
+// them.
+constexpr int StepOf(document::BuilderOperation operation, int callStep) noexcept {
+  using Operation = document::BuilderOperation;
+  switch (operation) {
+    case Operation::StartDocument: return step::kNewDocument;
+    case Operation::PageSetup: return step::kPreparePage;
+    case Operation::FontSize: return step::kFontSize;
+    case Operation::AddTable: return step::kAddTable;
+    case Operation::SetColumnWidth: return step::kOneColumnWidth;
+    case Operation::SelectAll: return step::kCopyDocument;
+    case Operation::Copy: return step::kCopy;
+    case Operation::SetCellText:
+    case Operation::SetCellBold:
+    case Operation::Save: break;
+  }
+  return callStep;
+}
 
 }  // namespace tabulon::conversion

@@ -265,9 +265,8 @@ TEST(DocFile, WvSummaryOpensIt) {
 
 TEST(DocFile, ADocumentWithoutTableHoldsItsOneParagraph) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 14.0f; }, at);
+  b.StartDocument();
+  b.PreparePage(14.0f);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("empty.doc"));
   b.SaveAsDoc(path);

@@ -646,9 +646,8 @@ INSTANTIATE_TEST_SUITE_P(Both, CellTexts, ::testing::ValuesIn(TextCases()),
 
 TEST(OpenFormats, ADocumentWithoutTableHoldsItsOneParagraph) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 14.0f; }, at);
+  b.StartDocument();
+  b.PreparePage(14.0f);
   const QByteArray docx = ReadZip(Docx(*b.model())).part(QStringLiteral("word/document.xml"));
   EXPECT_TRUE(docx.contains("<w:body><w:p/><w:sectPr>")) << docx.toStdString();
   const QByteArray odt = ReadZip(document::EncodeOdt(*b.model())).part(QStringLiteral("content.xml"));

@@ -40,13 +40,17 @@ void Save(const Request& request, document::DocumentBuilder& builder, const QStr
 }
 
 // Makes one call of the conversion as the step `callStep`: a fault of the
-// builder raised inside reports the step of the part that failed (StepOf).
+// builder or the source raised inside reports the step of the part that
+// failed (StepOf).
 template <class Call>
 decltype(auto) During(Steps& at, int callStep, Call&& call) {
   at(callStep);
   try {
     return std::forward<Call>(call)();
   } catch (const document::BuilderFault& fault) {
+    at(StepOf(fault.operation(), callStep));
+    throw;
+  } catch (const sheets::SourceFault& fault) {
     at(StepOf(fault.operation(), callStep));
     throw;
   }
@@ -111,7 +115,7 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   Outcome outcome;
 
   During(at, step::kStartDocument, [&] { builder.StartDocument(); });
-  source.OpenWorkbook(ports.workbook.FileName(), at);     // step::kOpenWorkbook
+  During(at, step::kOpenWorkbook, [&] { source.OpenWorkbook(ports.workbook.FileName()); });
 
   at(step::kColumnSetting);
   const double n = common::TextToDouble(request.cellsText, separator);
@@ -174,7 +178,8 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
     at(step::kNextDataRow);
   }
 
-  source.CloseWorkbook(at);                               // step::kCloseWorkbook
+  at(step::kCloseWorkbook);
+  source.CloseWorkbook();
   at(step::kColumnWidth);
   const double width = ColumnWidth(n);
   at(step::kSetColumnWidths);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "document/document_builder.h"
+#include "sheets/spreadsheet_source.h"
 
 namespace tabulon::conversion {
 
@@ -110,6 +111,19 @@ constexpr int StepOf(document::BuilderOperation operation, int callStep) noexcep
     case Operation::SetCellText:
     case Operation::SetCellBold:
     case Operation::Save: break;
+  }
+  return callStep;
+}
+
+// The same for a fault of the source: the opening gives the part that
+// failed; a cell read reports the statement that read it (counting or
+// filling the table).
+constexpr int StepOf(sheets::SourceOperation operation, int callStep) noexcept {
+  using Operation = sheets::SourceOperation;
+  switch (operation) {
+    case Operation::OpenFile: return step::kOpenFile;
+    case Operation::ActiveSheet: return step::kActiveSheet;
+    case Operation::ReadCell: break;
   }
   return callStep;
 }

@@ -13,12 +13,11 @@
 #include <cmath>
 #include <exception>
 #include <future>
-#include <new>
-#include <utility>
 
 namespace tabulon::document {
 
 using common::DecimalSeparator;
+using common::AsOperation;
 using common::Fault;
 using common::SingleToText;
 namespace err = common::err;
@@ -29,22 +28,6 @@ constexpr float kMaxColumnWidthPt = 1584.0f;  // 22 inches
 
 // The word processor's own conversion: a single-precision length in points.
 float CentimetersToPoints(float cm) { return static_cast<float>(static_cast<double>(cm) * 72.0 / 2.54); }
-
-// Runs `body` as the builder's `operation`: a fault or an exhausted memory
-// inside becomes a BuilderFault of that operation (one raised by an inner
-// part of the operation keeps its own).
-template <class Body>
-decltype(auto) As(BuilderOperation operation, Body&& body) {
-  try {
-    return std::forward<Body>(body)();
-  } catch (const BuilderFault&) {
-    throw;
-  } catch (const Fault& fault) {
-    throw BuilderFault(operation, fault);
-  } catch (const std::bad_alloc&) {
-    throw BuilderFault(operation, Fault(err::OutOfMemory));
-  }
-}
 
 Fault NoDocument() { return Fault(err::ObjectNotSet, QStringLiteral("Документ не создан")); }
 
@@ -83,14 +66,14 @@ DocumentModel& DocumentBuilder::Table(int32_t row, int32_t column) {
 }
 
 void DocumentBuilder::StartDocument() {
-  As(BuilderOperation::StartDocument, [&] {
+  AsOperation(BuilderOperation::StartDocument, [&] {
     model_ = std::make_unique<DocumentModel>();
     state_ = State::Started;
   });
 }
 
 void DocumentBuilder::PreparePage(float fontSize) {
-  DocumentModel& model = As(BuilderOperation::PageSetup, [&]() -> DocumentModel& {
+  DocumentModel& model = AsOperation(BuilderOperation::PageSetup, [&]() -> DocumentModel& {
     DocumentModel& m = Document();
     m.SetLeftMarginPoints(CentimetersToPoints(2.5f));
     m.SetRightMarginPoints(CentimetersToPoints(1.0f));
@@ -98,7 +81,7 @@ void DocumentBuilder::PreparePage(float fontSize) {
     m.SetFontName(QStringLiteral("Times New Roman"));
     return m;
   });
-  As(BuilderOperation::FontSize, [&] {
+  AsOperation(BuilderOperation::FontSize, [&] {
     if (!(fontSize >= kMinFontPoints && fontSize <= kMaxFontPoints)) {
       throw Fault(err::ValueOutOfRange,
                   QStringLiteral("Размер шрифта %1 вне допустимого диапазона 1–1638 пт").arg(SizeText(fontSize)));
@@ -113,7 +96,7 @@ void DocumentBuilder::PreparePage(float fontSize) {
 }
 
 void DocumentBuilder::AddTable(int32_t rows, int32_t columns) {
-  As(BuilderOperation::AddTable, [&] {
+  AsOperation(BuilderOperation::AddTable, [&] {
     DocumentModel& model = Document();
     if (columns > DocumentModel::kMaxColumns) {
       throw Fault(err::ValueOutOfRange,
@@ -145,7 +128,7 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns) {
 }
 
 void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& text) {
-  As(BuilderOperation::SetCellText, [&] {
+  AsOperation(BuilderOperation::SetCellText, [&] {
     DocumentModel& model = Table(row, column);
     const int64_t total = model.totalTextLength() - model.text(row, column).size() + text.size();
     if (total > DocumentModel::kMaxTableText) {
@@ -157,11 +140,11 @@ void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& te
 }
 
 void DocumentBuilder::SetCellBold(int32_t row, int32_t column) {
-  As(BuilderOperation::SetCellBold, [&] { Table(row, column).SetBold(row, column); });
+  AsOperation(BuilderOperation::SetCellBold, [&] { Table(row, column).SetBold(row, column); });
 }
 
 void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm) {
-  As(BuilderOperation::SetColumnWidth, [&] {
+  AsOperation(BuilderOperation::SetColumnWidth, [&] {
     for (int32_t i = 1; i <= count; ++i) {
       DocumentModel& model = Table(1, i);
       if (std::isfinite(widthCm) && std::fabs(widthCm) > FLT_MAX) throw Fault(err::Overflow);
@@ -182,12 +165,12 @@ void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm) {
 void DocumentBuilder::CopyDocument(Clipboard& clipboard) {
   // The forms about to be made are far larger than the room the text
   // buffer keeps past its end.
-  As(BuilderOperation::SelectAll, [&] { Document().ReleaseSpareRoom(); });
-  As(BuilderOperation::Copy, [&] { clipboard.SetTable(Payload()); });
+  AsOperation(BuilderOperation::SelectAll, [&] { Document().ReleaseSpareRoom(); });
+  AsOperation(BuilderOperation::Copy, [&] { clipboard.SetTable(Payload()); });
 }
 
 ClipboardPayload DocumentBuilder::Payload() const {
-  return As(BuilderOperation::Copy, [&] {
+  return AsOperation(BuilderOperation::Copy, [&] {
     ClipboardPayload payload;
     if (!model_) return payload;
     // The forms read the finished model and nothing else: the HTML is made
@@ -213,7 +196,7 @@ ClipboardPayload DocumentBuilder::Payload() const {
 void DocumentBuilder::SaveAsDoc(const QString& path) { SaveAs(path, DocumentFormat::Doc); }
 
 void DocumentBuilder::SaveAs(const QString& path, DocumentFormat format) {
-  As(BuilderOperation::Save, [&] { FormatInfo(format).save(Document(), path); });
+  AsOperation(BuilderOperation::Save, [&] { FormatInfo(format).save(Document(), path); });
 }
 
 void DocumentBuilder::ShutDown(bool quit) noexcept {

@@ -48,14 +48,7 @@ enum class BuilderOperation {
   Save,            // SaveAs, SaveAsDoc, and the document taken for writing (Model)
 };
 
-class BuilderFault : public common::Fault {
- public:
-  BuilderFault(BuilderOperation operation, const common::Fault& fault) : Fault(fault), operation_(operation) {}
-  BuilderOperation operation() const noexcept { return operation_; }
-
- private:
-  BuilderOperation operation_;
-};
+using BuilderFault = common::OperationFault<BuilderOperation>;
 
 class DocumentBuilder {
  public:

@@ -120,8 +120,16 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   at(step::kColumnSetting);
   const double n = common::TextToDouble(request.cellsText, separator);
 
-  const int32_t count = CountValues(                      // step::kCountNextRow
-      [&source](int32_t row) { return source.CellIsEmpty(row); }, at);
+  // The count's own failure (an overflow) is that of its next row, a cell
+  // that cannot be read that of the read.
+  at(step::kCountNextRow);
+  int32_t count = 0;
+  try {
+    count = CountValues([&source](int32_t row) { return source.CellIsEmpty(row); });
+  } catch (const sheets::SourceFault&) {
+    at(step::kCountRead);
+    throw;
+  }
   at(step::kDataRowCount);
   const int32_t r = DataRowCount(count, n);
 

@@ -22,7 +22,7 @@ namespace {
 // Every line break of the final messages is LF followed by CR.
 const QString kBreak = QStringLiteral("\n\r");
 
-// Step 105: the document in the asked format, or in the one its name asks
+// step::kSave: the document in the asked format, or in the one its name asks
 // for.
 void Save(const Request& request, document::DocumentBuilder& builder, const QString& path) {
   if (path != u"-") {
@@ -88,7 +88,8 @@ QString JoinPath(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-// Step 105 writes here and step 106 names it, computed afresh each time.
+// step::kSave writes here and step::kFinalMessage names it, computed afresh
+// each time.
 QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
   if (!request.outputPath.isEmpty()) return request.outputPath;
   const QString folder = ParentFolderName(workbook.FileName());

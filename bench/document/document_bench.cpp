@@ -1,11 +1,11 @@
 // The largest table the run makes: 1,048,576 values in 20 value columns
 // (52,429 data rows + the header row, 21 columns), label column and header
 // row bold, written as .doc, .docx, .odt, RTF and HTML.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "document/document_model.h"
-#include "document/docx_writer.h"
-#include "document/odt_writer.h"
-#include "document/format_writers.h"
+#include "document/docx/writer.h"
+#include "document/odt/writer.h"
+#include "document/clipboard/writer.h"
 #include "document/document_builder.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 #include "document/document_builder.h"
 
 #include "common/number_text.h"
-#include "document/atomic_save.h"
-#include "document/doc/doc_writer.h"
+#include "document/kit/atomic_save.h"
+#include "document/doc/writer.h"
 #include "document/document_formats.h"
 #include "document/document_model.h"
-#include "document/format_writers.h"
+#include "document/clipboard/writer.h"
 
 #include <QLocale>
 

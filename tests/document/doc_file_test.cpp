@@ -1,6 +1,6 @@
 // The written .doc read back: by a small reader of the format, by olefile
 // (a consistency check of the container and the FIB), by antiword and wvWare.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
 

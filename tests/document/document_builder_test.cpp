@@ -1,7 +1,7 @@
 // The builder's steps, checks and model, the clipboard forms and the save.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "document/document_model.h"
-#include "document/format_writers.h"
+#include "document/clipboard/writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
 #include "support/file_size_limit.h"

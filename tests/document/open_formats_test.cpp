@@ -2,9 +2,9 @@
 // structures (grid, widths, borders, padding, bold, page), the texts of the
 // cells (escaping, spaces, tabs, line breaks, characters XML cannot carry),
 // long tables and the atomic save.
-#include "document/docx_writer.h"
-#include "document/odt_writer.h"
-#include "document/zip_writer.h"
+#include "document/docx/writer.h"
+#include "document/odt/writer.h"
+#include "document/kit/zip_writer.h"
 #include "document_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/zip_parts.h"

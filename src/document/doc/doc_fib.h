@@ -2,7 +2,7 @@
 // the page with the section's properties (SEPX), and the CompObj stream.
 #pragma once
 
-#include "document/byte_buffer.h"
+#include "document/doc/byte_buffer.h"
 #include "document/doc/doc_layout.h"
 #include "document/doc/doc_table_stream.h"
 #include "document/document_model.h"

@@ -3,7 +3,7 @@
 // offset and size of each for the FIB.
 #pragma once
 
-#include "document/byte_buffer.h"
+#include "document/doc/byte_buffer.h"
 #include "document/doc/doc_layout.h"
 #include "document/document_model.h"
 

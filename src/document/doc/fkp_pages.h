@@ -8,7 +8,7 @@
 // whatever its value).
 #pragma once
 
-#include "document/byte_buffer.h"
+#include "document/doc/byte_buffer.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The .doc file assembled: the planned parts written into a compound file by
 // libgsf, the paragraph pages and the main text streamed in blocks, into
 // memory or straight into the file being saved.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 
-#include "document/byte_buffer.h"
-#include "document/cell_text.h"
+#include "document/doc/byte_buffer.h"
+#include "document/kit/cell_text.h"
 #include "document/doc/doc_fib.h"
 #include "document/doc/doc_layout.h"
 #include "document/doc/doc_table_stream.h"

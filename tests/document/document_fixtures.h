@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "document/kit/cell_text.h"
+#include "document/kit/cell_characters.h"
 #include "document/document_model.h"
 #include "document/document_builder.h"
 #include "support/stand_ins.h"

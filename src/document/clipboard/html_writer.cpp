@@ -1,7 +1,7 @@
 #include "common/utf8.h"
 #include "document/kit/ascii_out.h"
 #include "document/kit/byte_writer.h"
-#include "document/kit/cell_text.h"
+#include "document/kit/cell_characters.h"
 #include "document/clipboard/writer.h"
 
 #include <algorithm>

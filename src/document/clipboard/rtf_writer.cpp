@@ -1,6 +1,6 @@
 #include "document/kit/ascii_out.h"
 #include "document/kit/byte_writer.h"
-#include "document/kit/cell_text.h"
+#include "document/kit/cell_characters.h"
 #include "document/doc/writer.h"
 #include "document/clipboard/writer.h"
 

@@ -3,7 +3,7 @@
 #include "document/kit/ascii_out.h"
 #include "document/kit/atomic_save.h"
 #include "document/kit/byte_writer.h"
-#include "document/kit/cell_text.h"
+#include "document/kit/cell_characters.h"
 #include "document/kit/xml_pieces.h"
 #include "document/kit/xml_text.h"
 #include "document/kit/zip_writer.h"

@@ -118,7 +118,7 @@ QString ResolvedPath(const QString& path) {
 
 }  // namespace
 
-int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
+int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
   ProgressBar bar(err, progress);
   ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
@@ -206,7 +206,7 @@ int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QI
     case Parsed::Kind::Convert:
       break;
   }
-  return Convert(parsed.options, locale, out, err, progress);
+  return ConvertWorkbooks(parsed.options, locale, out, err, progress);
 }
 
 }  // namespace tabulon::batch

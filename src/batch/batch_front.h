@@ -51,10 +51,11 @@ Parsed ParseArguments(const QStringList& arguments);
 // The text of --help.
 QString HelpText();
 
-// Converts every workbook of `options`; returns the exit status. `out` gets
-// the report of every converted workbook (and the document itself for
+// Runs the conversion (conversion::Convert) for every workbook of
+// `options`, one after the other; returns the exit status. `out` gets the
+// report of every converted workbook (and the document itself for
 // --output -), `err` the messages; `progress` draws a bar on `err`.
-int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
+int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
 
 // The whole command: parse, then help, usage error or conversion.
 int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);

@@ -69,9 +69,7 @@ class ConsoleSink final : public MessageSink {
   void SetPrefix(const QString& prefix) { prefix_ = prefix; }
   void Show(const QString& text) override {
     bar_.Clear();
-    QString line = text;
-    line.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    Write(err_, prefix_ + line + u'\n');
+    Write(err_, prefix_ + common::WithLfLineBreaks(text) + u'\n');
   }
   // With --verbose, the reader's own account of what it found follows the
   // message on a line of its own.
@@ -178,12 +176,12 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
       written.insert(resolved, workbook);
       written.insert(ResolvedPath(outcome.savedPath), workbook);
     }
+    const QString completed = QString::fromUtf16(conversion::kCompletedLine) + u'\n';
     if (outcome.savedPath == u"-") {
       // Standard output carries the document itself.
-      Write(err, QStringLiteral("Преобразование завершено.\n"));
+      Write(err, completed);
     } else {
-      Write(out, QStringLiteral("Преобразование завершено.\nФайл сохранен в ") + outcome.savedPath +
-                     QStringLiteral(".\n"));
+      Write(out, completed + conversion::SavedLine(outcome.savedPath) + u'\n');
     }
   }
   return status;

@@ -103,6 +103,13 @@ decltype(auto) AsOperation(Operation operation, Body&& body) {
   }
 }
 
+// Every line break of the program's messages: LF followed by CR.
+inline constexpr char16_t kMessageLineBreak[] = u"\n\r";
+
+// The text with each message line break as one LF, for a display that breaks
+// lines there (a console, a message box).
+QString WithLfLineBreaks(QString text);
+
 // Where messages go: a modal message box in the program, a recording list in
 // tests, standard error in the batch command.
 class MessageSink {

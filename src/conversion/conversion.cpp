@@ -19,8 +19,7 @@ namespace err = common::err;
 
 namespace {
 
-// Every line break of the final messages is LF followed by CR.
-const QString kBreak = QStringLiteral("\n\r");
+const QString kBreak = QString::fromUtf16(common::kMessageLineBreak);
 
 // step::kSave: the document in the asked format, or in the one its name asks
 // for.
@@ -57,10 +56,10 @@ decltype(auto) During(Steps& at, int callStep, Call&& call) {
 }
 
 QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
-  QString text = QStringLiteral("Преобразование завершено.") + kBreak +
-                 QStringLiteral("Таблица скопирована в буфер обмена.") + kBreak;
+  QString text = QString::fromUtf16(kCompletedLine) + kBreak + QStringLiteral("Таблица скопирована в буфер обмена.") +
+                 kBreak;
   if (request.save) {
-    text += QStringLiteral("Файл сохранен в ") + DocumentPath(request, workbook) + u'.' + kBreak +
+    text += SavedLine(DocumentPath(request, workbook)) + kBreak +
             QStringLiteral("Вставьте содержимое буфера обмена куда вам необходимо до работы с новым "
                            "документом или закрытия программы.");
   } else {
@@ -71,6 +70,8 @@ QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
 }
 
 }  // namespace
+
+QString SavedLine(const QString& path) { return QStringLiteral("Файл сохранен в ") + path + u'.'; }
 
 QString ParentFolderName(const QString& path) {
   qsizetype end = path.size();

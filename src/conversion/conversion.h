@@ -70,6 +70,13 @@ struct Request {
   QIODevice* standardOutput = nullptr;
 };
 
+// The first line of the final message; the batch command prints it for
+// every workbook it converted.
+inline constexpr char16_t kCompletedLine[] = u"Преобразование завершено.";
+// The line of the final message that names the saved document:
+// "Файл сохранен в " + path + ".".
+QString SavedLine(const QString& path);
+
 // The path step::kSave writes for `request`: its output path when it names
 // one, otherwise the document beside the workbook by DocumentName.
 QString DocumentPath(const Request& request, WorkbookChoice& workbook);

@@ -22,15 +22,17 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kBadUsage = 2;
 
-// The largest values the options take: the value columns and the label
-// column make at most the document's 63 table columns; the font, the
-// largest size the document takes.
+// The values the options take: the value columns and the label column make
+// at most the document's table columns; the font, the sizes the document
+// takes.
+inline constexpr int kMinColumns = 1;
 inline constexpr int kMaxColumns = document::DocumentModel::kMaxColumns - 1;
+inline constexpr int kMinFontPoints = static_cast<int>(document::DocumentBuilder::kMinFontPoints);
 inline constexpr int kMaxFontPoints = static_cast<int>(document::DocumentBuilder::kMaxFontPoints);
 
 struct Options {
-  int columns = 20;  // value columns, 1 … kMaxColumns
-  double font = 3;   // points, 1 … kMaxFontPoints
+  int columns = 20;  // value columns, kMinColumns … kMaxColumns
+  double font = 3;   // points, kMinFontPoints … kMaxFontPoints
   // The asked format; nothing: the document's name decides.
   std::optional<document::DocumentFormat> format;
   QString output;  // empty: beside each workbook; "-": standard output

@@ -24,12 +24,17 @@ namespace err = common::err;
 
 namespace {
 
+// The column widths Word takes.
+constexpr float kMinColumnWidthPt = 0.0f;
 constexpr float kMaxColumnWidthPt = 1584.0f;  // 22 inches
 
 // The word processor's own conversion: a single-precision length in points.
 float CentimetersToPoints(float cm) { return static_cast<float>(static_cast<double>(cm) * 72.0 / 2.54); }
 
 Fault NoDocument() { return Fault(err::ObjectNotSet, QStringLiteral("Документ не создан")); }
+
+// A limit in centimetres as the messages write it: "55,88".
+QString LimitCm(double points) { return common::NumberToText(points * 2.54 / 72.0, u','); }
 
 QString SizeText(float value) {
   if (std::isnan(value)) return QStringLiteral("(не число)");
@@ -84,7 +89,8 @@ void DocumentBuilder::PreparePage(float fontSize) {
   AsOperation(BuilderOperation::FontSize, [&] {
     if (!(fontSize >= kMinFontPoints && fontSize <= kMaxFontPoints)) {
       throw Fault(err::ValueOutOfRange,
-                  QStringLiteral("Размер шрифта %1 вне допустимого диапазона 1–1638 пт").arg(SizeText(fontSize)));
+                  QStringLiteral("Размер шрифта %1 вне допустимого диапазона %2–%3 пт")
+                      .arg(SizeText(fontSize), SizeText(kMinFontPoints), SizeText(kMaxFontPoints)));
     }
     // Sizes are kept in half points.
     model.SetFontHalfPoints(static_cast<int32_t>(std::lround(static_cast<double>(fontSize) * 2.0)));
@@ -100,7 +106,9 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns) {
     DocumentModel& model = Document();
     if (columns > DocumentModel::kMaxColumns) {
       throw Fault(err::ValueOutOfRange,
-                  QStringLiteral("Таблица может содержать не более 63 столбцов (запрошено %1)").arg(columns));
+                  QStringLiteral("Таблица может содержать не более %1 столбцов (запрошено %2)")
+                      .arg(DocumentModel::kMaxColumns)
+                      .arg(columns));
     }
     if (columns < 1) {
       throw Fault(err::ValueOutOfRange,
@@ -132,8 +140,9 @@ void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& te
     DocumentModel& model = Table(row, column);
     const int64_t total = model.totalTextLength() - model.text(row, column).size() + text.size();
     if (total > DocumentModel::kMaxTableText) {
-      throw Fault(err::ValueOutOfRange, QStringLiteral("Таблица слишком велика: текст её ячеек длиннее 25 000 000 "
-                                                       "знаков, такую таблицу не вставить и не сохранить"));
+      throw Fault(err::ValueOutOfRange, QStringLiteral("Таблица слишком велика: текст её ячеек длиннее %1 знаков, "
+                                                       "такую таблицу не вставить и не сохранить")
+                                            .arg(common::GroupedDigits(DocumentModel::kMaxTableText)));
     }
     model.SetText(row, column, text);
   });
@@ -150,13 +159,14 @@ void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm) {
       if (std::isfinite(widthCm) && std::fabs(widthCm) > FLT_MAX) throw Fault(err::Overflow);
       const auto w = static_cast<float>(widthCm);
       const float points = CentimetersToPoints(w);
-      if (!(points >= 0.0f && points <= kMaxColumnWidthPt)) {
-        throw Fault(err::ValueOutOfRange,
-                    QStringLiteral("Ширина столбца %1 см вне допустимого диапазона 0–55,88 см").arg(SizeText(w)));
+      if (!(points >= kMinColumnWidthPt && points <= kMaxColumnWidthPt)) {
+        throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина столбца %1 см вне допустимого диапазона %2–%3 см")
+                                              .arg(SizeText(w), LimitCm(kMinColumnWidthPt), LimitCm(kMaxColumnWidthPt)));
       }
       model.SetColumnWidthPoints(i, points);
       if (model.cellEdgesTwips().back() > DocumentModel::kMaxTableWidthTwips) {
-        throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина таблицы больше 55,88 см"));
+        throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина таблицы больше %1 см")
+                                              .arg(LimitCm(DocumentModel::kMaxTableWidthTwips / 20.0)));
       }
     }
   });

@@ -301,6 +301,9 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
     const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] { b.SetColumnWidths(2, w); });
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(fault->operation(), BuilderOperation::SetColumnWidth);
+    if (w == 56.0) {
+      EXPECT_EQ(fault->description(), QStringLiteral("Ширина столбца 56 см вне допустимого диапазона 0–55,88 см"));
+    }
   }
   // 40 columns of 1.5 cm are wider than the format allows (55.88 cm).
   document::DocumentBuilder b;

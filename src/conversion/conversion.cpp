@@ -1,8 +1,7 @@
 #include "conversion/conversion.h"
 
-#include "conversion/steps.h"
-
 #include "common/number_text.h"
+#include "conversion/steps.h"
 #include "document/document_model.h"
 #include "geometry/table_geometry.h"
 
@@ -122,8 +121,8 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   at(step::kColumnSetting);
   const double n = common::TextToDouble(request.cellsText, separator);
 
-  // The count's own failure (an overflow) is that of its next row, a cell
-  // that cannot be read that of the read.
+  // An overflow of the count itself is its next row's step; a cell that
+  // cannot be read reports the read.
   at(step::kCountNextRow);
   int32_t count = 0;
   try {

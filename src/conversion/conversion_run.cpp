@@ -1,7 +1,6 @@
 #include "conversion/conversion_run.h"
 
 #include "conversion/steps.h"
-
 #include "sheets/workbook_formats.h"
 
 #include <utility>

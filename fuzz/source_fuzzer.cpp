@@ -21,7 +21,8 @@
 namespace {
 
 using tabulon::common::Fault;
-using tabulon::common::Steps;
+using tabulon::sheets::SourceFault;
+using tabulon::sheets::SourceOperation;
 using tabulon::fuzz::Broken;
 namespace err = tabulon::common::err;
 
@@ -29,8 +30,9 @@ namespace err = tabulon::common::err;
 constexpr int32_t kRowsAfter = 62;
 constexpr int32_t kLastRow = 1048576;
 
-void CheckOpenFault(const Fault& fault, int step) {
-  if (step != 30 && step != 31) Broken("an open fault at another step", std::to_string(step) + ": " + fault.what());
+void CheckOpenFault(const SourceFault& fault) {
+  if (fault.operation() != SourceOperation::OpenFile && fault.operation() != SourceOperation::ActiveSheet)
+    Broken("an open fault of another operation", fault.what());
   if (fault.number() != err::Workbook) Broken("an open fault that is no workbook error", fault.what());
   if (!fault.description().contains(QStringLiteral(TABULON_FUZZ_FILE)))
     Broken("an open fault that does not name the file", fault.what());
@@ -51,11 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString path = QString::fromStdString(file.path());
 
   tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-  Steps at;
   try {
-    source.OpenWorkbook(path, at);
-  } catch (const Fault& fault) {
-    CheckOpenFault(fault, at.current());
+    source.OpenWorkbook(path);
+  } catch (const SourceFault& fault) {
+    CheckOpenFault(fault);
     return 0;
   }
   if (source.state() != tabulon::sheets::SpreadsheetSource::State::Open) Broken("opened, but the source is not open");
@@ -98,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  Steps close;
-  source.CloseWorkbook(close);
+  source.CloseWorkbook();
   source.ShutDown();
   return 0;
 }

@@ -1,11 +1,11 @@
 // The largest table the run makes: 1,048,576 values in 20 value columns
 // (52,429 data rows + the header row, 21 columns), label column and header
 // row bold, written as .doc, .docx, .odt, RTF and HTML.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "document/document_model.h"
-#include "document/docx_writer.h"
-#include "document/odt_writer.h"
-#include "document/format_writers.h"
+#include "document/docx/writer.h"
+#include "document/odt/writer.h"
+#include "document/clipboard/writer.h"
 #include "document/document_builder.h"
 
 #include <benchmark/benchmark.h>
@@ -22,10 +22,9 @@ constexpr int kN = 20;
 constexpr int kDataRows = (kValues + kN - 1) / kN;  // 52,429
 
 void Build(document::DocumentBuilder& b) {
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 3.0f; }, at);
-  b.AddTable(kDataRows + 1, kN + 1, at);
+  b.StartDocument();
+  b.PreparePage(3.0f);
+  b.AddTable(kDataRows + 1, kN + 1);
   for (int c = 2; c <= kN + 1; ++c) {
     b.SetCellBold(1, c);
     b.SetCellText(1, c, QStringLiteral(" ") + QString::number(c - 1));
@@ -41,7 +40,7 @@ void Build(document::DocumentBuilder& b) {
       b.SetCellText(r, c, index <= kValues ? value : QString());
     }
   }
-  b.SetColumnWidths(kN + 1, 0.8000000000000002, at);
+  b.SetColumnWidths(kN + 1, 0.8000000000000002);
 }
 
 document::DocumentBuilder& Table() {

@@ -43,8 +43,8 @@ bool HaveWorkbook(benchmark::State& state, const Book& book) {
 
 // Opens the workbook (which reads the column) and counts its values with
 // CellIsEmpty, as the run does.
-int32_t OpenAndCountValues(tabulon::sheets::SpreadsheetSource& source, const QString& path, tabulon::common::Steps& at) {
-  source.OpenWorkbook(path, at);
+int32_t OpenAndCountValues(tabulon::sheets::SpreadsheetSource& source, const QString& path) {
+  source.OpenWorkbook(path);
   int32_t count = 0;
   while (!source.CellIsEmpty(count + 1)) ++count;
   return count;
@@ -57,10 +57,9 @@ void ReadWholeColumnOf(benchmark::State& state, const Book& book) {
   size_t chars = 0;
   for (auto _ : state) {
     tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-    tabulon::common::Steps at;
-    const int32_t count = OpenAndCountValues(source, path, at);
+    const int32_t count = OpenAndCountValues(source, path);
     for (int32_t row = 1; row <= count; ++row) chars += static_cast<size_t>(source.CellText(row).size());
-    source.CloseWorkbook(at);
+    source.CloseWorkbook();
     source.ShutDown();
     rows += count;
     if (count != 1048576) state.SkipWithError("the workbook did not give 1,048,576 values");
@@ -81,13 +80,12 @@ void ReadWholeColumnIntoOneBuffer(benchmark::State& state) {
   QString text;
   for (auto _ : state) {
     tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-    tabulon::common::Steps at;
-    const int32_t count = OpenAndCountValues(source, path, at);
+    const int32_t count = OpenAndCountValues(source, path);
     for (int32_t row = 1; row <= count; ++row) {
       source.CellText(row, text);
       chars += static_cast<size_t>(text.size());
     }
-    source.CloseWorkbook(at);
+    source.CloseWorkbook();
     source.ShutDown();
     rows += count;
   }
@@ -106,8 +104,7 @@ void OpenAndCountOf(benchmark::State& state, const Book& book) {
   int64_t rows = 0;
   for (auto _ : state) {
     tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-    tabulon::common::Steps at;
-    const int32_t count = OpenAndCountValues(source, path, at);
+    const int32_t count = OpenAndCountValues(source, path);
     source.ShutDown();
     rows += count;
   }
@@ -122,8 +119,7 @@ BENCHMARK(OpenAndCountOds)->Unit(benchmark::kMillisecond)->MinTime(3);
 void TextOfEveryRow(benchmark::State& state) {
   if (!HaveWorkbook(state, kXlsx)) return;
   tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-  tabulon::common::Steps at;
-  const int32_t count = OpenAndCountValues(source, QString::fromStdString(kXlsx.path), at);
+  const int32_t count = OpenAndCountValues(source, QString::fromStdString(kXlsx.path));
   size_t chars = 0;
   int64_t rows = 0;
   for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "app/open_request.h"
 
+#include "common/fault.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -36,10 +38,10 @@ OpenRequest RequestForFiles(qsizetype count, const QString& first, const QString
     return request;
   }
   request.action = OpenRequest::Action::SeveralFiles;
-  request.message = QStringLiteral("Tabulon преобразует одну книгу за раз, а файлов выбрано: %1.\n\r"
-                                   "Откройте или перетащите в окно одну книгу. Несколько книг сразу "
-                                   "преобразует команда tabulon-convert.")
-                        .arg(count);
+  request.message = QStringLiteral("Tabulon преобразует одну книгу за раз, а файлов выбрано: %1.").arg(count) +
+                    QString::fromUtf16(common::kMessageLineBreak) +
+                    QStringLiteral("Откройте или перетащите в окно одну книгу. Несколько книг сразу "
+                                   "преобразует команда tabulon-convert.");
   return request;
 }
 

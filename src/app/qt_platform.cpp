@@ -9,8 +9,7 @@
 namespace tabulon::app {
 
 QString MessageForDisplay(const QString& text) {
-  QString shown = text;
-  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  QString shown = common::WithLfLineBreaks(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   shown.replace(u'\r', u'\n');
   return shown;

@@ -2,6 +2,7 @@
 // format named from the table of document formats, and the --help text.
 #include "batch/batch_front.h"
 
+#include "conversion/conversion.h"
 #include "document/document_formats.h"
 #include "sheets/workbook_formats.h"
 
@@ -19,16 +20,17 @@ namespace {
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// --columns: a whole number, 1 … kMaxColumns, in ASCII digits only.
+// --columns: a whole number, kMinColumns … kMaxColumns, in ASCII digits only.
 std::optional<int> ColumnsValue(const QString& text) {
   if (text.isEmpty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit)) return std::nullopt;
   bool ok = false;
   const int value = text.toInt(&ok);  // not ok: beyond int, far beyond the range
-  if (!ok || value < 1 || value > kMaxColumns) return std::nullopt;
+  if (!ok || value < kMinColumns || value > kMaxColumns) return std::nullopt;
   return value;
 }
 
-// --font: digits with at most one point or comma, 1 … kMaxFontPoints, under
+// --font: digits with at most one point or comma, kMinFontPoints …
+// kMaxFontPoints, under
 // any locale (a script need not know the user's decimal separator).
 std::optional<double> FontValue(const QString& text) {
   std::string ascii;
@@ -50,7 +52,7 @@ std::optional<double> FontValue(const QString& text) {
   double value = 0;
   const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
   if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
-  if (!(value >= 1 && value <= kMaxFontPoints)) return std::nullopt;
+  if (!(value >= kMinFontPoints && value <= kMaxFontPoints)) return std::nullopt;
   return value;
 }
 
@@ -139,13 +141,17 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (const std::optional<int> n = ColumnsValue(columns)) {
     o.columns = *n;
   } else {
-    return bad(QStringLiteral("--columns %1 не подходит: нужно целое число от 1 до %2").arg(Quoted(columns)).arg(kMaxColumns));
+    return bad(QStringLiteral("--columns %1 не подходит: нужно целое число от %2 до %3")
+                   .arg(Quoted(columns))
+                   .arg(kMinColumns)
+                   .arg(kMaxColumns));
   }
   if (const std::optional<double> size = FontValue(font)) {
     o.font = *size;
   } else {
-    return bad(QStringLiteral("--font %1 не подходит: нужно число от 1 до %2, дробная часть через точку или запятую")
+    return bad(QStringLiteral("--font %1 не подходит: нужно число от %2 до %3, дробная часть через точку или запятую")
                    .arg(Quoted(font))
+                   .arg(kMinFontPoints)
                    .arg(kMaxFontPoints));
   }
   if (formatGiven) {
@@ -172,6 +178,21 @@ QString HelpText() {
   QString formats;
   for (const document::DocumentFormatInfo& f : document::DocumentFormats())
     formats += QStringLiteral("  %1 %2\n").arg(f.word.toString().leftJustified(6), f.description.toString());
+  const Options defaults;
+  const QString numbers =
+      QStringLiteral(
+          "  --columns N      число столбцов значений, целое от %1 до %2 (по умолчанию %3);\n"
+          "                   со столбцом меток это до %4 столбцов, больше Word не допускает\n"
+          "  --font РАЗМЕР    размер шрифта в пунктах, от %5 до %6 (по умолчанию %7);\n")
+          .arg(kMinColumns)
+          .arg(kMaxColumns)
+          .arg(defaults.columns)
+          .arg(document::DocumentModel::kMaxColumns)
+          .arg(kMinFontPoints)
+          .arg(kMaxFontPoints)
+          .arg(QString::number(defaults.font));
+  const QString completed = QStringLiteral("«") + QString::fromUtf16(conversion::kCompletedLine) + QStringLiteral("»");
+  const QString saved = QStringLiteral("«") + conversion::SavedLine(QStringLiteral("ПУТЬ")) + QStringLiteral("»");
   return QStringLiteral(
              "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
              "\n"
@@ -180,24 +201,22 @@ QString HelpText() {
              "Times New Roman, запятые в числах заменены точками.\n"
              "\n"
              "Параметры:\n"
-             "  --columns N      число столбцов значений, целое от 1 до 62 (по умолчанию 20);\n"
-             "                   со столбцом меток это до 63 столбцов, больше Word не допускает\n"
-             "  --font РАЗМЕР    размер шрифта в пунктах, от 1 до 1638 (по умолчанию 3);\n"
+             "%1"
              "                   дробная часть через точку или запятую: 10.5 или 10,5\n"
-             "  --format ФОРМАТ  формат документа: %1;\n"
+             "  --format ФОРМАТ  формат документа: %2;\n"
              "                   без него формат выбирается по имени документа, как в окне\n"
              "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
-             "                   «-» выводит документ %2 в стандартный вывод\n"
+             "                   «-» выводит документ %3 в стандартный вывод\n"
              "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
              "                   чтения (техническое описание, по-английски)\n"
              "  -h, --help       показать эту справку\n"
              "  --version        показать название и версию программы\n"
              "\n"
              "Форматы:\n"
-             "%3"
+             "%4"
              "\n"
              "Книги:\n"
-             "%4"
+             "%5"
              "\n"
              "Без --output документ ложится рядом с книгой. Без --format в имени книги каждое\n"
              "«.xls» заменяется на «.doc» (Опыт 1.xls → Опыт 1.doc, Книга1.xlsx → Книга1.docx,\n"
@@ -213,18 +232,19 @@ QString HelpText() {
              "с --format rtf, Серия.xls и Серия), второй раз не записывается: вторая книга\n"
              "считается не преобразованной.\n"
              "\n"
-             "Другие значения --columns и --font («abc», «0», «-3», «63», «2000») не\n"
+             "Другие значения --columns и --font («abc», «0», «-3», «%6», «2000») не\n"
              "принимаются: команда сразу завершается с кодом 2, не открывая ни одной книги.\n"
              "\n"
              "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
-             "«Преобразование завершено.» и «Файл сохранен в ПУТЬ.»; сообщения об ошибках\n"
+             "%7 и %8; сообщения об ошибках\n"
              "идут в стандартный поток ошибок, там же полоса хода работы, если это терминал.\n"
              "С --output - стандартный вывод несёт только документ, а строка\n"
-             "«Преобразование завершено.» идёт в поток ошибок.\n"
+             "%7 идёт в поток ошибок.\n"
              "\n"
              "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
              "2 — неверные параметры.\n")
-      .arg(document::FormatWords(u", "), StandardOutputWords(), formats, sheets::WorkbookExtensionLines());
+      .arg(numbers, document::FormatWords(u", "), StandardOutputWords(), formats, sheets::WorkbookExtensionLines(),
+           QString::number(kMaxColumns + 1), completed, saved);
 }
 
 }  // namespace tabulon::batch

@@ -1,6 +1,7 @@
 #include "batch/batch_front.h"
 
 #include "common/number_text.h"
+#include "conversion/steps.h"
 #include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
 #include "sheets/spreadsheet_source.h"
@@ -68,9 +69,7 @@ class ConsoleSink final : public MessageSink {
   void SetPrefix(const QString& prefix) { prefix_ = prefix; }
   void Show(const QString& text) override {
     bar_.Clear();
-    QString line = text;
-    line.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    Write(err_, prefix_ + line + u'\n');
+    Write(err_, prefix_ + common::WithLfLineBreaks(text) + u'\n');
   }
   // With --verbose, the reader's own account of what it found follows the
   // message on a line of its own.
@@ -117,7 +116,7 @@ QString ResolvedPath(const QString& path) {
 
 }  // namespace
 
-int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
+int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
   ProgressBar bar(err, progress);
   ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
@@ -158,14 +157,13 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
     conversion::Outcome outcome;
     // Failures are reported as the window's Start reports them: under its
     // label, with the step that had begun.
-    const bool converted = common::TrapCompleted(sink, u"Command_start_Click", [&](common::Steps& at) {
+    const bool converted = common::TrapCompleted(sink, conversion::kStartLabel, [&](common::Steps& at) {
       const conversion::Ports ports{builder, source, named, events, stop,
                              [&bar](const QString& percent) { bar.Show(percent); }, nullptr, nullptr};
       outcome = conversion::Convert(request, ports, locale, at);
     });
     // Nothing is kept between two workbooks.
-    common::Steps quiet;
-    builder.ShutDown(true, quiet);
+    builder.ShutDown(true);
     source.ShutDown();
     bar.Clear();
     if (!converted) {
@@ -178,12 +176,12 @@ int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODe
       written.insert(resolved, workbook);
       written.insert(ResolvedPath(outcome.savedPath), workbook);
     }
+    const QString completed = QString::fromUtf16(conversion::kCompletedLine) + u'\n';
     if (outcome.savedPath == u"-") {
       // Standard output carries the document itself.
-      Write(err, QStringLiteral("Преобразование завершено.\n"));
+      Write(err, completed);
     } else {
-      Write(out, QStringLiteral("Преобразование завершено.\nФайл сохранен в ") + outcome.savedPath +
-                     QStringLiteral(".\n"));
+      Write(out, completed + conversion::SavedLine(outcome.savedPath) + u'\n');
     }
   }
   return status;
@@ -206,7 +204,7 @@ int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QI
     case Parsed::Kind::Convert:
       break;
   }
-  return Convert(parsed.options, locale, out, err, progress);
+  return ConvertWorkbooks(parsed.options, locale, out, err, progress);
 }
 
 }  // namespace tabulon::batch

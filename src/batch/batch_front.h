@@ -22,15 +22,17 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kBadUsage = 2;
 
-// The largest values the options take: the value columns and the label
-// column make at most the document's 63 table columns; the font, the
-// largest size the document takes.
+// The values the options take: the value columns and the label column make
+// at most the document's table columns; the font, the sizes the document
+// takes.
+inline constexpr int kMinColumns = 1;
 inline constexpr int kMaxColumns = document::DocumentModel::kMaxColumns - 1;
+inline constexpr int kMinFontPoints = static_cast<int>(document::DocumentBuilder::kMinFontPoints);
 inline constexpr int kMaxFontPoints = static_cast<int>(document::DocumentBuilder::kMaxFontPoints);
 
 struct Options {
-  int columns = 20;  // value columns, 1 … kMaxColumns
-  double font = 3;   // points, 1 … kMaxFontPoints
+  int columns = 20;  // value columns, kMinColumns … kMaxColumns
+  double font = 3;   // points, kMinFontPoints … kMaxFontPoints
   // The asked format; nothing: the document's name decides.
   std::optional<document::DocumentFormat> format;
   QString output;  // empty: beside each workbook; "-": standard output
@@ -51,10 +53,11 @@ Parsed ParseArguments(const QStringList& arguments);
 // The text of --help.
 QString HelpText();
 
-// Converts every workbook of `options`; returns the exit status. `out` gets
-// the report of every converted workbook (and the document itself for
+// Runs the conversion (conversion::Convert) for every workbook of
+// `options`, one after the other; returns the exit status. `out` gets the
+// report of every converted workbook (and the document itself for
 // --output -), `err` the messages; `progress` draws a bar on `err`.
-int Convert(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
+int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
 
 // The whole command: parse, then help, usage error or conversion.
 int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);

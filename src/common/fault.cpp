@@ -27,6 +27,11 @@ Fault::Fault(int number) : Fault(number, StandardDescription(number)) {}
 Fault::Fault(int number, QString description, QString detail)
     : number_(number), description_(std::move(description)), detail_(std::move(detail)), what_(description_.toUtf8()) {}
 
+QString WithLfLineBreaks(QString text) {
+  text.replace(QString::fromUtf16(kMessageLineBreak), QStringLiteral("\n"));
+  return text;
+}
+
 QString FaultMessage(QStringView label, const Fault& fault, int step) {
   return QStringLiteral("Ошибка функции ") + label.toString() + QStringLiteral(" №") + QString::number(fault.number()) +
          QStringLiteral(", '") + fault.description() + QStringLiteral("', строка ") + QString::number(step);

@@ -74,6 +74,42 @@ class Fault : public std::exception {
   QByteArray what_;
 };
 
+// A fault of a module that says which of its operations failed, so that a
+// caller that numbers its own steps can tell the part of a call that failed
+// (the conversion: which step of the Start handler to show).
+template <class Operation>
+class OperationFault : public Fault {
+ public:
+  OperationFault(Operation operation, const Fault& fault) : Fault(fault), operation_(operation) {}
+  Operation operation() const noexcept { return operation_; }
+
+ private:
+  Operation operation_;
+};
+
+// Runs `body` as `operation`: a Fault raised inside, or an exhausted memory,
+// leaves it as an OperationFault of that operation. One raised by an inner
+// operation of the same module keeps its own.
+template <class Operation, class Body>
+decltype(auto) AsOperation(Operation operation, Body&& body) {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const OperationFault<Operation>&) {
+    throw;
+  } catch (const Fault& fault) {
+    throw OperationFault<Operation>(operation, fault);
+  } catch (const std::bad_alloc&) {
+    throw OperationFault<Operation>(operation, Fault(err::OutOfMemory));
+  }
+}
+
+// Every line break of the program's messages: LF followed by CR.
+inline constexpr char16_t kMessageLineBreak[] = u"\n\r";
+
+// The text with each message line break as one LF, for a display that breaks
+// lines there (a console, a message box).
+QString WithLfLineBreaks(QString text);
+
 // Where messages go: a modal message box in the program, a recording list in
 // tests, standard error in the batch command.
 class MessageSink {
@@ -88,9 +124,8 @@ class MessageSink {
 // "Ошибка функции " + label + " №" + number + ", '" + description + "', строка " + step
 QString FaultMessage(QStringView label, const Fault& fault, int step);
 
-// The step that has begun in a trapped routine. Helpers that carry out several
-// numbered steps of their caller (the source and the builder) take it and
-// advance it themselves.
+// The step that has begun in a trapped routine; the routine marks each step
+// as it begins.
 class Steps {
  public:
   void operator()(int step) noexcept { current_ = step; }

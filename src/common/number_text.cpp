@@ -196,6 +196,12 @@ float TextToSingle(QStringView text, QChar decimalSeparator) {
   return single;
 }
 
+QString GroupedDigits(uint64_t value) {
+  QString digits = QString::number(value);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u' ');
+  return digits;
+}
+
 int16_t TextToInt16(QStringView text, QChar decimalSeparator) {
   const double rounded = std::nearbyint(TextToDouble(text, decimalSeparator));
   if (rounded < std::numeric_limits<int16_t>::min() || rounded > std::numeric_limits<int16_t>::max()) {

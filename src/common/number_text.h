@@ -40,6 +40,10 @@ void AppendNumberText(QString& out, double value, QChar decimalSeparator);
 // it is its own and has room (the form for a loop that reuses one string).
 void SetNumberText(QString& out, double value, QChar decimalSeparator);
 
+// A whole number with its digits in groups of three, parted by a space, as
+// the messages write limits: 25000000 as "25 000 000".
+QString GroupedDigits(uint64_t value);
+
 // A single-precision number as text: 7 significant digits, plain notation for
 // powers of ten -4 … 6, exponent notation otherwise.
 QString SingleToText(float value, QChar decimalSeparator);

@@ -1,6 +1,7 @@
 #include "conversion/conversion.h"
 
 #include "common/number_text.h"
+#include "conversion/steps.h"
 #include "document/document_model.h"
 #include "geometry/table_geometry.h"
 #include "sheets/workbook_formats.h"
@@ -18,10 +19,9 @@ namespace err = common::err;
 
 namespace {
 
-// Every line break of the final messages is LF followed by CR.
-const QString kBreak = QStringLiteral("\n\r");
+const QString kBreak = QString::fromUtf16(common::kMessageLineBreak);
 
-// Step 105: the document in the asked format, or in the one its name asks
+// step::kSave: the document in the asked format, or in the one its name asks
 // for.
 void Save(const Request& request, document::DocumentBuilder& builder, const QString& path) {
   if (path != u"-") {
@@ -38,11 +38,28 @@ void Save(const Request& request, document::DocumentBuilder& builder, const QStr
     throw Fault(err::PathFileAccess, QStringLiteral("Не удалось вывести документ в стандартный вывод"));
 }
 
+// Makes one call of the conversion as the step `callStep`: a fault of the
+// builder or the source raised inside reports the step of the part that
+// failed (StepOf).
+template <class Call>
+decltype(auto) During(Steps& at, int callStep, Call&& call) {
+  at(callStep);
+  try {
+    return std::forward<Call>(call)();
+  } catch (const document::BuilderFault& fault) {
+    at(StepOf(fault.operation(), callStep));
+    throw;
+  } catch (const sheets::SourceFault& fault) {
+    at(StepOf(fault.operation(), callStep));
+    throw;
+  }
+}
+
 QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
-  QString text = QStringLiteral("Преобразование завершено.") + kBreak +
-                 QStringLiteral("Таблица скопирована в буфер обмена.") + kBreak;
+  QString text = QString::fromUtf16(kCompletedLine) + kBreak + QStringLiteral("Таблица скопирована в буфер обмена.") +
+                 kBreak;
   if (request.save) {
-    text += QStringLiteral("Файл сохранен в ") + DocumentPath(request, workbook) + u'.' + kBreak +
+    text += SavedLine(DocumentPath(request, workbook)) + kBreak +
             QStringLiteral("Вставьте содержимое буфера обмена куда вам необходимо до работы с новым "
                            "документом или закрытия программы.");
   } else {
@@ -53,6 +70,8 @@ QString FinalMessage(const Request& request, WorkbookChoice& workbook) {
 }
 
 }  // namespace
+
+QString SavedLine(const QString& path) { return QStringLiteral("Файл сохранен в ") + path + u'.'; }
 
 QString ParentFolderName(const QString& path) {
   qsizetype end = path.size();
@@ -70,7 +89,8 @@ QString JoinPath(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-// Step 105 writes here and step 106 names it, computed afresh each time.
+// step::kSave writes here and step::kFinalMessage names it, computed afresh
+// each time.
 QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
   if (!request.outputPath.isEmpty()) return request.outputPath;
   const QString folder = ParentFolderName(workbook.FileName());
@@ -97,81 +117,93 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   const QChar separator = common::DecimalSeparator(locale);
   Outcome outcome;
 
-  builder.StartDocument(at);                              // 24–27
-  source.OpenWorkbook(ports.workbook.FileName(), at);     // 28–31
+  During(at, step::kStartDocument, [&] { builder.StartDocument(); });
+  During(at, step::kOpenWorkbook, [&] { source.OpenWorkbook(ports.workbook.FileName()); });
 
-  at(32);
+  at(step::kColumnSetting);
   const double n = common::TextToDouble(request.cellsText, separator);
 
-  const int32_t count = CountValues(                      // 34–36
-      [&source](int32_t row) { return source.CellIsEmpty(row); }, at);
-  at(37);
+  // An overflow of the count itself is its next row's step; a cell that
+  // cannot be read reports the read.
+  at(step::kCountNextRow);
+  int32_t count = 0;
+  try {
+    count = CountValues([&source](int32_t row) { return source.CellIsEmpty(row); });
+  } catch (const sheets::SourceFault&) {
+    at(step::kCountRead);
+    throw;
+  }
+  at(step::kDataRowCount);
   const int32_t r = DataRowCount(count, n);
 
-  builder.PreparePage(                                    // 39–67, the font read at 45
-      [&] { return common::TextToSingle(request.fontText, separator); }, at);
+  // The font text is read at its own step (a text that is no number fails
+  // there), then the page is prepared with the size it gives.
+  at(step::kFontSize);
+  const float fontSize = common::TextToSingle(request.fontText, separator);
+  During(at, step::kPreparePage, [&] { builder.PreparePage(fontSize); });
 
-  at(68);
-  builder.AddTable(CheckedAdd(r, 1), ColumnCount(n), at);  // 68–77
+  During(at, step::kAddTable, [&] { builder.AddTable(CheckedAdd(r, 1), ColumnCount(n)); });
 
-  at(78);
+  at(step::kLastHeader);
   const int32_t lastHeader = LastValueIndex(n);
   for (int32_t i = 0; i <= lastHeader; ++i) {
-    at(79);
+    at(step::kHeaderBold);
     builder.SetCellBold(1, i + 2);
-    at(80);
+    at(step::kHeaderText);
     builder.SetCellText(1, i + 2, HeaderText(i));
-    at(81);
+    at(step::kNextHeader);
   }
 
-  at(82);
+  at(step::kLastDataRow);
   const int32_t lastRow = r - 1;
   QString cellText;  // one buffer for every value's text
   for (int32_t j = 0; j <= lastRow; ++j) {
-    at(83);
+    at(step::kEventPass);
     ports.events.ProcessPendingEvents();
     if (ports.stop.windowClosing) {
       outcome.end = Outcome::End::WindowClosed;
       return outcome;
     }
-    at(84);
+    at(step::kCancelTest);
     if (ports.stop.cancel) {
       outcome.end = Outcome::End::Cancelled;
       return outcome;
     }
-    at(85);
+    at(step::kLabelText);
     builder.SetCellText(j + 2, 1, LabelText(j, n, separator));
-    at(86);
+    at(step::kLabelBold);
     builder.SetCellBold(j + 2, 1);
-    at(87);
+    at(step::kLastValue);
     const int32_t last = LastValueIndex(n);
     for (int32_t i = 0; i <= last; ++i) {
-      at(88);
+      at(step::kSourceRow);
       const int32_t k = SourceRow(j, i, n);
-      at(89);
+      at(step::kValue);
       source.CellText(k, cellText);
       MakeValueText(cellText);
       builder.SetCellText(j + 2, i + 2, cellText);
-      at(90);
+      at(step::kNextValue);
     }
-    at(91);
+    at(step::kProgress);
     if (ports.progress) ports.progress(ProgressText(j, r));
-    at(92);
+    at(step::kNextDataRow);
   }
 
-  source.CloseWorkbook(at);                               // 93–94
-  at(95);
-  const double width = ColumnWidth(n);                    // 95–98
-  at(99);
-  builder.SetColumnWidths(ColumnCount(n), width, at);     // 99–101
-  if (ports.clipboard != nullptr) builder.CopyDocument(r, *ports.clipboard, at);  // 102–104
-  at(105);
+  at(step::kCloseWorkbook);
+  source.CloseWorkbook();
+  at(step::kColumnWidth);
+  const double width = ColumnWidth(n);
+  at(step::kSetColumnWidths);
+  const int32_t columns = ColumnCount(n);
+  During(at, step::kSetColumnWidths, [&] { builder.SetColumnWidths(columns, width); });
+  if (ports.clipboard != nullptr) During(at, step::kCopyDocument, [&] { builder.CopyDocument(*ports.clipboard); });
+  at(step::kSave);
   if (request.save) {
     const QString path = DocumentPath(request, ports.workbook);
     Save(request, builder, path);
     outcome.savedPath = path;
   }
-  at(106);
+  at(step::kFinalMessage);
   if (ports.finalMessage != nullptr) ports.finalMessage->Show(FinalMessage(request, ports.workbook));
   return outcome;
 }

@@ -1,9 +1,11 @@
 // One conversion: from the new document and the opened workbook to the saved
-// file and the final message (steps 24–106). Both fronts call it: the
-// window's Start action (conversion_run.h) after its file dialog, the batch
-// command for every workbook named on its command line. It runs over narrow
-// ports and reports failures as common::Fault, with `at` on the step that had
-// begun; the caller's trap shows them under its own label.
+// file and the final message (steps.h: step::kStartDocument …
+// step::kFinalMessage). Both fronts call it: the window's Start action
+// (conversion_run.h) after its file dialog, the batch command for every
+// workbook named on its command line. It runs over narrow ports and reports
+// failures as common::Fault, with `at` on the step that had begun (for a
+// fault of the builder or the source, the step of the part that failed);
+// the caller's trap shows them under kStartLabel.
 #pragma once
 
 #include "common/fault.h"
@@ -52,23 +54,30 @@ QString JoinPath(const QString& folder, const QString& name);
 // What a front asks of one conversion.
 struct Request {
   // The column setting and the font size as the fields hold them: read as
-  // numbers under the locale at steps 32 and 45.
+  // numbers under the locale at step::kColumnSetting and step::kFontSize.
   QString cellsText;
   QString fontText;
-  // Step 105 writes the document (the window's "Сохранять в DOC").
+  // step::kSave writes the document (the window's "Сохранять в DOC").
   bool save = false;
   // The format asked for; without one the document's name decides it
   // (document::FormatOfName), and the name beside the workbook follows the
   // workbook's (sheets::DocumentName).
   std::optional<document::DocumentFormat> format;
-  // Where step 105 writes: empty = beside the workbook by the name rule;
+  // Where step::kSave writes: empty = beside the workbook by the name rule;
   // "-" = `standardOutput` (a format that may go there); anything else =
   // that path.
   QString outputPath;
   QIODevice* standardOutput = nullptr;
 };
 
-// The path step 105 writes for `request`: its output path when it names
+// The first line of the final message; the batch command prints it for
+// every workbook it converted.
+inline constexpr char16_t kCompletedLine[] = u"Преобразование завершено.";
+// The line of the final message that names the saved document:
+// "Файл сохранен в " + path + ".".
+QString SavedLine(const QString& path);
+
+// The path step::kSave writes for `request`: its output path when it names
 // one, otherwise the document beside the workbook by DocumentName.
 QString DocumentPath(const Request& request, WorkbookChoice& workbook);
 
@@ -84,15 +93,15 @@ struct Ports {
   document::DocumentBuilder& builder;
   sheets::SpreadsheetSource& source;
   WorkbookChoice& workbook;
-  // Step 83, once per data row.
+  // step::kEventPass, once per data row.
   EventPass& events;
   const StopRequests& stop;
-  // Step 91: the progress text of the finished data row ("37%").
+  // step::kProgress: the progress text of the finished data row ("37%").
   std::function<void(const QString& percentText)> progress;
-  // Steps 102–104 hand the table to it; null: no copy (the batch command
+  // step::kCopyDocument hands the table to it; null: no copy (the batch command
   // claims no clipboard).
   document::Clipboard* clipboard = nullptr;
-  // Step 106 shows the final message on it; null: the front reports the
+  // step::kFinalMessage shows the final message on it; null: the front reports the
   // outcome itself.
   common::MessageSink* finalMessage = nullptr;
 };
@@ -104,14 +113,14 @@ struct Outcome {
     WindowClosed,  // stopped before a data row because the window closed
   };
   End end = End::Completed;
-  // The file written at step 105 ("-" for standard output); empty when
+  // The file written at step::kSave ("-" for standard output); empty when
   // nothing was written.
   QString savedPath;
 };
 
-// Steps 24–106. A cancelled conversion returns at step 84 with the table as
-// far as it got, nothing copied or saved; the workbook stays open for the
-// caller's clean-up.
+// The conversion. A cancelled one returns at step::kCancelTest with the
+// table as far as it got, nothing copied or saved; the workbook stays open
+// for the caller's clean-up.
 Outcome Convert(const Request& request, Ports ports, const QLocale& locale, common::Steps& at);
 
 }  // namespace tabulon::conversion

@@ -1,12 +1,12 @@
 #include "conversion/conversion_run.h"
 
+#include "conversion/steps.h"
 #include "sheets/workbook_formats.h"
 
 #include <utility>
 
 namespace tabulon::conversion {
 
-using common::Fault;
 using common::MessageSink;
 using common::Steps;
 using common::Trap;
@@ -50,11 +50,11 @@ bool ConversionRun::StartWithFile(const QString& path) {
 void ConversionRun::Start(const QString* file) {
   const bool nested = running_;
   RunEnd end = RunEnd::Failed;
-  const bool completed = TrapCompleted(sink_, u"Command_start_Click", [&](Steps& at) {
-    at(12);
+  const bool completed = TrapCompleted(sink_, kStartLabel, [&](Steps& at) {
+    at(step::kStartOrCancel);
     if (file == nullptr &&
         window_.StartCaption().compare(QStringView(kCancelCaption), Qt::CaseInsensitive) == 0) {
-      at(13);
+      at(step::kCancelRequest);
       stop_.cancel = true;
       end = RunEnd::None;
       return;
@@ -89,13 +89,8 @@ void ConversionRun::Start(const QString* file) {
       // The window is gone: no message, no field or caption to restore. The
       // close drops the document; make sure nothing is left held.
       stop_.windowClosing = false;
-      Steps quiet;
-      try {
-        builder_.ShutDown(true, quiet);
-        source_.ShutDown();
-      } catch (const Fault&) {
-        // Nothing to report to: the window that would show it has closed.
-      }
+      builder_.ShutDown(true);
+      source_.ShutDown();
       break;
     }
     default:
@@ -104,34 +99,35 @@ void ConversionRun::Start(const QString* file) {
 }
 
 RunEnd ConversionRun::Run(Steps& at, const QString* file) {
-  at(16);
+  at(step::kCleanUpBefore);
   Kill_Objects(false, true);
-  at(17);
+  at(step::kClearCancel);
   stop_.cancel = false;
-  at(18);
+  at(step::kShowCancelCaption);
   window_.SetStartCaption(QString::fromUtf16(kCancelCaption));
-  at(19);
+  at(step::kClearFileName);
   workbookDialog_.SetFileName(QString());
-  at(20);
+  at(step::kDialogTitle);
   workbookDialog_.SetDialogTitle(QStringLiteral("Открыть файл .XLS*"));
-  at(21);
+  at(step::kDialogFilter);
   // Excel's entry first, then OpenDocument's; the dialog starts on the entry
   // of the last workbook chosen.
   workbookDialog_.SetFilter(sheets::WorkbookDialogFilter());
   workbookDialog_.SetFilterIndex(filterIndex_);
-  at(22);
+  at(step::kShowOpen);
   if (file != nullptr) {
     // The file from outside takes the place of the dialog's choice.
     workbookDialog_.SetFileName(*file);
   } else if (workbookDialog_.ShowOpen(window_.Owner())) {
     return RunEnd::DialogCancelled;
   }
-  at(23);
+  at(step::kInitDir);
   workbookDialog_.SetInitDir(ParentFolderName(workbookDialog_.FileName()));
   filterIndex_ = sheets::FilterIndexOf(workbookDialog_.FileName());
 
-  // The fields are read where the conversion reads them (steps 32, 45, 105
-  // and 106); they are disabled all the while, so one reading serves.
+  // The fields are read before the conversion reads them (the column
+  // setting, the font size, the save and its message); they are disabled all
+  // the while, so one reading serves.
   Request request;
   request.cellsText = window_.CellsText();
   request.fontText = window_.FontText();
@@ -139,31 +135,32 @@ RunEnd ConversionRun::Run(Steps& at, const QString* file) {
   DialogChoice choice(workbookDialog_);
   const Ports ports{builder_, source_, choice, events_, stop_,
                     [this](const QString& percent) { window_.SetPercent(percent); }, &clipboard_, &sink_};
-  const Outcome outcome = Convert(request, ports, locale_, at);  // 24–106
+  const Outcome outcome = Convert(request, ports, locale_, at);
   if (outcome.end == Outcome::End::WindowClosed) return RunEnd::WindowClosed;
   savedPath_ = outcome.savedPath;
 
-  at(107);
+  at(step::kShowStartCaption);
   window_.SetStartCaption(QString::fromUtf16(kStartCaption));
-  at(108);
+  at(step::kCleanUpAfter);
   Kill_Objects(true, false);
-  at(109);
+  at(step::kCancelledMessage);
   if (stop_.cancel) sink_.Show(QStringLiteral("Отменено."));
-  at(110);
+  at(step::kResetPercent);
   window_.SetPercent(QStringLiteral("0%"));
   return stop_.cancel ? RunEnd::Cancelled : RunEnd::Completed;
 }
 
 void ConversionRun::Kill_Objects(bool enabledElements, bool allWords) {
-  Trap(sink_, u"Kill_Objects", [&](Steps& at) {
-    builder_.ShutDown(allWords, at);  // 2–6
-    at(8);
-    source_.ShutDown();               // 8–11
-    at(12);
+  Trap(sink_, kKillObjectsLabel, [&](Steps& at) {
+    at(kill_step::kDocumentShutDown);
+    builder_.ShutDown(allWords);
+    at(kill_step::kSourceShutDown);
+    source_.ShutDown();
+    at(kill_step::kFontField);
     window_.SetFieldEnabled(RunWindow::Field::Font, enabledElements);
-    at(13);
+    at(kill_step::kCellsField);
     window_.SetFieldEnabled(RunWindow::Field::Cells, enabledElements);
-    at(14);
+    at(kill_step::kSaveField);
     window_.SetFieldEnabled(RunWindow::Field::Save, enabledElements);
   });
 }

@@ -82,7 +82,7 @@ class ConversionRun {
   const sheets::SpreadsheetSource& Source() const noexcept { return source_; }
 
   RunEnd LastEnd() const noexcept { return lastEnd_; }
-  // The file written at step 105 of the last completed run; empty when
+  // The file written at step::kSave of the last completed run; empty when
   // nothing was written.
   const QString& SavedPath() const noexcept { return savedPath_; }
 

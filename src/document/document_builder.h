@@ -2,8 +2,9 @@
 // character and paragraph format and one table, written as a Word 97–2003
 // .doc and offered to the clipboard as RTF, HTML and tab-separated text.
 //
-// Failures raise tabulon::Fault with a number and a Russian description; the
-// caller's trap reports them with the caller's step.
+// Every failure raises a BuilderFault: a common::Fault (number and Russian
+// description) that also says which operation of the builder failed. The
+// caller decides what to make of it (the conversion shows it with its step).
 #pragma once
 
 #include "common/fault.h"
@@ -12,7 +13,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace tabulon::document {
@@ -34,6 +34,22 @@ class Clipboard {
 class DocumentModel;  // page, formats and the table
 enum class DocumentFormat;
 
+// What the builder was doing when it failed.
+enum class BuilderOperation {
+  StartDocument,   // the new document made
+  PageSetup,       // PreparePage: page, margins, alignment, font name
+  FontSize,        // PreparePage: the font size
+  AddTable,        // the table made (its shape refused)
+  SetCellText,
+  SetCellBold,
+  SetColumnWidth,  // SetColumnWidths: one column's width
+  SelectAll,       // CopyDocument: the whole document taken for copying
+  Copy,            // CopyDocument, Payload: the forms made and handed on
+  Save,            // SaveAs, SaveAsDoc, and the document taken for writing (Model)
+};
+
+using BuilderFault = common::OperationFault<BuilderOperation>;
+
 class DocumentBuilder {
  public:
   enum class State { Idle, Started, Building };
@@ -47,19 +63,18 @@ class DocumentBuilder {
   DocumentBuilder(const DocumentBuilder&) = delete;
   DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 
-  // Steps 24–27: a new, empty document.
-  void StartDocument(common::Steps& at);
+  // A new, empty document.
+  void StartDocument();
 
-  // Steps 39–67: A4, margins 2.5 cm / 1 cm, justified, Times New Roman at the
-  // size `fontSize()` gives (called within step 45, so that a text that does
-  // not convert fails there), every plain character setting. A size outside
-  // 1–1638 pt fails at step 45; sizes are kept in half points.
-  void PreparePage(const std::function<float()>& fontSize, common::Steps& at);
+  // A4, margins 2.5 cm / 1 cm, justified, Times New Roman at `fontSize`
+  // points, every plain character setting. A size outside kMinFontPoints …
+  // kMaxFontPoints fails as FontSize; sizes are kept in half points.
+  void PreparePage(float fontSize);
 
-  // Steps 68–77: a table of rows × columns with single-line borders and grid,
-  // rows that do not break across pages, padding 0 pt left and 0.19 pt right.
-  // More than 63 columns fails at step 68.
-  void AddTable(int32_t rows, int32_t columns, common::Steps& at);
+  // A table of rows × columns with single-line borders and grid, rows that
+  // do not break across pages, padding 0 pt left and 0.19 pt right. More
+  // columns than DocumentModel::kMaxColumns, or no row or column, fails.
+  void AddTable(int32_t rows, int32_t columns);
 
   // The cell's text becomes `text`, unchanged, character for character.
   // Past DocumentModel::kMaxTableText in all cells the table is too large.
@@ -67,28 +82,28 @@ class DocumentBuilder {
   // The cell is bold, also for text written into it later.
   void SetCellBold(int32_t row, int32_t column);
 
-  // Step 100 for each column: every column 1 … count gets the preferred width
-  // widthCm (converted to single precision). Until this is called, the
-  // columns share the text width equally.
-  void SetColumnWidths(int32_t count, double widthCm, common::Steps& at);
+  // Every column 1 … count gets the preferred width widthCm (converted to
+  // single precision), one column after the other. Until this is called,
+  // the columns share the text width equally.
+  void SetColumnWidths(int32_t count, double widthCm);
 
-  // Steps 102–104: the whole document to the clipboard.
-  void CopyDocument(int32_t rows, Clipboard& clipboard, common::Steps& at);
+  // The whole document to the clipboard; the document does not change.
+  void CopyDocument(Clipboard& clipboard);
 
   // The payload of the document as it stands (the batch command writes it to
   // a file or to standard output).
   ClipboardPayload Payload() const;
 
-  // Step 105: the document written to `path` in the Word 97–2003 format,
-  // whatever the extension; an existing file is replaced; a failed save
-  // leaves neither a half-written file nor a destroyed older one.
+  // The document written to `path` in the Word 97–2003 format, whatever the
+  // extension; an existing file is replaced; a failed save leaves neither a
+  // half-written file nor a destroyed older one.
   void SaveAsDoc(const QString& path);
   // The same in any of the formats of document_formats.h.
   void SaveAs(const QString& path, DocumentFormat format);
 
-  // Steps 2–6: with quit, the document is dropped and the builder is Idle;
-  // without, nothing happens.
-  void ShutDown(bool quit, common::Steps& at);
+  // With quit, the document is dropped and the builder is Idle; without,
+  // nothing happens.
+  void ShutDown(bool quit) noexcept;
 
   State state() const noexcept { return state_; }
   // The model, for readers of the finished document (tests, the save of the

@@ -1,10 +1,10 @@
 #include "document/document_formats.h"
 
-#include "document/atomic_save.h"
-#include "document/doc/doc_writer.h"
-#include "document/docx_writer.h"
-#include "document/format_writers.h"
-#include "document/odt_writer.h"
+#include "document/kit/atomic_save.h"
+#include "document/doc/writer.h"
+#include "document/docx/writer.h"
+#include "document/clipboard/writer.h"
+#include "document/odt/writer.h"
 
 #include <QStringList>
 

@@ -11,18 +11,14 @@ using common::CheckedSub;
 using common::Fault;
 using common::NumberToText;
 using common::RoundHalfEven;
-using common::Steps;
 namespace err = common::err;
 
-int32_t CountValues(const std::function<bool(int32_t row)>& isEmpty, Steps& at) {
+int32_t CountValues(const std::function<bool(int32_t row)>& isEmpty) {
   int32_t count = 0;
   for (;;) {
-    at(34);
     count = CheckedAdd(count, 1);
-    at(35);
     if (isEmpty(count)) break;
   }
-  at(36);
   return CheckedSub(count, 1);
 }
 

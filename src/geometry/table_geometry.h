@@ -1,8 +1,8 @@
 // The arithmetic of the conversion: from the number of values and the column
 // setting N to the shape of the table, its header and label texts, the sheet
 // row behind each cell, the value texts, the column width and the progress
-// text. Pure functions; failures (overflow, division by zero) raise Fault and
-// are reported by the caller's trap.
+// text. Pure functions; failures (overflow, division by zero) raise Fault,
+// each function's its own, and the caller knows which it called.
 #pragma once
 
 #include "common/fault.h"
@@ -17,9 +17,9 @@
 namespace tabulon::geometry {
 
 // Counts the rows before the first row whose text is empty, asking
-// `isEmpty(row)` for rows 1, 2, … . `at` is advanced through the run's steps
-// 34 (next row), 35 (read and test) and 36 (step back) as the count goes.
-int32_t CountValues(const std::function<bool(int32_t row)>& isEmpty, common::Steps& at);
+// `isEmpty(row)` for rows 1, 2, … and no row after it. A fault of
+// `isEmpty` passes through unchanged; the count's own is an overflow.
+int32_t CountValues(const std::function<bool(int32_t row)>& isEmpty);
 
 // R = ceil(count / N); N = 0 is a division by zero.
 int32_t DataRowCount(int32_t count, double n);

@@ -13,8 +13,8 @@
 
 namespace tabulon::sheets {
 
+using common::AsOperation;
 using common::Fault;
-using common::Steps;
 namespace err = common::err;
 
 class WorkbookColumn {
@@ -125,42 +125,44 @@ SpreadsheetSource::SpreadsheetSource(QLocale locale) : locale_(std::move(locale)
 
 SpreadsheetSource::~SpreadsheetSource() = default;
 
-void SpreadsheetSource::OpenWorkbook(const QString& path, Steps& at) {
+void SpreadsheetSource::OpenWorkbook(const QString& path) {
   column_.reset();
-  at(28);
   state_ = State::PartlyOpen;
-  at(29);
-  at(30);
   const QFileInfo info(path);
   const QString name = info.fileName();
-  if (info.isDir())
-    throw Fault(err::PathFileAccess,
-                QStringLiteral("«%1» — это папка, а не файл книги").arg(name.isEmpty() ? path : name));
-  if (!info.exists())
-    throw Fault(err::FileNotFound, QStringLiteral("Файл «%1» не найден").arg(name.isEmpty() ? path : name));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Fault(err::Workbook, QStringLiteral("Файл «%1» не удаётся открыть для чтения").arg(name));
-  const QByteArray head = file.read(4096);
-  file.close();
+  SheetKind kind = SheetKind::Worksheet;
+  std::unique_ptr<WorkbookColumn> column = AsOperation(SourceOperation::OpenFile, [&] {
+    if (info.isDir())
+      throw Fault(err::PathFileAccess,
+                  QStringLiteral("«%1» — это папка, а не файл книги").arg(name.isEmpty() ? path : name));
+    if (!info.exists())
+      throw Fault(err::FileNotFound, QStringLiteral("Файл «%1» не найден").arg(name.isEmpty() ? path : name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      throw Fault(err::Workbook, QStringLiteral("Файл «%1» не удаётся открыть для чтения").arg(name));
+    const QByteArray head = file.read(4096);
+    file.close();
 
-  auto column = std::make_unique<WorkbookColumn>(name, locale_);
-  OpenedSheet opened;
-  try {
-    const std::string local = QFile::encodeName(path).toStdString();
-    opened = OpenWorkbookFile(local, std::string_view(head.constData(), static_cast<size_t>(head.size())),
-                              column->store);
-    if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(column->store, 1);
-  } catch (const WorkbookError& error) {
-    throw Fault(err::Workbook, ProblemText(error, name), QString::fromStdString(error.detail()));
-  }
-  column->reader = std::move(opened.reader);
-  column->renderer = std::make_unique<CellRenderer>(locale_, opened.date1904);
+    auto opening = std::make_unique<WorkbookColumn>(name, locale_);
+    OpenedSheet opened;
+    try {
+      const std::string local = QFile::encodeName(path).toStdString();
+      opened = OpenWorkbookFile(local, std::string_view(head.constData(), static_cast<size_t>(head.size())),
+                                opening->store);
+      if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(opening->store, 1);
+    } catch (const WorkbookError& error) {
+      throw Fault(err::Workbook, ProblemText(error, name), QString::fromStdString(error.detail()));
+    }
+    opening->reader = std::move(opened.reader);
+    opening->renderer = std::make_unique<CellRenderer>(locale_, opened.date1904);
+    kind = opened.kind;
+    return opening;
+  });
 
-  at(31);
-  if (opened.kind != SheetKind::Worksheet)
-    throw Fault(err::Workbook,
-                QStringLiteral("Активный лист книги «%1» — %2, а не рабочий лист").arg(name, SheetKindText(opened.kind)));
+  if (kind != SheetKind::Worksheet)
+    throw SourceFault(SourceOperation::ActiveSheet,
+                      Fault(err::Workbook, QStringLiteral("Активный лист книги «%1» — %2, а не рабочий лист")
+                                               .arg(name, SheetKindText(kind))));
   column_ = std::move(column);
   state_ = State::Open;
 }
@@ -197,34 +199,38 @@ const QString& TextOf(WorkbookColumn& c, const Cell& cell) {
 }  // namespace
 
 QString SpreadsheetSource::CellText(int32_t row) {
-  const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  if (cell.kind != CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
-  return TextOf(*column_, cell);
+  return AsOperation(SourceOperation::ReadCell, [&] {
+    const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+    if (cell.kind != CellKind::Text) return column_->renderer->Render(cell, column_->store.text(), row);
+    return TextOf(*column_, cell);
+  });
 }
 
 void SpreadsheetSource::CellText(int32_t row, QString& out) {
-  const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  if (cell.kind != CellKind::Text) {
-    column_->renderer->Render(cell, column_->store.text(), row, out);
-    return;
-  }
-  out = TextOf(*column_, cell);
+  AsOperation(SourceOperation::ReadCell, [&] {
+    const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+    if (cell.kind != CellKind::Text) {
+      column_->renderer->Render(cell, column_->store.text(), row, out);
+      return;
+    }
+    out = TextOf(*column_, cell);
+  });
 }
 
 bool SpreadsheetSource::CellIsEmpty(int32_t row) {
-  const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-  CellRenderer::Check(cell, column_->store.text(), row);
-  return cell.empty();
+  return AsOperation(SourceOperation::ReadCell, [&] {
+    const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
+    CellRenderer::Check(cell, column_->store.text(), row);
+    return cell.empty();
+  });
 }
 
-void SpreadsheetSource::CloseWorkbook(Steps& at) {
-  at(93);
+void SpreadsheetSource::CloseWorkbook() noexcept {
   column_.reset();  // the file was only read; nothing goes back to it
-  at(94);
   state_ = State::Closed;
 }
 
-void SpreadsheetSource::ShutDown() {
+void SpreadsheetSource::ShutDown() noexcept {
   column_.reset();
   state_ = State::Idle;
 }

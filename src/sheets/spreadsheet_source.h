@@ -5,9 +5,9 @@
 // (BIFF12 in a zip), .ods/.ots (OpenDocument in a zip) and flat .fods. The
 // source file is never written.
 //
-// Every failure raises tabulon::Fault with a number and a Russian
-// description that names the file and what is wrong with it; the caller's
-// trap reports it with the caller's step.
+// Every failure raises a SourceFault: a common::Fault with a number and a
+// Russian description that names the file and what is wrong with it, and
+// the operation of the source that failed.
 #pragma once
 
 #include "common/fault.h"
@@ -22,6 +22,15 @@ namespace tabulon::sheets {
 
 class WorkbookColumn;  // column A of the opened sheet, as a reader left it
 
+// What the source was doing when it failed.
+enum class SourceOperation {
+  OpenFile,     // OpenWorkbook: the file opened and read as a workbook
+  ActiveSheet,  // OpenWorkbook: its active sheet taken (not a worksheet)
+  ReadCell,     // CellText, CellIsEmpty
+};
+
+using SourceFault = common::OperationFault<SourceOperation>;
+
 class SpreadsheetSource {
  public:
   enum class State { Idle, Open, PartlyOpen, Closed };
@@ -33,10 +42,10 @@ class SpreadsheetSource {
   SpreadsheetSource(const SpreadsheetSource&) = delete;
   SpreadsheetSource& operator=(const SpreadsheetSource&) = delete;
 
-  // Steps 28–31: 28 start, 29 hide, 30 open the workbook (not a workbook,
-  // corrupt, unsupported format, password-protected), 31 take the active
-  // sheet (not a worksheet). `at` is advanced as the steps begin.
-  void OpenWorkbook(const QString& path, common::Steps& at);
+  // Opens the workbook (OpenFile fails: no such file, not a workbook,
+  // corrupt, unsupported format, password-protected) and takes its active
+  // sheet (ActiveSheet fails: not a worksheet).
+  void OpenWorkbook(const QString& path);
 
   // The text of column A in `row` (1-based): a number in 15-digit general
   // form with the locale's separator, text unchanged, "" for an empty cell,
@@ -52,11 +61,11 @@ class SpreadsheetSource {
   // without building the text.
   bool CellIsEmpty(int32_t row);
 
-  // Steps 93 (close) and 94 (quit).
-  void CloseWorkbook(common::Steps& at);
+  // Closes the workbook; the source is Closed until ShutDown.
+  void CloseWorkbook() noexcept;
 
   // Releases everything; any time, any number of times.
-  void ShutDown();
+  void ShutDown() noexcept;
 
   State state() const noexcept { return state_; }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <optional>
+
 namespace tabulon::common {
 namespace {
 
@@ -99,6 +102,49 @@ TEST(FaultTest, RunningOutOfMemoryIsReportedAsError7) {
     throw std::bad_alloc();
   });
   EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции Settings №7, 'Недостаточно памяти', строка 17"));
+}
+
+// A module's operation fault: what went wrong kept whole, which operation
+// added; an inner operation of the same module keeps its own.
+TEST(FaultTest, AnOperationFaultKeepsTheFaultAndNamesTheOperation) {
+  enum class Operation { Outer, Inner };
+  using OperationFaultOf = OperationFault<Operation>;
+  const auto caught = [](auto&& body) -> std::optional<OperationFaultOf> {
+    try {
+      body();
+    } catch (const OperationFaultOf& fault) {
+      return fault;
+    }
+    return std::nullopt;
+  };
+
+  const auto plain = caught([] {
+    AsOperation(Operation::Outer, [] { throw Fault(err::Workbook, QStringLiteral("Книга повреждена"), QStringLiteral("bad CRC")); });
+  });
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->operation(), Operation::Outer);
+  EXPECT_EQ(plain->number(), err::Workbook);
+  EXPECT_EQ(plain->description(), QStringLiteral("Книга повреждена"));
+  EXPECT_EQ(plain->detail(), QStringLiteral("bad CRC"));
+
+  const auto inner = caught([] {
+    AsOperation(Operation::Outer, [] { AsOperation(Operation::Inner, [] { throw Fault(err::Overflow); }); });
+  });
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->operation(), Operation::Inner);
+
+  const auto memory = caught([] { AsOperation(Operation::Outer, [] { throw std::bad_alloc(); }); });
+  ASSERT_TRUE(memory.has_value());
+  EXPECT_EQ(memory->operation(), Operation::Outer);
+  EXPECT_EQ(memory->number(), err::OutOfMemory);
+
+  EXPECT_EQ(AsOperation(Operation::Outer, [] { return 42; }), 42);
+}
+
+TEST(FaultTest, AMessageLineBreakIsLfThenCrAndShowsAsOneLf) {
+  const QString text = QStringLiteral("Один.") + QString::fromUtf16(kMessageLineBreak) + QStringLiteral("Два.");
+  EXPECT_EQ(text, QStringLiteral("Один.\n\rДва."));
+  EXPECT_EQ(WithLfLineBreaks(text), QStringLiteral("Один.\nДва."));
 }
 
 }  // namespace

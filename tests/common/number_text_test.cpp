@@ -223,6 +223,13 @@ TEST(NumberTextTest, SingleToTextUsesSevenDigits) {
   EXPECT_EQ(common::SingleToText(0.5f, kPoint), QStringLiteral("0.5"));
 }
 
+TEST(NumberTextTest, GroupedDigitsPartsThousandsWithASpace) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1 000"}, {65535, "65 535"}, {1048576, "1 048 576"}, {25000000, "25 000 000"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(common::GroupedDigits(value), QString::fromUtf8(text)) << text;
+}
+
 TEST(NumberTextTest, TextToInt16ReadsByTheLocaleAndRoundsHalfToEven) {
   const struct {
     const char* text;

@@ -1,6 +1,6 @@
 // The written .doc read back: by a small reader of the format, by olefile
 // (a consistency check of the container and the FIB), by antiword and wvWare.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
 
@@ -265,9 +265,8 @@ TEST(DocFile, WvSummaryOpensIt) {
 
 TEST(DocFile, ADocumentWithoutTableHoldsItsOneParagraph) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 14.0f; }, at);
+  b.StartDocument();
+  b.PreparePage(14.0f);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("empty.doc"));
   b.SaveAsDoc(path);

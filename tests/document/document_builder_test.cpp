@@ -1,7 +1,7 @@
 // The builder's steps, checks and model, the clipboard forms and the save.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "document/document_model.h"
-#include "document/format_writers.h"
+#include "document/clipboard/writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
 #include "support/file_size_limit.h"
@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,41 +22,47 @@
 namespace tabulon::support {
 namespace {
 
-TEST(DocumentBuilder, AdvancesItsStepsAndAsksTheFontSizeInStep45) {
+using document::BuilderOperation;
+
+// The fault a builder call raised, or nothing when it returned normally.
+template <class F>
+std::optional<document::BuilderFault> BuilderFaultOf(F&& f) {
+  try {
+    f();
+  } catch (const document::BuilderFault& fault) {
+    return fault;
+  }
+  return std::nullopt;
+}
+
+// Its states, and the document kept until a shut-down that quits.
+TEST(DocumentBuilder, KeepsTheDocumentUntilAShutDownThatQuits) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  EXPECT_EQ(at.current(), 27);
+  b.ShutDown(true);  // nothing held
+  EXPECT_EQ(b.state(), document::DocumentBuilder::State::Idle);
+  b.StartDocument();
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Started);
-  int stepDuringRead = 0;
-  b.PreparePage([&] { stepDuringRead = at.current(); return 12.0f; }, at);
-  EXPECT_EQ(stepDuringRead, 45);
-  EXPECT_EQ(at.current(), 67);
-  b.AddTable(2, 3, at);
-  EXPECT_EQ(at.current(), 77);
+  b.PreparePage(12.0f);
+  b.AddTable(2, 3);
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Building);
-  b.SetColumnWidths(3, 1.0, at);
-  EXPECT_EQ(at.current(), 100);
+  b.SetColumnWidths(3, 1.0);
   RecordingClipboard clipboard;
-  b.CopyDocument(1, clipboard, at);
-  EXPECT_EQ(at.current(), 104);
-  b.ShutDown(false, at);
-  EXPECT_EQ(at.current(), 2);
+  b.CopyDocument(clipboard);
+  EXPECT_EQ(clipboard.payloads.size(), 1u);
+  b.ShutDown(false);
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Building);
   ASSERT_NE(b.model(), nullptr);
-  b.ShutDown(true, at);
-  EXPECT_EQ(at.current(), 6);
+  b.ShutDown(true);
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(b.model(), nullptr);
-  b.ShutDown(true, at);  // nothing held: only the test
-  EXPECT_EQ(at.current(), 2);
+  b.ShutDown(true);
+  EXPECT_EQ(b.state(), document::DocumentBuilder::State::Idle);
 }
 
 TEST(DocumentBuilder, PageAndDefaultFormat) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 10.5f; }, at);
+  b.StartDocument();
+  b.PreparePage(10.5f);
   const document::DocumentModel& m = *b.model();
   EXPECT_EQ(m.leftMarginTwips(), 1417);
   EXPECT_EQ(m.rightMarginTwips(), 567);
@@ -79,43 +86,27 @@ TEST(DocumentBuilder, FontSizesAreWordsRangeKeptInHalfPoints) {
   for (const FontCase& c : cases) {
     SCOPED_TRACE(c.size);
     document::DocumentBuilder b;
-    RecordingSink sink;
-    common::Trap(sink, u"Command_start_Click", [&](common::Steps& at) {
-      b.StartDocument(at);
-      b.PreparePage([&] { return c.size; }, at);
-    });
+    b.StartDocument();
+    const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] { b.PreparePage(c.size); });
     if (c.halfPoints) {
-      EXPECT_TRUE(sink.messages.isEmpty());
+      EXPECT_FALSE(fault.has_value());
       EXPECT_EQ(b.model()->fontHalfPoints(), c.halfPoints);
     } else {
-      ASSERT_EQ(sink.messages.size(), 1);
-      EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции Command_start_Click №4608, 'Размер шрифта ")))
-          << sink.messages[0].toStdString();
-      EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral(" вне допустимого диапазона 1–1638 пт', строка 45")))
-          << sink.messages[0].toStdString();
+      ASSERT_TRUE(fault.has_value());
+      EXPECT_EQ(fault->operation(), BuilderOperation::FontSize);
+      EXPECT_EQ(fault->number(), 4608);
+      EXPECT_TRUE(fault->description().startsWith(QStringLiteral("Размер шрифта "))) << fault->what();
+      EXPECT_TRUE(fault->description().endsWith(QStringLiteral(" вне допустимого диапазона 1–1638 пт"))) << fault->what();
     }
   }
   document::DocumentBuilder b;
-  RecordingSink sink;
-  common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.StartDocument(at);
-    b.PreparePage([] { return 2000.0f; }, at);
-  });
-  EXPECT_EQ(sink.messages.value(0),
-            QStringLiteral("Ошибка функции X №4608, 'Размер шрифта 2000 вне допустимого диапазона 1–1638 пт', строка 45"));
+  b.StartDocument();
+  const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] { b.PreparePage(2000.0f); });
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->description(), QStringLiteral("Размер шрифта 2000 вне допустимого диапазона 1–1638 пт"));
 }
 
-TEST(DocumentBuilder, AFontSizeTextThatDoesNotConvertFailsAtStep45) {
-  document::DocumentBuilder b;
-  RecordingSink sink;
-  common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.StartDocument(at);
-    b.PreparePage([]() -> float { throw common::Fault(common::err::TypeMismatch); }, at);
-  });
-  EXPECT_EQ(sink.messages.value(0), QStringLiteral("Ошибка функции X №13, 'Несоответствие типа', строка 45"));
-}
-
-TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
+TEST(DocumentBuilder, TableShapesWordRefusesFailAsTheTable) {
   struct Case {
     int rows, columns;
     const char16_t* part;  // nullptr: accepted
@@ -134,14 +125,11 @@ TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
     document::DocumentBuilder b;
-    RecordingSink sink;
-    common::Trap(sink, u"X", [&](common::Steps& at) {
-      b.StartDocument(at);
-      b.PreparePage([] { return 10.0f; }, at);
-      b.AddTable(c.rows, c.columns, at);
-    });
+    b.StartDocument();
+    b.PreparePage(10.0f);
+    const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] { b.AddTable(c.rows, c.columns); });
     if (!c.part) {
-      EXPECT_TRUE(sink.messages.isEmpty());
+      EXPECT_FALSE(fault.has_value());
       EXPECT_EQ(b.model()->rows(), c.rows);
       EXPECT_EQ(b.model()->columns(), c.columns);
       EXPECT_TRUE(b.model()->borders());
@@ -149,19 +137,18 @@ TEST(DocumentBuilder, TableShapesWordRefusesFailAtStep68) {
       EXPECT_EQ(b.model()->leftPaddingTwips(), 0);
       EXPECT_EQ(b.model()->rightPaddingTwips(), 4);  // 0.19 pt
     } else {
-      ASSERT_EQ(sink.messages.size(), 1);
-      EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции X №4608, '")));
-      EXPECT_TRUE(sink.messages[0].contains(QString::fromUtf16(c.part))) << sink.messages[0].toStdString();
-      EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral("', строка 68")));
+      ASSERT_TRUE(fault.has_value());
+      EXPECT_EQ(fault->operation(), BuilderOperation::AddTable);
+      EXPECT_EQ(fault->number(), 4608);
+      EXPECT_TRUE(fault->description().contains(QString::fromUtf16(c.part))) << fault->what();
     }
   }
 }
 
 TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.AddTable(3, 4, at);
+  b.StartDocument();
+  b.AddTable(3, 4);
   const QString texts[] = {QStringLiteral("Привет № 1"),
                            QString(),
                            QString(100000, QChar(u'я')),
@@ -189,22 +176,22 @@ TEST(DocumentBuilder, KeepsEveryCharacterOfEveryText) {
 // what was written stays, a rewrite counts what it replaces.
 TEST(DocumentBuilder, TheTablesTextHasABudgetCheckedAsTextIsAdded) {
   document::DocumentBuilder b;
-  RecordingSink sink;
   const QString cell(32767, QChar(u'ж'));
   const int64_t fit = document::DocumentModel::kMaxTableText / cell.size();
   int32_t written = 0;
-  common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.StartDocument(at);
-    b.AddTable(static_cast<int32_t>(fit) + 2, 1, at);
-    at(89);
+  b.StartDocument();
+  b.AddTable(static_cast<int32_t>(fit) + 2, 1);
+  const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] {
     for (int32_t row = 1; row <= fit + 1; ++row) {
       b.SetCellText(row, 1, cell);
       written = row;
     }
   });
-  ASSERT_EQ(sink.messages.size(), 1);
-  EXPECT_EQ(sink.messages[0], QStringLiteral("Ошибка функции X №4608, 'Таблица слишком велика: текст её ячеек длиннее "
-                                             "25 000 000 знаков, такую таблицу не вставить и не сохранить', строка 89"));
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->operation(), BuilderOperation::SetCellText);
+  EXPECT_EQ(fault->number(), 4608);
+  EXPECT_EQ(fault->description(), QStringLiteral("Таблица слишком велика: текст её ячеек длиннее 25 000 000 знаков, "
+                                                 "такую таблицу не вставить и не сохранить"));
   EXPECT_EQ(written, fit);
   EXPECT_EQ(b.model()->totalTextLength(), fit * cell.size());
   // Rewriting a cell with text as long takes nothing more; a short text
@@ -238,9 +225,8 @@ TEST(DocumentBuilder, TextsStayWholeWhenTheSpareRoomIsGivenBack) {
 
 TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.AddTable(2, 2, at);
+  b.StartDocument();
+  b.AddTable(2, 2);
   b.SetCellBold(1, 2);
   b.SetCellText(1, 2, QStringLiteral(" 1"));
   b.SetCellText(2, 1, QStringLiteral("0"));
@@ -253,41 +239,49 @@ TEST(DocumentBuilder, BoldStaysForTextWrittenLater) {
 
 TEST(DocumentBuilder, CallsWithoutDocumentOrOutsideTheTableFail) {
   document::DocumentBuilder b;
-  RecordingSink sink;
-  common::Trap(sink, u"X", [&](common::Steps&) { b.SetCellText(1, 1, QStringLiteral("a")); });
-  common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.StartDocument(at);
-    b.SetCellBold(1, 1);
-  });
-  common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.AddTable(2, 3, at);
-    b.SetCellText(3, 1, QStringLiteral("a"));
-  });
-  common::Trap(sink, u"X", [&](common::Steps&) { b.SetCellText(1, 4, QStringLiteral("a")); });
-  common::Trap(sink, u"X", [&](common::Steps& at) { b.SetColumnWidths(4, 1.0, at); });
-  ASSERT_EQ(sink.messages.size(), 5);
-  EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("Ошибка функции X №91, 'Документ не создан'")));
-  EXPECT_TRUE(sink.messages[1].contains(QStringLiteral("№5941, 'В документе нет таблицы'")));
-  EXPECT_TRUE(sink.messages[2].contains(QStringLiteral("№5941, 'В таблице 2 × 3 нет ячейки (3, 1)'")));
-  EXPECT_TRUE(sink.messages[3].contains(QStringLiteral("нет ячейки (1, 4)")));
-  EXPECT_TRUE(sink.messages[4].endsWith(QStringLiteral("строка 100")));
+  struct Failed {
+    std::optional<document::BuilderFault> fault;
+    BuilderOperation operation;
+    int number;
+    const char16_t* description;
+  };
+  const std::optional<document::BuilderFault> noDocument = BuilderFaultOf([&] { b.SetCellText(1, 1, QStringLiteral("a")); });
+  b.StartDocument();
+  const std::optional<document::BuilderFault> noTable = BuilderFaultOf([&] { b.SetCellBold(1, 1); });
+  b.AddTable(2, 3);
+  const Failed cases[] = {
+      {noDocument, BuilderOperation::SetCellText, 91, u"Документ не создан"},
+      {noTable, BuilderOperation::SetCellBold, 5941, u"В документе нет таблицы"},
+      {BuilderFaultOf([&] { b.SetCellText(3, 1, QStringLiteral("a")); }), BuilderOperation::SetCellText, 5941,
+       u"В таблице 2 × 3 нет ячейки (3, 1)"},
+      {BuilderFaultOf([&] { b.SetCellText(1, 4, QStringLiteral("a")); }), BuilderOperation::SetCellText, 5941,
+       u"В таблице 2 × 3 нет ячейки (1, 4)"},
+      {BuilderFaultOf([&] { b.SetColumnWidths(4, 1.0); }), BuilderOperation::SetColumnWidth, 5941,
+       u"В таблице 2 × 3 нет ячейки (1, 4)"},
+  };
+  for (const Failed& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.description).toStdString());
+    ASSERT_TRUE(c.fault.has_value());
+    EXPECT_EQ(c.fault->operation(), c.operation);
+    EXPECT_EQ(c.fault->number(), c.number);
+    EXPECT_EQ(c.fault->description(), QString::fromUtf16(c.description));
+  }
   // The three columns that exist got their width before the fourth failed.
   EXPECT_TRUE(b.model()->columnWidthSet(3));
 }
 
 TEST(DocumentBuilder, ColumnWidthsGoThroughSinglePrecisionPointsAndSumWithoutDrift) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 3.0f; }, at);
-  b.AddTable(4, 21, at);
+  b.StartDocument();
+  b.PreparePage(3.0f);
+  b.AddTable(4, 21);
   const document::DocumentModel& m = *b.model();
   // Unset: the 17.5 cm text width shared equally.
   std::vector<int32_t> edges = m.cellEdgesTwips();
   ASSERT_EQ(edges.size(), 22u);
   EXPECT_EQ(edges.back(), 9922);
   for (size_t i = 0; i < edges.size(); ++i) EXPECT_EQ(edges[i], std::lround(9922.0 * double(i) / 21.0));
-  b.SetColumnWidths(21, 0.8000000000000002, at);
+  b.SetColumnWidths(21, 0.8000000000000002);
   const float points = static_cast<float>(double(0.8f) * 72.0 / 2.54);
   const double twips = double(points) * 20.0;
   EXPECT_NEAR(twips, 453.54, 0.01);
@@ -302,24 +296,23 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
   for (double w : cases) {
     SCOPED_TRACE(w);
     document::DocumentBuilder b;
-    RecordingSink sink;
-    common::Trap(sink, u"X", [&](common::Steps& at) {
-      b.StartDocument(at);
-      b.AddTable(1, 2, at);
-      b.SetColumnWidths(2, w, at);
-    });
-    ASSERT_EQ(sink.messages.size(), 1);
-    EXPECT_TRUE(sink.messages[0].endsWith(QStringLiteral("строка 100")));
+    b.StartDocument();
+    b.AddTable(1, 2);
+    const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] { b.SetColumnWidths(2, w); });
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->operation(), BuilderOperation::SetColumnWidth);
+    if (w == 56.0) {
+      EXPECT_EQ(fault->description(), QStringLiteral("Ширина столбца 56 см вне допустимого диапазона 0–55,88 см"));
+    }
   }
   // 40 columns of 1.5 cm are wider than the format allows (55.88 cm).
   document::DocumentBuilder b;
-  RecordingSink sink;
-  common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.StartDocument(at);
-    b.AddTable(1, 40, at);
-    b.SetColumnWidths(40, 1.5, at);
-  });
-  EXPECT_TRUE(sink.messages.value(0).contains(QStringLiteral("Ширина таблицы больше 55,88 см")));
+  b.StartDocument();
+  b.AddTable(1, 40);
+  const std::optional<document::BuilderFault> fault = BuilderFaultOf([&] { b.SetColumnWidths(40, 1.5); });
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->operation(), BuilderOperation::SetColumnWidth);
+  EXPECT_EQ(fault->description(), QStringLiteral("Ширина таблицы больше 55,88 см"));
 }
 
 TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
@@ -327,8 +320,7 @@ TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
   TablePlan plan;
   BuildLikeRun(b, plan);
   RecordingClipboard clipboard;
-  common::Steps at;
-  b.CopyDocument(plan.dataRows, clipboard, at);
+  b.CopyDocument(clipboard);
   ASSERT_EQ(clipboard.payloads.size(), 1u);
   const document::ClipboardPayload again = b.Payload();
   EXPECT_EQ(clipboard.payloads[0].rtf, again.rtf);
@@ -544,9 +536,9 @@ TEST(SaveLimits, ATableBeyondTheFkpLimitFailsBeforeWritingAndKeepsTheOldFile) {
   document::DocumentBuilder b;
   RecordingSink sink;
   common::Trap(sink, u"X", [&](common::Steps& at) {
-    b.StartDocument(at);
-    b.PreparePage([] { return 3.0f; }, at);
-    b.AddTable(30000, 63, at);  // 1.89 million cells: about 80,000 FKP pages
+    b.StartDocument();
+    b.PreparePage(3.0f);
+    b.AddTable(30000, 63);  // 1.89 million cells: about 80,000 FKP pages
     at(105);
     b.SaveAsDoc(path);
   });

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "document/cell_text.h"
+#include "document/kit/cell_characters.h"
 #include "document/document_model.h"
 #include "document/document_builder.h"
 #include "support/stand_ins.h"
@@ -37,11 +37,10 @@ inline QString LabelText(int row, int columns) { return QString::number((row - 2
 // The run's order: header cells made bold before their text, then per data
 // row the label (text, then bold) and the values; then the widths.
 inline void BuildLikeRun(document::DocumentBuilder& builder, const TablePlan& plan) {
-  common::Steps at;
-  builder.ShutDown(true, at);
-  builder.StartDocument(at);
-  builder.PreparePage([&] { return plan.fontSize; }, at);
-  builder.AddTable(plan.dataRows + 1, plan.columns, at);
+  builder.ShutDown(true);
+  builder.StartDocument();
+  builder.PreparePage(plan.fontSize);
+  builder.AddTable(plan.dataRows + 1, plan.columns);
   for (int c = 2; c <= plan.columns; ++c) {
     builder.SetCellBold(1, c);
     builder.SetCellText(1, c, HeaderText(c));
@@ -51,7 +50,7 @@ inline void BuildLikeRun(document::DocumentBuilder& builder, const TablePlan& pl
     builder.SetCellBold(r, 1);
     for (int c = 2; c <= plan.columns; ++c) builder.SetCellText(r, c, plan.value(r, c));
   }
-  if (plan.setWidths) builder.SetColumnWidths(plan.columns, plan.widthCm, at);
+  if (plan.setWidths) builder.SetColumnWidths(plan.columns, plan.widthCm);
 }
 
 // The text the table should show in (row, column).

@@ -3,7 +3,7 @@
 // and by a browser (headless Chromium, each cell's rendered text). HTML
 // collapses white space, so every blank of a cell must come back: the header
 // " 1", a cell of one blank, blanks around a line break, runs of blanks.
-#include "document/format_writers.h"
+#include "document/clipboard/writer.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 

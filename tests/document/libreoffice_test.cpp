@@ -5,10 +5,10 @@
 // .docx and .odt also opened and saved again in their own format, with
 // nothing said on the way. LibreOffice is slow to start, so every file is
 // converted by a few calls made once for the whole suite.
-#include "document/doc/doc_writer.h"
-#include "document/docx_writer.h"
-#include "document/format_writers.h"
-#include "document/odt_writer.h"
+#include "document/doc/writer.h"
+#include "document/docx/writer.h"
+#include "document/clipboard/writer.h"
+#include "document/odt/writer.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 

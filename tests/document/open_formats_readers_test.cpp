@@ -2,8 +2,8 @@
 // size and alignment, the tables with their column widths, rows that do not
 // split, every cell's text and bold), and both packages checked by
 // `unzip -t`. Each tool is skipped when it is not installed.
-#include "document/docx_writer.h"
-#include "document/odt_writer.h"
+#include "document/docx/writer.h"
+#include "document/odt/writer.h"
 #include "document_fixtures.h"
 
 #include <gtest/gtest.h>

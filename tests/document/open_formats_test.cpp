@@ -2,9 +2,9 @@
 // structures (grid, widths, borders, padding, bold, page), the texts of the
 // cells (escaping, spaces, tabs, line breaks, characters XML cannot carry),
 // long tables and the atomic save.
-#include "document/docx_writer.h"
-#include "document/odt_writer.h"
-#include "document/zip_writer.h"
+#include "document/docx/writer.h"
+#include "document/odt/writer.h"
+#include "document/kit/zip_writer.h"
 #include "document_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/zip_parts.h"
@@ -646,9 +646,8 @@ INSTANTIATE_TEST_SUITE_P(Both, CellTexts, ::testing::ValuesIn(TextCases()),
 
 TEST(OpenFormats, ADocumentWithoutTableHoldsItsOneParagraph) {
   document::DocumentBuilder b;
-  common::Steps at;
-  b.StartDocument(at);
-  b.PreparePage([] { return 14.0f; }, at);
+  b.StartDocument();
+  b.PreparePage(14.0f);
   const QByteArray docx = ReadZip(Docx(*b.model())).part(QStringLiteral("word/document.xml"));
   EXPECT_TRUE(docx.contains("<w:body><w:p/><w:sectPr>")) << docx.toStdString();
   const QByteArray odt = ReadZip(document::EncodeOdt(*b.model())).part(QStringLiteral("content.xml"));

@@ -15,33 +15,29 @@ using support::FaultOf;
 TEST(TableGeometryTest, CountValuesStopsAtTheFirstEmptyRowAndLooksNoFurther) {
   const std::vector<QString> column = {"0", " ", "x", "", "after the gap"};
   std::vector<int32_t> asked;
-  common::Steps at;
-  const int32_t count = geometry::CountValues(
-      [&](int32_t row) {
-        asked.push_back(row);
-        return column[static_cast<size_t>(row - 1)].isEmpty();
-      },
-      at);
+  const int32_t count = geometry::CountValues([&](int32_t row) {
+    asked.push_back(row);
+    return column[static_cast<size_t>(row - 1)].isEmpty();
+  });
   EXPECT_EQ(count, 3);
   EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(at.current(), 36);
 
-  common::Steps first;
-  EXPECT_EQ(geometry::CountValues([](int32_t) { return true; }, first), 0);
+  EXPECT_EQ(geometry::CountValues([](int32_t) { return true; }), 0);
 }
 
-TEST(TableGeometryTest, CountValuesReportsTheReadStepWhenACellFails) {
-  common::Steps at;
+// A read that fails ends the count with its own fault, and no later row is
+// asked.
+TEST(TableGeometryTest, CountValuesPassesAFailingReadOnUnchanged) {
+  std::vector<int32_t> asked;
   EXPECT_EQ(FaultOf([&] {
-              geometry::CountValues(
-                  [](int32_t row) {
-                    if (row == 2) throw common::Fault(common::err::TypeMismatch);
-                    return false;
-                  },
-                  at);
+              geometry::CountValues([&](int32_t row) {
+                asked.push_back(row);
+                if (row == 2) throw common::Fault(common::err::TypeMismatch);
+                return false;
+              });
             }),
             common::err::TypeMismatch);
-  EXPECT_EQ(at.current(), 35);
+  EXPECT_EQ(asked, (std::vector<int32_t>{1, 2}));
 }
 
 TEST(TableGeometryTest, ShapeOfTheTable) {

@@ -221,7 +221,7 @@ TEST_P(RefusedTest, FailsAtOpeningNamingWhatItHasTooMuchOf) {
   }
   const support::ColumnRead read = support::ReadColumn(QString::fromStdString(path), kRussian);
   ASSERT_TRUE(read.fault.has_value());
-  EXPECT_EQ(read.step, 30);
+  EXPECT_EQ(read.openFailure, sheets::SourceOperation::OpenFile);
   EXPECT_EQ(read.fault->number(), common::err::Workbook);
   EXPECT_TRUE(read.fault->description().contains(QString::fromUtf8(c.mention))) << read.fault->what();
 }

@@ -10,13 +10,28 @@
 #include <QStringList>
 
 #include <optional>
+#include <ostream>
+
+namespace tabulon::sheets {
+
+// A failed operation as a test's message names it.
+inline void PrintTo(SourceOperation operation, std::ostream* os) {
+  switch (operation) {
+    case SourceOperation::OpenFile: *os << "OpenFile"; return;
+    case SourceOperation::ActiveSheet: *os << "ActiveSheet"; return;
+    case SourceOperation::ReadCell: *os << "ReadCell"; return;
+  }
+  *os << "SourceOperation(" << static_cast<int>(operation) << ")";
+}
+
+}  // namespace tabulon::sheets
 
 namespace tabulon::support {
 
 struct ColumnRead {
   bool opened = false;
   std::optional<common::Fault> fault;  // the first fault
-  int step = 0;                // step of an open fault
+  std::optional<sheets::SourceOperation> openFailure = {};  // the part of the opening that failed
   int32_t faultRow = 0;        // row of a cell fault
   QStringList values;          // values before the fault or the first empty cell
   QStringList returned;        // the same, as CellText(row) returns them
@@ -25,12 +40,11 @@ struct ColumnRead {
 inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t extraRows = 62) {
   ColumnRead out;
   sheets::SpreadsheetSource source(locale);
-  common::Steps at;
   try {
-    source.OpenWorkbook(path, at);
-  } catch (const common::Fault& fault) {
+    source.OpenWorkbook(path);
+  } catch (const sheets::SourceFault& fault) {
     out.fault = fault;
-    out.step = at.current();
+    out.openFailure = fault.operation();
     return out;
   }
   out.opened = true;
@@ -57,8 +71,7 @@ inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t
       }
     }
   }
-  common::Steps close;
-  source.CloseWorkbook(close);
+  source.CloseWorkbook();
   source.ShutDown();
   return out;
 }

@@ -57,7 +57,7 @@ TEST_P(CorpusTest, EachFileReadsOrFailsClearly) {
     support::ColumnRead got = support::ReadColumn(path, QLocale(QLocale::Russian, QLocale::Russia));
     if (!got.opened) {
       ASSERT_TRUE(got.fault.has_value());
-      EXPECT_TRUE(got.step == 30 || got.step == 31) << got.step;
+      EXPECT_TRUE(got.openFailure.has_value());
       EXPECT_EQ(got.fault->number(), common::err::Workbook);
       EXPECT_TRUE(got.fault->description().contains(name)) << got.fault->what();
     } else if (got.fault) {

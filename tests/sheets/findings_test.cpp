@@ -24,7 +24,7 @@ TEST_P(FindingTest, ReadsOrFailsClearlyWithBoundedMemory) {
   EXPECT_LT(support::PeakRssKb() - before, support::kFindingPeakKb);
   if (f.refusal) {
     ASSERT_TRUE(read.fault.has_value());
-    EXPECT_EQ(read.step, 30);
+    EXPECT_EQ(read.openFailure, sheets::SourceOperation::OpenFile);
     EXPECT_EQ(read.fault->number(), common::err::Workbook);
     EXPECT_TRUE(read.fault->description().contains(QString::fromUtf8(f.refusal))) << read.fault->what();
     EXPECT_TRUE(read.fault->description().contains(QString::fromUtf8(f.file))) << read.fault->what();

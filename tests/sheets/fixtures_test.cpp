@@ -111,8 +111,7 @@ TEST(SheetFixtures, DatesAndTimesInTheLocalesShortForm) {
   ExpectColumn(Fixture("dates1904.xlsx"), kRussian, {"01.01.2000", "02.01.1904 12:00:00"});
 
   sheets::SpreadsheetSource us(QLocale(QLocale::English, QLocale::UnitedStates));
-  common::Steps at;
-  us.OpenWorkbook(Fixture("dates.xlsx"), at);
+  us.OpenWorkbook(Fixture("dates.xlsx"));
   EXPECT_EQ(us.CellText(6), QStringLiteral("3/15/23 6:00:00 PM"));
   EXPECT_EQ(us.CellText(5), QStringLiteral("12:00:00 PM"));
 }
@@ -120,8 +119,7 @@ TEST(SheetFixtures, DatesAndTimesInTheLocalesShortForm) {
 TEST(SheetFixtures, ErrorValuesAndUnsavedFormulasFailNamingTheCell) {
   NEED_FIXTURES();
   sheets::SpreadsheetSource source(kRussian);
-  common::Steps at;
-  source.OpenWorkbook(Fixture("errors.xlsx"), at);
+  source.OpenWorkbook(Fixture("errors.xlsx"));
   EXPECT_EQ(source.CellText(1), QStringLiteral("1"));
   struct Case {
     int32_t row;
@@ -157,8 +155,7 @@ TEST(SheetFixtures, AnyRowIsRightAlsoFarPastTheFirstEmptyCell) {
   for (const QString& path : files) {
     SCOPED_TRACE(path.toStdString());
     sheets::SpreadsheetSource source(kRussian);
-    common::Steps at;
-    source.OpenWorkbook(path, at);
+    source.OpenWorkbook(path);
     EXPECT_FALSE(source.CellIsEmpty(3));
     EXPECT_TRUE(source.CellIsEmpty(4));
     for (int32_t row : {5, 66, 1500, 5000, 5999, 6000, 2, 4100, 1})
@@ -179,8 +176,7 @@ TEST(SheetFixtures, PackageQuirksAndXmlForms) {
   for (const char* name : {"odd_names.xlsx", "utf16.xlsx"}) {
     ExpectColumn(Fixture(name), kRussian, expected);
     sheets::SpreadsheetSource source(kRussian);
-    common::Steps at;
-    source.OpenWorkbook(Fixture(name), at);
+    source.OpenWorkbook(Fixture(name));
     EXPECT_EQ(source.CellText(10), QString());  // an empty shared string
     EXPECT_EQ(source.CellText(11), QStringLiteral("11"));
   }
@@ -215,47 +211,47 @@ TEST(SheetFixtures, BinaryShortCellForms) {
   // The second sheet is active; cells without a column field follow the one before.
   ExpectColumn(Fixture("short_cells.xlsb"), kRussian, {"one", "2,5", "7", "True", "inline", "23.03.2007"});
   sheets::SpreadsheetSource source(kRussian);
-  common::Steps at;
-  source.OpenWorkbook(Fixture("short_cells.xlsb"), at);
+  source.OpenWorkbook(Fixture("short_cells.xlsb"));
   EXPECT_EQ(source.CellText(7), QString());
   EXPECT_THROW((void)source.CellText(8), common::Fault);
 }
 
 struct OpenFailure {
   const char* file;
-  int step;
+  sheets::SourceOperation failed;
   int number;
   const char* mention;
 };
 
 TEST(SheetFixtures, FilesThatAreNoReadableWorkbookFailAtOpening) {
   NEED_FIXTURES();
+  constexpr auto kFile = sheets::SourceOperation::OpenFile;
+  constexpr auto kSheet = sheets::SourceOperation::ActiveSheet;
   const OpenFailure cases[] = {
-      {"missing.xlsx", 30, common::err::FileNotFound, "не найден"},
-      {"empty.xls", 30, common::err::Workbook, "не является электронной таблицей"},
-      {"not_a_workbook.xlsx", 30, common::err::Workbook, "не является электронной таблицей"},
-      {"biff4.xls", 30, common::err::Workbook, "Excel 2.x–4.0"},
-      {"page.xls", 30, common::err::Workbook, "HTML"},
-      {"xml2003.xls", 30, common::err::Workbook, "XML"},
-      {"entity.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"cut_xml.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"huge_part.xlsx", 30, common::err::Workbook, "допустимый размер"},
-      {"bad_crc.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"cut_deflate.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"garbage_deflate.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"size_too_small.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"size_too_large.xlsx", 30, common::err::Workbook, "повреждена"},
-      {"chart_active.xlsx", 31, common::err::Workbook, "диаграмма"},
+      {"missing.xlsx", kFile, common::err::FileNotFound, "не найден"},
+      {"empty.xls", kFile, common::err::Workbook, "не является электронной таблицей"},
+      {"not_a_workbook.xlsx", kFile, common::err::Workbook, "не является электронной таблицей"},
+      {"biff4.xls", kFile, common::err::Workbook, "Excel 2.x–4.0"},
+      {"page.xls", kFile, common::err::Workbook, "HTML"},
+      {"xml2003.xls", kFile, common::err::Workbook, "XML"},
+      {"entity.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"cut_xml.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"huge_part.xlsx", kFile, common::err::Workbook, "допустимый размер"},
+      {"bad_crc.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"cut_deflate.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"garbage_deflate.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"size_too_small.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"size_too_large.xlsx", kFile, common::err::Workbook, "повреждена"},
+      {"chart_active.xlsx", kSheet, common::err::Workbook, "диаграмма"},
   };
   for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.file);
     sheets::SpreadsheetSource source(kRussian);
-    common::Steps at;
     try {
-      source.OpenWorkbook(Fixture(c.file), at);
+      source.OpenWorkbook(Fixture(c.file));
       ADD_FAILURE() << "opened";
-    } catch (const common::Fault& fault) {
-      EXPECT_EQ(at.current(), c.step);
+    } catch (const sheets::SourceFault& fault) {
+      EXPECT_EQ(fault.operation(), c.failed);
       EXPECT_EQ(fault.number(), c.number);
       EXPECT_TRUE(fault.description().contains(QString::fromUtf8(c.mention))) << fault.what();
       EXPECT_TRUE(fault.description().contains(QLatin1String(c.file))) << fault.what();
@@ -272,8 +268,7 @@ TEST(SheetFixtures, DeflatedAndStoredPartsReadAlike) {
   for (const char* name : {"many_rows.xlsx", "stored_rows.xlsx"}) {
     SCOPED_TRACE(name);
     sheets::SpreadsheetSource source(kRussian);
-    common::Steps at;
-    source.OpenWorkbook(Fixture(name), at);
+    source.OpenWorkbook(Fixture(name));
     int32_t count = 0;
     while (!source.CellIsEmpty(count + 1)) ++count;
     EXPECT_EQ(count, 20000);
@@ -288,21 +283,17 @@ TEST(SheetFixtures, StatesAndShutDownAtAnyTime) {
   source.ShutDown();
   source.ShutDown();
   EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Idle);
-  common::Steps at;
-  source.OpenWorkbook(Fixture("values.xlsx"), at);
-  EXPECT_EQ(at.current(), 31);
+  source.OpenWorkbook(Fixture("values.xlsx"));
   EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Open);
   EXPECT_EQ(source.CellText(1), QStringLiteral("3,5"));
-  common::Steps close;
-  source.CloseWorkbook(close);
-  EXPECT_EQ(close.current(), 94);
+  source.CloseWorkbook();
   EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Closed);
   EXPECT_THROW((void)source.CellText(1), common::Fault);
   source.ShutDown();
   source.ShutDown();
   EXPECT_EQ(source.state(), sheets::SpreadsheetSource::State::Idle);
   // A second run with the same source.
-  source.OpenWorkbook(Fixture("dates1904.xlsx"), at);
+  source.OpenWorkbook(Fixture("dates1904.xlsx"));
   EXPECT_EQ(source.CellText(1), QStringLiteral("01.01.2000"));
   source.ShutDown();
 }
@@ -547,8 +538,7 @@ TEST(BuiltWorkbooks, Biff8SharedStringsAcrossContinuationsAndFormulaResults) {
   ExpectColumn(QString::fromStdString(path), kPoint,
                {"plain", "rich", "abcdefЖЗИ", "from formula", "True", "2.5", "label8"});
   sheets::SpreadsheetSource source(kPoint);
-  common::Steps at;
-  source.OpenWorkbook(QString::fromStdString(path), at);
+  source.OpenWorkbook(QString::fromStdString(path));
   EXPECT_EQ(source.CellText(8), QString());
   EXPECT_EQ(source.CellText(9), QStringLiteral("after"));
   EXPECT_EQ(source.CellText(10), QString());
@@ -567,7 +557,7 @@ TEST(BuiltWorkbooks, DialogAndMacroSheetsAreNoWorksheets) {
     ASSERT_TRUE(support::WriteOle2(path, "Workbook", Biff8Stream(c.dt, c.dialog)));
     ColumnRead got = ReadColumn(QString::fromStdString(path), kRussian);
     ASSERT_TRUE(got.fault.has_value());
-    EXPECT_EQ(got.step, 31);
+    EXPECT_EQ(got.openFailure, sheets::SourceOperation::ActiveSheet);
     EXPECT_TRUE(got.fault->description().contains(QString::fromUtf8(c.mention))) << got.fault->what();
   }
 }
@@ -579,7 +569,7 @@ TEST(BuiltWorkbooks, CutOffWorkbookFailsAtOpening) {
   ASSERT_TRUE(support::WriteOle2(path, "Workbook", stream));
   ColumnRead got = ReadColumn(QString::fromStdString(path), kRussian);
   ASSERT_TRUE(got.fault.has_value());
-  EXPECT_EQ(got.step, 30);
+  EXPECT_EQ(got.openFailure, sheets::SourceOperation::OpenFile);
   EXPECT_EQ(got.fault->number(), common::err::Workbook);
 }
 
@@ -594,7 +584,7 @@ TEST(BuiltWorkbooks, EncryptionWithAKnownPassword) {
   for (const QString& path : {crypto, rc4}) {
     ColumnRead got = ReadColumn(path, kRussian);
     ASSERT_TRUE(got.fault.has_value());
-    EXPECT_EQ(got.step, 30);
+    EXPECT_EQ(got.openFailure, sheets::SourceOperation::OpenFile);
     EXPECT_TRUE(got.fault->description().contains(QStringLiteral("защищена паролем")));
   }
   auto column = [](const QString& path) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,14 @@ using support::ReadColumn;
 struct Expect {
   const char* file;
   std::vector<std::string> values;
-  int step = 0;           // an open failure at this step
+  std::optional<sheets::SourceOperation> openFailure = {};  // the part of the opening that failed
   int number = 0;         // fault number
   int32_t row = 0;        // a cell failure in this row (after `values`)
   const char* mention = "";  // part of the fault's description
 };
+
+constexpr auto kFile = sheets::SourceOperation::OpenFile;
+constexpr auto kSheet = sheets::SourceOperation::ActiveSheet;
 
 QString Dir() { return QStringLiteral(TABULON_SHARED_DIR "/workbooks/"); }
 
@@ -105,7 +109,7 @@ const std::vector<Expect>& Table() {
        {"#1", "#1", "#4.1", "#2.0707963267949", "#3.14159265358979", "#3", "#3", "#3.14159265358979",
         "#3.14159265358979", "#1", "#1.0471975511966", "#0", "#1", "#1", "#1", "#1", "#1", "#1", "#1", "#1", "#2",
         "#1", "#1", "#55", "#66"},
-       0, 13, 26, "#NUM!"},
+       {}, 13, 26, "#NUM!"},
       {"Test_Issue_BoolFormula.xls", {"True"}},
       {"sst_continue.xls", SstContinue()},
       {"Test_git_issue_467_sst_empty_continue.xls", {}},
@@ -117,15 +121,15 @@ const std::vector<Expect>& Table() {
       {"datetime2003.xls",
        {"Time", "@09:58:45", "@22:45:00", "@2007-11-06 16:28:00", "@2007-03-23", "@2005-06-04", "@2011-07-05",
         "@2012-10-01", "@12:26:00", "@00:25:46", "@13:12:00", "@14:56:30", "@00:45:04", "@04:45:02", "@04:45:30"}},
-      {"44010-TwoCharts.xls", {}, 31, 1004, 0, "диаграмма"},
+      {"44010-TwoCharts.xls", {}, kSheet, 1004, 0, "диаграмма"},
       {"protectedsheet-xxx.xls", {"x", "#1.4"}},
       {"BOOK_in_capitals.xls", {"301. Exposures by Counterparty and Agreement Detail"}},
       {"SimpleScatterChart.xls", {"X", "#0", "#1"}},
       {"as3xls_BIFF5.xls", {"#1", "#2", "#3", "#4", "#5", "#6", "#7", "#8", "#9", "#10"}},
       {"simple2003_5WB.xls", {"Column 1", "Cell1", "Cell4", "#3.14"}},
       {"Test_git_issue_231_NoCodePage.xls", {"id", "#25250", "#25252", "#836", "#13452"}},
-      {"issue438.xlsx", {}, 31, 1004, 0, "диаграмма"},
-      {"errors.xlsx", {}, 0, 13, 1, "#DIV/0!"},
+      {"issue438.xlsx", {}, kSheet, 1004, 0, "диаграмма"},
+      {"errors.xlsx", {}, {}, 13, 1, "#DIV/0!"},
       {"rph.xlsx", {"\u8ab2\u304d\u304f\u3000\u6bdb\u3053"}},
       {"has_x000D_.xlsx", {"ABC\r\nDEF"}},
       {"inlineStr_with_value.xlsx", {"NN", "#1"}},
@@ -138,10 +142,10 @@ const std::vector<Expect>& Table() {
       {"Test_googlesourced.xlsx", {"UPC", "#9583638582", "#9745683492", "#123", "#1234"}},
       {"test.xltx", {}},
       {"issue221.xlsm", {"Cell_A1", "Cell_A2"}},
-      {"64420.xlsm", {}, 31, 1004, 0, "макросов"},
-      {"pass_protected.xlsx", {}, 30, 1004, 0, "паролем"},
+      {"64420.xlsm", {}, kSheet, 1004, 0, "макросов"},
+      {"pass_protected.xlsx", {}, kFile, 1004, 0, "паролем"},
       {"issue_182.xlsb", {"#3", "Ab", "False"}},
-      {"Test_git_issue_329_error.xlsb", {}, 0, 13, 1, "#DIV/0!"},
+      {"Test_git_issue_329_error.xlsb", {}, {}, 13, 1, "#DIV/0!"},
       {"Test10x10000.xlsb", Test10x10000()},
       {"Test_git_issue_635.xlsb", {"A", "#123.456"}},
   };
@@ -157,10 +161,10 @@ TEST_P(ManifestTest, EveryWorkbookGivesItsColumn) {
   for (const Expect& e : Table()) {
     SCOPED_TRACE(e.file);
     ColumnRead got = ReadColumn(Dir() + QString::fromUtf8(e.file), locale);
-    if (e.step != 0) {
+    if (e.openFailure) {
       ASSERT_FALSE(got.opened);
       ASSERT_TRUE(got.fault.has_value());
-      EXPECT_EQ(got.step, e.step);
+      EXPECT_EQ(got.openFailure, e.openFailure);
       EXPECT_EQ(got.fault->number(), e.number);
       EXPECT_TRUE(got.fault->description().contains(QString::fromUtf8(e.mention))) << got.fault->what();
       EXPECT_TRUE(got.fault->description().contains(QString::fromUtf8(e.file))) << got.fault->what();

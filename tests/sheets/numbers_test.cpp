@@ -131,7 +131,7 @@ TEST(XlsxNumbers, TooLargeIsADamagedValueNamingItsCellOnBothPaths) {
     }
     const support::ColumnRead read = support::ReadColumn(QString::fromStdString(path), kRussian);
     ASSERT_TRUE(read.fault.has_value());
-    EXPECT_EQ(read.step, 30);
+    EXPECT_EQ(read.openFailure, sheets::SourceOperation::OpenFile);
     EXPECT_TRUE(read.fault->description().contains(QStringLiteral("повреждена: в ячейке A2 число"))) << read.fault->what();
   }
 }
@@ -194,7 +194,7 @@ TEST(OdsNumbers, TooLargeFailsNamingItsCellAndTooSmallIsZero) {
     SCOPED_TRACE(cell);
     const support::ColumnRead read = support::ReadColumn(ods("huge" + std::to_string(n++) + ".ods", cell), kRussian);
     ASSERT_TRUE(read.fault.has_value());
-    EXPECT_EQ(read.step, 30);
+    EXPECT_EQ(read.openFailure, sheets::SourceOperation::OpenFile);
     EXPECT_TRUE(read.fault->description().contains(QStringLiteral("повреждена: в ячейке A2 число"))) << read.fault->what();
   }
   for (const auto& [cell, shown] : {std::pair{value("float", "value", "1e-400"), "0"},

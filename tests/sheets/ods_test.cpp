@@ -177,8 +177,7 @@ std::vector<ValueCase> ValueCases() {
 
 void ExpectCells(const QString& path, const std::vector<ValueCase>& cases) {
   sheets::SpreadsheetSource source(kRussian);
-  common::Steps at;
-  source.OpenWorkbook(path, at);
+  source.OpenWorkbook(path);
   for (size_t i = 0; i < cases.size(); ++i) {
     const ValueCase& c = cases[i];
     const int32_t row = static_cast<int32_t>(i + 1);
@@ -303,8 +302,7 @@ TEST(OdsSheets, ActiveSheetRowsAndRepeats) {
       EXPECT_FALSE(got.fault.has_value()) << (got.fault ? got.fault->what() : "");
       EXPECT_EQ(got.values, l.values);
       sheets::SpreadsheetSource source(kRussian);
-      common::Steps at;
-      source.OpenWorkbook(path, at);
+      source.OpenWorkbook(path);
       for (const auto& [row, text] : l.cells) EXPECT_EQ(source.CellText(row), text) << "row " << row;
     }
   }
@@ -318,8 +316,7 @@ TEST(OdsSheets, ValueRepeatedPastTheLastRow) {
       OdsPackage(OdsContent(OdsTable("S", "<table:table-row table:number-rows-repeated=\"2000000\">" + Float("5") +
                                               "</table:table-row>"))));
   sheets::SpreadsheetSource source(kRussian);
-  common::Steps at;
-  source.OpenWorkbook(path, at);
+  source.OpenWorkbook(path);
   int32_t count = 0;
   while (!source.CellIsEmpty(count + 1)) ++count;
   EXPECT_EQ(count, 1048576);
@@ -343,8 +340,7 @@ TEST(OdsSheets, AnyRowIsRightAlsoFarPastTheFirstEmptyCell) {
   for (const QString& path : {zipped, flat}) {
     SCOPED_TRACE(path.toStdString());
     sheets::SpreadsheetSource source(kRussian);
-    common::Steps at;
-    source.OpenWorkbook(path, at);
+    source.OpenWorkbook(path);
     EXPECT_FALSE(source.CellIsEmpty(3));
     EXPECT_TRUE(source.CellIsEmpty(4));
     for (int32_t row : {5, 1500, 5000, 6000, 2, 4100, 1}) EXPECT_EQ(source.CellText(row), QString::number(row)) << row;
@@ -444,7 +440,7 @@ TEST(OdsPackages, WhatCannotBeReadFailsAtOpeningWithItsReason) {
     ColumnRead got = ReadColumn(c.path, kRussian);
     ASSERT_TRUE(got.fault.has_value());
     EXPECT_FALSE(got.opened);
-    EXPECT_EQ(got.step, 30);
+    EXPECT_EQ(got.openFailure, sheets::SourceOperation::OpenFile);
     EXPECT_EQ(got.fault->number(), common::err::Workbook);
     EXPECT_TRUE(got.fault->description().contains(QString::fromUtf8(c.mention))) << got.fault->what();
     EXPECT_TRUE(got.fault->description().contains(QFileInfo(c.path).fileName())) << got.fault->what();

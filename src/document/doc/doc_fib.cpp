@@ -8,8 +8,8 @@
 
 namespace tabulon::document {
 
-ByteBuffer MakeFib(const DocLayout& l, const TableStream& t) {
-  ByteBuffer f;
+LittleEndianBuffer MakeFib(const DocLayout& l, const TableStream& t) {
+  LittleEndianBuffer f;
   f.zeros(kFibSize);
   f.put16(0x00, 0xA5EC);
   f.put16(0x02, 0x00C1);
@@ -39,22 +39,22 @@ ByteBuffer MakeFib(const DocLayout& l, const TableStream& t) {
   return f;
 }
 
-ByteBuffer MakeSepxPage(const DocumentModel& model) {
+LittleEndianBuffer MakeSepxPage(const DocumentModel& model) {
   Sprms s;
   s.op16(sprmSXaPage, DocumentModel::kPageWidthTwips).op16(sprmSYaPage, DocumentModel::kPageHeightTwips);
   s.op16(sprmSDxaLeft, static_cast<uint32_t>(model.leftMarginTwips()));
   s.op16(sprmSDxaRight, static_cast<uint32_t>(model.rightMarginTwips()));
   s.op16(sprmSDyaTop, DocumentModel::kTopMarginTwips).op16(sprmSDyaBottom, DocumentModel::kBottomMarginTwips);
   s.op16(sprmSDmPaperReq, 9);  // A4
-  ByteBuffer page;
+  LittleEndianBuffer page;
   page.u16(static_cast<uint32_t>(s.bytes().size()));
   page.bytes(s.bytes().data(), s.bytes().size());
   page.padTo(kPageSize);
   return page;
 }
 
-ByteBuffer MakeCompObj() {
-  ByteBuffer c;
+LittleEndianBuffer MakeCompObj() {
+  LittleEndianBuffer c;
   c.u16(0x0001);
   c.u16(0xFFFE);
   c.u32(0x00000A03);

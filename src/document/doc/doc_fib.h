@@ -2,7 +2,7 @@
 // the page with the section's properties (SEPX), and the CompObj stream.
 #pragma once
 
-#include "document/byte_buffer.h"
+#include "document/doc/little_endian_buffer.h"
 #include "document/doc/doc_layout.h"
 #include "document/doc/doc_table_stream.h"
 #include "document/document_model.h"
@@ -16,10 +16,10 @@ inline constexpr uint8_t kClsidWord[16] = {0x06, 0x09, 0x02, 0x00, 0x00, 0x00, 0
                                            0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
 // The FIB, padded to kFibSize, pointing at the planned text and the table stream's parts.
-ByteBuffer MakeFib(const DocLayout& l, const TableStream& t);
+LittleEndianBuffer MakeFib(const DocLayout& l, const TableStream& t);
 // One page with the section's SEPX: A4 and the model's margins.
-ByteBuffer MakeSepxPage(const DocumentModel& model);
+LittleEndianBuffer MakeSepxPage(const DocumentModel& model);
 // The CompObj stream, which names the file a Word 97–2003 document.
-ByteBuffer MakeCompObj();
+LittleEndianBuffer MakeCompObj();
 
 }  // namespace tabulon::document

@@ -3,7 +3,7 @@
 #include "document/doc/doc_layout.h"
 
 #include "common/fault.h"
-#include "document/cell_text.h"
+#include "document/kit/cell_characters.h"
 #include "document/doc/doc_properties.h"
 
 #include <algorithm>

@@ -11,9 +11,9 @@ namespace tabulon::document {
 
 namespace {
 
-void AppendStd(ByteBuffer& out, uint16_t sti, uint16_t stk, uint16_t istdBase, uint16_t istdNext, const char16_t* name,
+void AppendStd(LittleEndianBuffer& out, uint16_t sti, uint16_t stk, uint16_t istdBase, uint16_t istdNext, const char16_t* name,
                const std::vector<uint8_t>* papx, const std::vector<uint8_t>& chpx) {
-  ByteBuffer std;
+  LittleEndianBuffer std;
   std.u16(sti);
   std.u16(static_cast<uint32_t>(stk | (istdBase << 4)));
   std.u16(static_cast<uint32_t>((papx ? 2 : 1) | (istdNext << 4)));
@@ -37,7 +37,7 @@ void AppendStd(ByteBuffer& out, uint16_t sti, uint16_t stk, uint16_t istdBase, u
   out.append(std);
 }
 
-void AppendStylesheet(ByteBuffer& out, const DocumentModel& model) {
+void AppendStylesheet(LittleEndianBuffer& out, const DocumentModel& model) {
   out.u16(18);          // cbStshi
   out.u16(15);          // cstd
   out.u16(0x000A);      // cbSTDBaseInFile
@@ -66,7 +66,7 @@ void AppendStylesheet(ByteBuffer& out, const DocumentModel& model) {
   }
 }
 
-void AppendFontTable(ByteBuffer& out, const QString& name) {
+void AppendFontTable(LittleEndianBuffer& out, const QString& name) {
   out.u16(1);  // one font
   out.u16(0);  // cbExtra
   out.u8(static_cast<uint32_t>(40 + 2 * (name.size() + 1) - 1));
@@ -81,7 +81,7 @@ void AppendFontTable(ByteBuffer& out, const QString& name) {
   out.u16(0);
 }
 
-void AppendDop(ByteBuffer& out) {
+void AppendDop(LittleEndianBuffer& out) {
   const size_t at = out.size();
   out.zeros(500);
   out.put16(at + 0x00, 0x0020);  // footnotes at the bottom of the page
@@ -97,7 +97,7 @@ void AppendDop(ByteBuffer& out) {
 
 TableStream MakeTableStream(const DocumentModel& model, const DocLayout& l) {
   TableStream t;
-  ByteBuffer& b = t.bytes;
+  LittleEndianBuffer& b = t.bytes;
   auto mark = [&](uint32_t& at) { at = static_cast<uint32_t>(b.size()); };
   auto size = [&](uint32_t at, uint32_t& n) { n = static_cast<uint32_t>(b.size()) - at; };
   mark(t.stsh);

@@ -3,7 +3,7 @@
 // offset and size of each for the FIB.
 #pragma once
 
-#include "document/byte_buffer.h"
+#include "document/doc/little_endian_buffer.h"
 #include "document/doc/doc_layout.h"
 #include "document/document_model.h"
 
@@ -13,7 +13,7 @@ namespace tabulon::document {
 
 // The 1Table stream and where each of its parts lies.
 struct TableStream {
-  ByteBuffer bytes;
+  LittleEndianBuffer bytes;
   uint32_t stsh = 0, stshSize = 0, sed = 0, sedSize = 0, bteChpx = 0, bteChpxSize = 0, btePapx = 0,
            btePapxSize = 0, clx = 0, clxSize = 0, ffn = 0, ffnSize = 0, dop = 0, dopSize = 0;
 };

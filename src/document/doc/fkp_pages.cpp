@@ -45,7 +45,7 @@ void FkpPageBuilder::Configure(Output output, uint32_t fc, PageSink sink) {
   sink_ = std::move(sink);
 }
 
-void FkpPages::AppendBinTable(ByteBuffer& out, uint32_t firstPage) const {
+void FkpPages::AppendBinTable(LittleEndianBuffer& out, uint32_t firstPage) const {
   for (uint32_t fc : firstFc) out.u32(fc);
   out.u32(endFc);
   for (size_t p = 0; p < pageCount(); ++p) out.u32(firstPage + static_cast<uint32_t>(p));

@@ -8,7 +8,7 @@
 // whatever its value).
 #pragma once
 
-#include "document/byte_buffer.h"
+#include "document/doc/little_endian_buffer.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,7 @@ struct FkpPages {
   void Rebase(uint32_t base);
   // The bin table (PlcBteChpx / PlcBtePapx) for pages starting at page
   // number `firstPage` of the stream.
-  void AppendBinTable(ByteBuffer& out, uint32_t firstPage) const;
+  void AppendBinTable(LittleEndianBuffer& out, uint32_t firstPage) const;
 };
 
 // The packing both page kinds share: the offsets at the front, then one

@@ -5,7 +5,7 @@
 // exist whole.
 #pragma once
 
-#include "document/byte_writer.h"
+#include "document/kit/byte_writer.h"
 
 #include <QByteArray>
 

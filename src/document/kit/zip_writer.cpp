@@ -1,4 +1,4 @@
-#include "document/zip_writer.h"
+#include "document/kit/zip_writer.h"
 
 #include "common/fault.h"
 

@@ -1,4 +1,8 @@
-// A growing little-endian byte buffer for the binary writers.
+// The .doc's binary structures (the FIB, the table stream, the section and
+// bin tables, CompObj) built field by field: a growing buffer of
+// little-endian integers that can also be written back into at an offset
+// once a later size or position is known. Not ByteWriter (kit/), which
+// appends ready bytes to a large QByteArray as fast as it can.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +11,7 @@
 
 namespace tabulon::document {
 
-class ByteBuffer {
+class LittleEndianBuffer {
  public:
   void u8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
   void u16(uint32_t v) {
@@ -23,7 +27,7 @@ class ByteBuffer {
     const auto* p = static_cast<const uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + n);
   }
-  void append(const ByteBuffer& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
+  void append(const LittleEndianBuffer& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
   void zeros(size_t n) { bytes_.resize(bytes_.size() + n, 0); }
   void padTo(size_t n) {
     if (bytes_.size() < n) bytes_.resize(n, 0);

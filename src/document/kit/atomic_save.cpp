@@ -1,4 +1,4 @@
-#include "document/atomic_save.h"
+#include "document/kit/atomic_save.h"
 
 #include "common/fault.h"
 

@@ -1,4 +1,4 @@
-#include "document/format_writers.h"
+#include "document/clipboard/writer.h"
 
 namespace tabulon::document {
 

@@ -1,8 +1,8 @@
 #include "common/utf8.h"
-#include "document/ascii_out.h"
-#include "document/byte_writer.h"
-#include "document/cell_text.h"
-#include "document/format_writers.h"
+#include "document/kit/ascii_out.h"
+#include "document/kit/byte_writer.h"
+#include "document/kit/cell_characters.h"
+#include "document/clipboard/writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "document/odt_writer.h"
+#include "document/odt/writer.h"
 
-#include "document/ascii_out.h"
-#include "document/atomic_save.h"
-#include "document/byte_writer.h"
-#include "document/cell_text.h"
-#include "document/xml_pieces.h"
-#include "document/xml_text.h"
-#include "document/zip_writer.h"
+#include "document/kit/ascii_out.h"
+#include "document/kit/atomic_save.h"
+#include "document/kit/byte_writer.h"
+#include "document/kit/cell_characters.h"
+#include "document/kit/xml_pieces.h"
+#include "document/kit/xml_text.h"
+#include "document/kit/zip_writer.h"
 
 #include <algorithm>
 #include <map>

@@ -1,10 +1,10 @@
 // The .doc file assembled: the planned parts written into a compound file by
 // libgsf, the paragraph pages and the main text streamed in blocks, into
 // memory or straight into the file being saved.
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 
-#include "document/byte_buffer.h"
-#include "document/cell_text.h"
+#include "document/doc/little_endian_buffer.h"
+#include "document/kit/cell_characters.h"
 #include "document/doc/doc_fib.h"
 #include "document/doc/doc_layout.h"
 #include "document/doc/doc_table_stream.h"
@@ -90,8 +90,8 @@ bool WriteCompoundFile(const DocumentModel& model, int32_t rowsPerTable, GsfOutp
   // Everything that can fail is decided before the first byte is written.
   DocLayout layout = Plan(model, rowsPerTable);
   const TableStream table = MakeTableStream(model, layout);
-  const ByteBuffer fib = MakeFib(layout, table);
-  const ByteBuffer sepx = MakeSepxPage(model);
+  const LittleEndianBuffer fib = MakeFib(layout, table);
+  const LittleEndianBuffer sepx = MakeSepxPage(model);
 
   GsfOutfile* root = gsf_outfile_msole_new(sink);
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root), kClsidWord);
@@ -138,7 +138,7 @@ bool WriteCompoundFile(const DocumentModel& model, int32_t rowsPerTable, GsfOutp
   // No summary property sets: they are optional, Word uses them only for the
   // file's properties, and wvSummary (wv 1.2.9 on libgsf 1.14.50) crashes
   // on any of them, also on those LibreOffice writes.
-  const ByteBuffer compObj = MakeCompObj();
+  const LittleEndianBuffer compObj = MakeCompObj();
   GsfOutput* compObjStream = NewChild(root, "\001CompObj");
   Write(compObjStream, compObj.data(), compObj.size());
   CloseChild(compObjStream);

@@ -2,7 +2,7 @@
 // first), HTML (what browser editors take) and tab-separated text.
 #pragma once
 
-#include "document/doc/doc_writer.h"
+#include "document/doc/writer.h"
 #include "document/document_model.h"
 
 #include <QByteArray>

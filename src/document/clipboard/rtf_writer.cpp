@@ -1,8 +1,8 @@
-#include "document/ascii_out.h"
-#include "document/byte_writer.h"
-#include "document/cell_text.h"
-#include "document/doc/doc_writer.h"
-#include "document/format_writers.h"
+#include "document/kit/ascii_out.h"
+#include "document/kit/byte_writer.h"
+#include "document/kit/cell_characters.h"
+#include "document/doc/writer.h"
+#include "document/clipboard/writer.h"
 
 #include <algorithm>
 

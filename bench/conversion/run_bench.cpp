@@ -1,6 +1,6 @@
 // One whole Start action in-process, on a generated workbook: count, table,
 // widths, copy and the .doc save, with stand-ins for the window.
-#include "conversion/conversion_run.h"
+#include "window/start_action.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ class NullOwner final : public dialogs::DialogOwner {
   void SetFocus() override {}
 };
 
-class Window final : public conversion::RunWindow {
+class Window final : public window::RunWindow {
  public:
   QString StartCaption() override { return caption; }
   void SetStartCaption(const QString& c) override { caption = c; }
@@ -86,10 +86,10 @@ void BM_StartToSavedDocument(benchmark::State& state) {
   dialogs::CommonDialog dialog(sink, files);
   Events events;
   Board board;
-  conversion::ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));
+  window::ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));
   for (auto _ : state) {
     run.Command_start_Click();
-    if (run.LastEnd() != conversion::RunEnd::Completed) {
+    if (run.LastEnd() != window::RunEnd::Completed) {
       state.SkipWithError(sink.last.toStdString().c_str());
       return;
     }

@@ -8,7 +8,7 @@ namespace {
 
 class ConversionStart final : public StartAction {
  public:
-  ConversionStart(conversion::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog, conversion::EventPass& events,
+  ConversionStart(window::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog, conversion::EventPass& events,
                   document::Clipboard& clipboard, const QLocale& locale)
       : run_(window, sink, workbookDialog, events, clipboard, locale) {}
   void Command_start_Click() override { run_.Command_start_Click(); }
@@ -18,12 +18,12 @@ class ConversionStart final : public StartAction {
   bool Running() const override { return run_.Running(); }
 
  private:
-  conversion::ConversionRun run_;
+  window::ConversionRun run_;
 };
 
 }  // namespace
 
-std::unique_ptr<StartAction> MakeConversionStart(conversion::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+std::unique_ptr<StartAction> MakeConversionStart(window::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
                                                  conversion::EventPass& events, document::Clipboard& clipboard, const QLocale& locale) {
   return std::make_unique<ConversionStart>(window, sink, workbookDialog, events, clipboard, locale);
 }

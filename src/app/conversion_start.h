@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/main_form.h"
-#include "conversion/conversion_run.h"
+#include "window/start_action.h"
 
 #include <QLocale>
 
@@ -10,7 +10,7 @@
 
 namespace tabulon::app {
 
-std::unique_ptr<StartAction> MakeConversionStart(conversion::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+std::unique_ptr<StartAction> MakeConversionStart(window::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
                                                  conversion::EventPass& events, document::Clipboard& clipboard, const QLocale& locale);
 
 }  // namespace tabulon::app

@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
 
   tabulon::app::MainFormServices services;
   services.sink = &sink;
-  services.makeRun = [&](tabulon::conversion::RunWindow& window, tabulon::conversion::EventPass& events) {
+  services.makeRun = [&](tabulon::window::RunWindow& window, tabulon::conversion::EventPass& events) {
     return tabulon::app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, locale);
   };
   services.openUrl = tabulon::app::OpenInBrowser;

@@ -93,7 +93,7 @@ MainForm::MainForm(MainFormServices services)
       check_save_(new QCheckBox(QStringLiteral("Сохранять в DOC"), this)),
       text_font_(new QLineEdit(QStringLiteral("3"), this)),
       text_cells_(new QLineEdit(QStringLiteral("20"), this)),
-      command_start_(new QPushButton(QString::fromUtf16(conversion::kStartCaption), this)),
+      command_start_(new QPushButton(QString::fromUtf16(window::kStartCaption), this)),
       command_help_(new QPushButton(QStringLiteral("Справка"), this)),
       label_font_(new QLabel(QStringLiteral("Шрифт"), this)),
       label_url_(new QLabel(services_.makerCaption, this)),

@@ -16,7 +16,7 @@
 #include "dialogs/common_dialog.h"
 #include "fields/numeric_field.h"
 #include "printing/picture_box.h"
-#include "conversion/conversion_run.h"
+#include "window/start_action.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -56,7 +56,7 @@ class StartAction {
 struct MainFormServices {
   common::MessageSink* sink = nullptr;
   // Makes the run that Command_start drives, over the window itself.
-  std::function<std::unique_ptr<StartAction>(conversion::RunWindow&, conversion::EventPass&)> makeRun;
+  std::function<std::unique_ptr<StartAction>(window::RunWindow&, conversion::EventPass&)> makeRun;
   // Opens the maker's page (the default browser in the program).
   std::function<void(const QUrl&)> openUrl;
   // What the help window's print button does (prints the help text).
@@ -84,7 +84,7 @@ class LineEditField final : public fields::TextField {
 };
 
 class MainForm final : public QWidget,
-                       public conversion::RunWindow,
+                       public window::RunWindow,
                        public dialogs::DialogOwner,
                        public conversion::EventPass,
                        public SettingsWindow,

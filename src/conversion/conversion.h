@@ -1,6 +1,6 @@
 // One conversion: from the new document and the opened workbook to the saved
 // file and the final message (steps 24–106). Both fronts call it: the
-// window's Start action (conversion_run.h) after its file dialog, the batch
+// window's Start action (window/start_action.h) after its file dialog, the batch
 // command for every workbook named on its command line. It runs over narrow
 // ports and reports failures as common::Fault, with `at` on the step that had
 // begun; the caller's trap shows them under its own label.

@@ -69,7 +69,7 @@ class MainFormTest : public ::testing::Test {
   app::MainFormServices Services() {
     app::MainFormServices s;
     s.sink = &sink;
-    s.makeRun = [this](conversion::RunWindow&, conversion::EventPass&) { return std::make_unique<RecordingStart>(runLog, running); };
+    s.makeRun = [this](window::RunWindow&, conversion::EventPass&) { return std::make_unique<RecordingStart>(runLog, running); };
     s.openUrl = [this](const QUrl& url) { opened << url.toString(); };
     s.printHelp = [this] { ++prints; };
     s.settingsPath = settingsPath;

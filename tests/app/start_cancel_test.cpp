@@ -79,7 +79,7 @@ class StartTest : public ::testing::Test {
 
     app::MainFormServices s;
     s.sink = &sink;
-    s.makeRun = [this](conversion::RunWindow& window, conversion::EventPass& events) {
+    s.makeRun = [this](window::RunWindow& window, conversion::EventPass& events) {
       return app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, QLocale(QLocale::Russian));
     };
     s.settingsPath = settingsPath;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "conversion/conversion_run.h"
+#include "window/start_action.h"
 #include "dialogs/common_dialog.h"
 #include "support/stand_ins.h"
 
@@ -28,7 +28,7 @@
 
 namespace tabulon::support {
 
-class FakeWindow final : public conversion::RunWindow {
+class FakeWindow final : public window::RunWindow {
  public:
   explicit FakeWindow(Log& log) : log_(log) {}
 
@@ -123,7 +123,7 @@ struct Harness {
   dialogs::CommonDialog dialog;
   FakeEvents events;
   RecordingClipboard clipboard;
-  conversion::ConversionRun run;
+  window::ConversionRun run;
   // Every message with the window as it stood while the message was up.
   std::vector<Shown> shown;
 };

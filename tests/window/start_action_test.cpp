@@ -1,7 +1,7 @@
 // Whole runs of the Start action through the run's interfaces: a completed
 // run, cancels, a cancelled dialog, a closed window, failures at the named
 // steps, and the document path rule.
-#include "conversion/conversion_run.h"
+#include "window/start_action.h"
 #include "document/document_model.h"
 #include "support/file_size_limit.h"
 #include "support/run_harness.h"
@@ -20,7 +20,7 @@
 #include <ostream>
 #include <sys/resource.h>
 
-namespace tabulon::conversion {
+namespace tabulon::window {
 namespace {
 
 using support::Error;
@@ -106,7 +106,7 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
   ASSERT_EQ(h.shown.size(), 1u);
   EXPECT_EQ(h.shown[0].caption, "Отмена");
   EXPECT_TRUE(h.shown[0].fieldsDisabled);
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::Completed);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Completed);
   EXPECT_FALSE(h.run.Running());
 
   // The dialog was asked as the run asks it, and keeps the folder.
@@ -212,7 +212,7 @@ TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
   EXPECT_TRUE(h.shown.empty());
   EXPECT_TRUE(documentDroppedBeforeTheDialog);
   EXPECT_EQ(h.window.percent, "42%");
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::DialogCancelled);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::DialogCancelled);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.dialog.InitDir(), folder_.path());  // kept from the first run
 }
@@ -261,7 +261,7 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
   EXPECT_EQ(h.shown[0].caption, "Старт");  // after the caption returned
   EXPECT_TRUE(h.shown[0].fieldsEnabled);
   EXPECT_TRUE(h.run.CancelRequested());
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::Cancelled);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Cancelled);
 
   // Header and rows 0 … row − 1 written, the rest empty, no widths.
   const document::DocumentModel* doc = h.run.Builder().model();
@@ -338,7 +338,7 @@ TEST_F(RunTest, ClosingTheWindowDuringTheEventPassEndsTheRunQuietly) {
   EXPECT_TRUE(h.shown.empty());
   EXPECT_EQ(h.events.passes, 2);
   EXPECT_FALSE(h.run.Running());
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::WindowClosed);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::WindowClosed);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_TRUE(h.clipboard.payloads.empty());
@@ -401,7 +401,7 @@ TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
   EXPECT_EQ(h.log.mid(h.log.size() - after.size()), after);
   EXPECT_EQ(h.log[h.log.size() - after.size() - 1], "message " + text);
   EXPECT_EQ(h.window.percent, QString::fromUtf8(c.percentKept));
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::Failed);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Failed);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_TRUE(h.clipboard.payloads.empty());
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
   Books({{"Опыт.xlsx", Halves(3)}});
   Harness h;
-  h.window.refuseEnabling = conversion::RunWindow::Field::Cells;
+  h.window.refuseEnabling = window::RunWindow::Field::Cells;
   h.Start(Path("Опыт.xlsx"));
   // Step 108: Text_font enabled, Text_cells fails at 13, Check_save (14)
   // skipped; the run still ends with its step 110.
@@ -443,7 +443,7 @@ TEST_F(RunTest, AFailureInTheCleanUpIsItsOwnAndTheRunGoesOn) {
   EXPECT_FALSE(h.window.cellsEnabled);
   EXPECT_FALSE(h.window.saveEnabled);
   EXPECT_EQ(h.log.last(), "percent 0%");
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::Completed);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Completed);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);  // steps 8–11 came first
 }
 
@@ -583,7 +583,7 @@ TEST_F(RunTest, AStartWithAFileRunsTheStartStepsWithoutTheDialog) {
            << "clipboard" << ("message " + CompletedAndSaved(doc)) << "caption Старт";
   expected << kFieldsOn << "percent 0%";
   EXPECT_EQ(h.log, expected);
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::Completed);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Completed);
   EXPECT_EQ(h.run.SavedPath(), doc);
   EXPECT_EQ(DocumentKind(doc), "docx");
   ASSERT_EQ(h.clipboard.payloads.size(), 1u);
@@ -653,7 +653,7 @@ TEST_P(FromOutsideTest, AFileStartEndsAsTheSameChoiceInTheDialog) {
 
   struct Result {
     Log log;
-    conversion::RunEnd end;
+    window::RunEnd end;
     QString saved;
     QStringList clipboard;
     QStringList entries;
@@ -719,7 +719,7 @@ TEST_F(RunTest, AFileStartDuringARunIsRefusedAndCancelsNothing) {
   ASSERT_TRUE(taken.has_value());
   EXPECT_FALSE(*taken);
   EXPECT_FALSE(h.run.CancelRequested());
-  EXPECT_EQ(h.run.LastEnd(), conversion::RunEnd::Completed);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Completed);
   EXPECT_EQ(h.sink.messages, QStringList({kCompleted}));
   ASSERT_NE(h.run.Builder().model(), nullptr);
   EXPECT_EQ(h.run.Builder().model()->rows(), 6);  // a's 50 values in rows of 10
@@ -760,4 +760,4 @@ TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {
 }
 
 }  // namespace
-}  // namespace tabulon::conversion
+}  // namespace tabulon::window

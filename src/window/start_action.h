@@ -15,7 +15,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace tabulon::conversion {
+namespace tabulon::window {
 
 // The captions of Command_start: idle, and while a run can be cancelled.
 inline constexpr char16_t kStartCaption[] = u"Старт";
@@ -50,7 +50,7 @@ enum class RunEnd {
 class ConversionRun {
  public:
   ConversionRun(RunWindow& window, common::MessageSink& sink, dialogs::OpenFileDialog& workbookDialog,
-                EventPass& events, document::Clipboard& clipboard, QLocale locale);
+                conversion::EventPass& events, document::Clipboard& clipboard, QLocale locale);
   ~ConversionRun();
 
   // The click handler of Command_start: a start, or (while the caption reads
@@ -94,12 +94,12 @@ class ConversionRun {
   RunWindow& window_;
   common::MessageSink& sink_;
   dialogs::OpenFileDialog& workbookDialog_;
-  EventPass& events_;
+  conversion::EventPass& events_;
   document::Clipboard& clipboard_;
   QLocale locale_;
   document::DocumentBuilder builder_;
   sheets::SpreadsheetSource source_;
-  StopRequests stop_;
+  conversion::StopRequests stop_;
   // The dialog's filter entry of the last workbook chosen (1: Excel's).
   int filterIndex_ = 1;
   bool running_ = false;
@@ -107,4 +107,4 @@ class ConversionRun {
   QString savedPath_;
 };
 
-}  // namespace tabulon::conversion
+}  // namespace tabulon::window

@@ -1,16 +1,23 @@
-#include "conversion/conversion_run.h"
+#include "window/start_action.h"
 
 #include "sheets/workbook_formats.h"
 
 #include <utility>
 
-namespace tabulon::conversion {
+namespace tabulon::window {
 
 using common::Fault;
 using common::MessageSink;
 using common::Steps;
 using common::Trap;
 using common::TrapCompleted;
+using conversion::Convert;
+using conversion::EventPass;
+using conversion::Outcome;
+using conversion::ParentFolderName;
+using conversion::Ports;
+using conversion::Request;
+using conversion::WorkbookChoice;
 
 namespace {
 
@@ -172,4 +179,4 @@ void ConversionRun::WindowClosing() {
   if (running_) stop_.windowClosing = true;
 }
 
-}  // namespace tabulon::conversion
+}  // namespace tabulon::window

@@ -9,7 +9,8 @@
 
 #include "app/window_settings.h"
 #include "common/fault.h"
-#include "fields/numeric_field.h"
+#include "support/plain_text_field.h"
+#include "window/numeric_field.h"
 #include "settings/settings_file.h"
 
 #include <QByteArray>
@@ -43,13 +44,13 @@ struct Sink final : tabulon::common::MessageSink {
 };
 
 struct TextBox final : SettingsControl {
-  TextBox(QString name, tabulon::fields::PlainTextField& field) : name(std::move(name)), field(field) {}
+  TextBox(QString name, tabulon::support::PlainTextField& field) : name(std::move(name)), field(field) {}
   QString KindName() const override { return QStringLiteral("TextBox"); }
   QString Name() const override { return name; }
   QString State() override { return field.Text(); }
   void SetState(const QString& s) override { field.SetText(s); }
   QString name;
-  tabulon::fields::PlainTextField& field;
+  tabulon::support::PlainTextField& field;
 };
 
 struct CheckBox final : SettingsControl {
@@ -72,9 +73,9 @@ struct Inert final : SettingsControl {
 // The main window as the settings see it: its controls in control order.
 struct Window final : tabulon::app::SettingsWindow, tabulon::app::WindowPosition {
   Window() {
-    font.SetChangeHandler([this] { tabulon::fields::NumberFieldChange(font, u"Text_font_Change", sink, kSeparator); });
+    font.SetChangeHandler([this] { tabulon::window::NumberFieldChange(font, u"Text_font_Change", sink, kSeparator); });
     cells.SetChangeHandler(
-        [this] { tabulon::fields::NumberFieldChange(cells, u"Text_cells_Change", sink, kSeparator); });
+        [this] { tabulon::window::NumberFieldChange(cells, u"Text_cells_Change", sink, kSeparator); });
   }
   QString Name() const override { return QStringLiteral("Main_Form"); }
   std::vector<SettingsControl*> Controls() override { return {&check, &fontBox, &picture, &cellsBox, &start, &label}; }
@@ -84,7 +85,7 @@ struct Window final : tabulon::app::SettingsWindow, tabulon::app::WindowPosition
   void SetTopTwips(float t) override { top = t; }
 
   Sink sink;
-  tabulon::fields::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
+  tabulon::support::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
   CheckBox check;
   TextBox fontBox{QStringLiteral("Text_font"), font};
   Inert picture{QStringLiteral("PictureBox"), QStringLiteral("Picture_Print")};

@@ -275,11 +275,11 @@ void MainForm::Label_URL_Click() {
 }
 
 void MainForm::Text_cells_Change() {
-  fields::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
+  window::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
 }
 
 void MainForm::Text_font_Change() {
-  fields::NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
+  window::NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
 }
 
 void MainForm::changeEvent(QEvent* event) {

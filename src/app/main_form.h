@@ -14,7 +14,7 @@
 #include "app/window_settings.h"
 #include "common/fault.h"
 #include "dialogs/common_dialog.h"
-#include "fields/numeric_field.h"
+#include "window/numeric_field.h"
 #include "printing/picture_box.h"
 #include "window/start_action.h"
 
@@ -70,7 +70,7 @@ struct MainFormServices {
 
 // A QLineEdit as a TextField: setting a different text raises the change
 // handler at once, nested; the same text raises nothing.
-class LineEditField final : public fields::TextField {
+class LineEditField final : public window::TextField {
  public:
   explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
   QString Text() const override;

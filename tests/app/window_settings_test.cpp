@@ -3,7 +3,8 @@
 #include "app/window_settings.h"
 #include "settings/settings_file.h"
 
-#include "fields/numeric_field.h"
+#include "support/plain_text_field.h"
+#include "window/numeric_field.h"
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
@@ -25,13 +26,13 @@ using support::RecordingSink;
 
 // Controls of the kinds the main window has.
 struct TextBox final : SettingsControl {
-  TextBox(QString name, fields::PlainTextField& field) : name(std::move(name)), field(field) {}
+  TextBox(QString name, support::PlainTextField& field) : name(std::move(name)), field(field) {}
   QString KindName() const override { return QStringLiteral("TextBox"); }
   QString Name() const override { return name; }
   QString State() override { return field.Text(); }
   void SetState(const QString& s) override { field.SetText(s); }
   QString name;
-  fields::PlainTextField& field;
+  support::PlainTextField& field;
 };
 
 struct CheckBox final : SettingsControl {
@@ -67,8 +68,8 @@ struct Position final : WindowPosition {
 // both text fields.
 struct Window final : SettingsWindow {
   Window() {
-    font.SetChangeHandler([this] { fields::NumberFieldChange(font, u"Text_font_Change", sink, u','); });
-    cells.SetChangeHandler([this] { fields::NumberFieldChange(cells, u"Text_cells_Change", sink, u','); });
+    font.SetChangeHandler([this] { window::NumberFieldChange(font, u"Text_font_Change", sink, u','); });
+    cells.SetChangeHandler([this] { window::NumberFieldChange(cells, u"Text_cells_Change", sink, u','); });
   }
   QString Name() const override { return name; }
   std::vector<SettingsControl*> Controls() override {
@@ -76,7 +77,7 @@ struct Window final : SettingsWindow {
   }
   QString name = QStringLiteral("Main_Form");
   RecordingSink sink;
-  fields::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
+  support::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
   CheckBox check;
   TextBox fontBox{QStringLiteral("Text_font"), font};
   Other picture{QStringLiteral("PictureBox"), QStringLiteral("Picture_Print")};

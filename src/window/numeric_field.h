@@ -20,9 +20,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <functional>
-
-namespace tabulon::fields {
+namespace tabulon::window {
 
 // A single-line text field as the filter sees it.
 class TextField {
@@ -51,42 +49,4 @@ void Numeric(TextField& element, common::MessageSink& sink, QChar decimalSeparat
 void NumberFieldChange(TextField& field, QStringView label, common::MessageSink& sink,
                        QChar decimalSeparator);
 
-// A text field held in memory, for tests of the filter without a display:
-// it runs its text through its change handler, nested, exactly as the
-// window's fields do, and keeps a caret and a whole-text selection so that
-// typing can be replayed.
-class PlainTextField final : public TextField {
- public:
-  using Handler = std::function<void()>;
-
-  explicit PlainTextField(QString text = QString()) : text_(std::move(text)), cursor_(text_.size()) {}
-
-  // The change handler; it runs nested inside SetText, Type and Backspace.
-  void SetChangeHandler(Handler handler) { handler_ = std::move(handler); }
-
-  QString Text() const override { return text_; }
-  void SetText(const QString& text) override;
-  qsizetype CursorPosition() const override { return cursor_; }
-  void SetCursorPosition(qsizetype position) override;
-  void SelectAll() override;
-
-  // The user types `typed` at the caret: like a text box, every character is
-  // one change, and a character typed over the selection replaces it.
-  void Type(QStringView typed);
-  // The user presses BackSpace: the selection, or the character in front of
-  // the caret, is removed.
-  void Backspace();
-
-  bool AllSelected() const noexcept { return selected_; }
-
- private:
-  // Puts `text` in with the caret at `cursor`; the handler runs when it differs.
-  void Edit(QString text, qsizetype cursor);
-
-  QString text_;
-  qsizetype cursor_;
-  bool selected_ = false;
-  Handler handler_;
-};
-
-}  // namespace tabulon::fields
+}  // namespace tabulon::window

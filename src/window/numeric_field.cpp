@@ -1,10 +1,10 @@
-#include "fields/numeric_field.h"
+#include "window/numeric_field.h"
 
 #include "common/number_text.h"
 
 #include <algorithm>
 
-namespace tabulon::fields {
+namespace tabulon::window {
 
 using common::LeadingNumber;
 using common::MessageSink;
@@ -80,52 +80,4 @@ void NumberFieldChange(TextField& field, QStringView label, MessageSink& sink,
   });
 }
 
-void PlainTextField::SetText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  cursor_ = text_.size();
-  selected_ = false;
-  if (handler_) handler_();
-}
-
-void PlainTextField::SetCursorPosition(qsizetype position) {
-  cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
-  selected_ = false;
-}
-
-void PlainTextField::SelectAll() {
-  selected_ = !text_.isEmpty();
-  cursor_ = text_.size();
-}
-
-void PlainTextField::Edit(QString text, qsizetype cursor) {
-  selected_ = false;
-  cursor_ = cursor;
-  if (text == text_) return;
-  text_ = std::move(text);
-  if (handler_) handler_();
-}
-
-void PlainTextField::Type(QStringView typed) {
-  for (QChar c : typed) {
-    if (selected_) {
-      Edit(QString(c), 1);
-    } else {
-      QString text = text_;
-      text.insert(cursor_, c);
-      Edit(std::move(text), cursor_ + 1);
-    }
-  }
-}
-
-void PlainTextField::Backspace() {
-  if (selected_) {
-    Edit(QString(), 0);
-  } else if (cursor_ > 0) {
-    QString text = text_;
-    text.remove(cursor_ - 1, 1);
-    Edit(std::move(text), cursor_ - 1);
-  }
-}
-
-}  // namespace tabulon::fields
+}  // namespace tabulon::window

@@ -1,5 +1,6 @@
-#include "fields/numeric_field.h"
+#include "window/numeric_field.h"
 
+#include "support/plain_text_field.h"
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
 
@@ -7,7 +8,7 @@
 
 #include <vector>
 
-namespace tabulon::fields {
+namespace tabulon::window {
 namespace {
 
 using support::RecordingSink;
@@ -20,10 +21,10 @@ struct CellsField {
   explicit CellsField(QChar separator, QString initial = QStringLiteral("20")) : field(initial) {
     field.SetChangeHandler([this, separator] {
       ++changes;
-      fields::NumberFieldChange(field, u"Text_cells_Change", sink, separator);
+      window::NumberFieldChange(field, u"Text_cells_Change", sink, separator);
     });
   }
-  fields::PlainTextField field;
+  support::PlainTextField field;
   RecordingSink sink;
   int changes = 0;
 };
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Numeric, SixteenDigitsPassThroughTheExponentForm) {
   // Without a handler the single rewrite shows the exponent form itself.
-  fields::PlainTextField field(QStringLiteral("1234567890123456"));
+  support::PlainTextField field(QStringLiteral("1234567890123456"));
   RecordingSink sink;
   Numeric(field, sink, u',');
   EXPECT_EQ(field.Text(), QStringLiteral("1,23456789012346E+15"));
@@ -97,9 +98,9 @@ TEST(Numeric, DoubleOverflowKeepsTextAndGivesTwoMessages) {
 }
 
 TEST(Numeric, LabelNamesTheFontField) {
-  fields::PlainTextField field(QStringLiteral("3"));
+  support::PlainTextField field(QStringLiteral("3"));
   RecordingSink sink;
-  field.SetChangeHandler([&] { fields::NumberFieldChange(field, u"Text_font_Change", sink, u','); });
+  field.SetChangeHandler([&] { window::NumberFieldChange(field, u"Text_font_Change", sink, u','); });
   field.SetText(QStringLiteral("40000"));
   EXPECT_EQ(sink.messages,
             QStringList{QStringLiteral("Ошибка функции Text_font_Change №6, 'Переполнение', строка 3")});
@@ -186,4 +187,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tabulon::fields
+}  // namespace tabulon::window

@@ -15,7 +15,7 @@
 namespace tabulon::conversion {
 namespace {
 
-class NullOwner final : public dialogs::DialogOwner {
+class NullOwner final : public window::DialogOwner {
  public:
   void SetEnabled(bool) override {}
   void SetFocus() override {}
@@ -30,7 +30,7 @@ class Window final : public window::RunWindow {
   int SaveValue() override { return 1; }
   void SetFieldEnabled(Field, bool) override {}
   void SetPercent(const QString& text) override { percent = text; }
-  dialogs::DialogOwner& Owner() override { return owner; }
+  window::DialogOwner& Owner() override { return owner; }
   QString caption = QStringLiteral("Старт");
   QString percent;
   NullOwner owner;
@@ -42,9 +42,9 @@ class Sink final : public common::MessageSink {
   QString last;
 };
 
-class Files final : public dialogs::FileDialogBackend {
+class Files final : public window::FileDialogBackend {
  public:
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override { return path; }
+  std::optional<QString> GetOpenFileName(const window::OpenFileRequest&) override { return path; }
   QString path;
 };
 
@@ -83,7 +83,7 @@ void BM_StartToSavedDocument(benchmark::State& state) {
   Sink sink;
   Files files;
   files.path = path;
-  dialogs::CommonDialog dialog(sink, files);
+  window::CommonDialog dialog(sink, files);
   Events events;
   Board board;
   window::ConversionRun run(window, sink, dialog, events, board, QLocale(QLocale::Russian, QLocale::Russia));

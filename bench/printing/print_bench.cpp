@@ -1,6 +1,6 @@
 // Print_To_Paper of a long Russian text into a PDF file: the cost per page
 // should stay flat as the text grows.
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "printing/picture_box.h"
 #include "printing/qt_printer.h"
 #include "printing/text_printing.h"
@@ -19,8 +19,8 @@ using namespace tabulon;
 struct Silent final : common::MessageSink {
   void Show(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
-struct NoFiles final : dialogs::FileDialogBackend {
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest&) override { return std::nullopt; }
+struct NoFiles final : window::FileDialogBackend {
+  std::optional<QString> GetOpenFileName(const window::OpenFileRequest&) override { return std::nullopt; }
 };
 struct Confirm final : printing::PrintDialogRunner {
   bool Run(QPrinter&) override { return true; }
@@ -44,7 +44,7 @@ void PrintToPdf(benchmark::State& state, int wordsPerLine) {
   Confirm runner;
   printing::QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);
-  dialogs::CommonDialog dialog(sink, files, &printers);
+  window::CommonDialog dialog(sink, files, &printers);
   printing::PictureBox surface;
   for (auto _ : state) printing::Print_To_Paper(dialog, text, surface, printers, sink);
   state.counters["pages"] = benchmark::Counter(double((text.size() + printing::kPageChars - 1) / printing::kPageChars),

@@ -8,7 +8,7 @@ namespace {
 
 class ConversionStart final : public StartAction {
  public:
-  ConversionStart(window::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog, conversion::EventPass& events,
+  ConversionStart(window::RunWindow& window, MessageSink& sink, window::CommonDialog& workbookDialog, conversion::EventPass& events,
                   document::Clipboard& clipboard, const QLocale& locale)
       : run_(window, sink, workbookDialog, events, clipboard, locale) {}
   void Command_start_Click() override { run_.Command_start_Click(); }
@@ -23,7 +23,7 @@ class ConversionStart final : public StartAction {
 
 }  // namespace
 
-std::unique_ptr<StartAction> MakeConversionStart(window::RunWindow& window, MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+std::unique_ptr<StartAction> MakeConversionStart(window::RunWindow& window, MessageSink& sink, window::CommonDialog& workbookDialog,
                                                  conversion::EventPass& events, document::Clipboard& clipboard, const QLocale& locale) {
   return std::make_unique<ConversionStart>(window, sink, workbookDialog, events, clipboard, locale);
 }

@@ -10,7 +10,7 @@
 
 namespace tabulon::app {
 
-std::unique_ptr<StartAction> MakeConversionStart(window::RunWindow& window, common::MessageSink& sink, dialogs::CommonDialog& workbookDialog,
+std::unique_ptr<StartAction> MakeConversionStart(window::RunWindow& window, common::MessageSink& sink, window::CommonDialog& workbookDialog,
                                                  conversion::EventPass& events, document::Clipboard& clipboard, const QLocale& locale);
 
 }  // namespace tabulon::app

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 
 #include <QWidget>
 
@@ -21,7 +21,7 @@ class HelpForm final : public QWidget {
  public:
   // `mainWindow` is enabled and focused again when this window closes;
   // `print` is what the print button does with the help text.
-  HelpForm(const ProgramValues& values, common::MessageSink& sink, dialogs::DialogOwner& mainWindow,
+  HelpForm(const ProgramValues& values, common::MessageSink& sink, window::DialogOwner& mainWindow,
            std::function<void()> print);
 
   // Load: the text box gets the help text (step 2), the caption is built
@@ -42,7 +42,7 @@ class HelpForm final : public QWidget {
  private:
   const ProgramValues& values_;
   common::MessageSink& sink_;
-  dialogs::DialogOwner& main_window_;
+  window::DialogOwner& main_window_;
   std::function<void()> print_;
   QPlainTextEdit* textbox_;
   QPushButton* print_button_;

@@ -5,7 +5,7 @@
 #include "app/open_request.h"
 #include "app/qt_platform.h"
 #include "common/number_text.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "app/qt_file_dialog.h"
 #include "printing/qt_print_dialog.h"
 #include "printing/qt_printer.h"
@@ -114,13 +114,13 @@ int main(int argc, char* argv[]) {
   // The program-wide objects: they live until the program ends.
   tabulon::app::MessageBoxSink sink;
   tabulon::app::QtFileDialogBackend files;
-  tabulon::dialogs::CommonDialog workbookDialog(sink, files);
+  tabulon::window::CommonDialog workbookDialog(sink, files);
   tabulon::app::SystemClipboard clipboard;
   // The current printer, for the whole run; PrintingDialog is made on the
   // first print.
   tabulon::printing::QtPrintDialogRunner printDialog;
   tabulon::printing::QtPrinterBackend printers(printDialog);
-  std::unique_ptr<tabulon::dialogs::CommonDialog> printingDialog;
+  std::unique_ptr<tabulon::window::CommonDialog> printingDialog;
   tabulon::app::MainForm* mainForm = nullptr;
 
   tabulon::app::MainFormServices services;
@@ -130,7 +130,7 @@ int main(int argc, char* argv[]) {
   };
   services.openUrl = tabulon::app::OpenInBrowser;
   services.printHelp = [&] {
-    if (!printingDialog) printingDialog = std::make_unique<tabulon::dialogs::CommonDialog>(sink, files, &printers);
+    if (!printingDialog) printingDialog = std::make_unique<tabulon::window::CommonDialog>(sink, files, &printers);
     tabulon::printing::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
   };
   services.settingsPath = tabulon::settings::SettingsFileLocation(programDir);

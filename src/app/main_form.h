@@ -13,7 +13,7 @@
 #include "app/open_request.h"
 #include "app/window_settings.h"
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "window/numeric_field.h"
 #include "printing/picture_box.h"
 #include "window/start_action.h"
@@ -85,7 +85,7 @@ class LineEditField final : public window::TextField {
 
 class MainForm final : public QWidget,
                        public window::RunWindow,
-                       public dialogs::DialogOwner,
+                       public window::DialogOwner,
                        public conversion::EventPass,
                        public SettingsWindow,
                        public WindowPosition {
@@ -134,7 +134,7 @@ class MainForm final : public QWidget,
   int SaveValue() override;
   void SetFieldEnabled(Field field, bool enabled) override;
   void SetPercent(const QString& text) override;
-  dialogs::DialogOwner& Owner() override { return *this; }
+  window::DialogOwner& Owner() override { return *this; }
 
   // DialogOwner
   void SetEnabled(bool enabled) override;

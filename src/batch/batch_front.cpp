@@ -1,7 +1,6 @@
 #include "batch/batch_front.h"
 
 #include "common/number_text.h"
-#include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
 #include "sheets/spreadsheet_source.h"
 
@@ -91,7 +90,7 @@ class NamedWorkbook final : public conversion::WorkbookChoice {
  public:
   explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
   QString FileName() override { return path_; }
-  QString FileTitle() override { return dialogs::BareFileName(path_); }
+  QString FileTitle() override { return conversion::BareFileName(path_); }
 
  private:
   QString path_;

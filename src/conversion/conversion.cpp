@@ -4,6 +4,7 @@
 #include "document/document_model.h"
 #include "geometry/table_geometry.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <utility>
@@ -67,6 +68,15 @@ QString ParentFolderName(const QString& path) {
 QString JoinPath(const QString& folder, const QString& name) {
   if (folder.endsWith(u'/')) return folder + name;
   return folder + u'/' + name;
+}
+
+QString BareFileName(const QString& path) {
+  // Only an ordinary file counts, not a folder, a hidden (dot) file, a
+  // device, a socket or a missing path.
+  if (path.isEmpty()) return QString();
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile() || info.fileName().startsWith(u'.')) return QString();
+  return info.fileName();
 }
 
 // Step 105 writes here and step 106 names it, computed afresh each time.

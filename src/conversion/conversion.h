@@ -49,6 +49,12 @@ QString ParentFolderName(const QString& path);
 // second one.
 QString JoinPath(const QString& folder, const QString& name);
 
+// The bare name of the ordinary file `path` names, in the letter case
+// stored on disk; empty for hidden (dot) files, folders, devices and missing
+// paths. Looked up afresh at every call. The window's dialog gives it as
+// FileTitle, the batch command for the workbook it was named.
+QString BareFileName(const QString& path);
+
 // What a front asks of one conversion.
 struct Request {
   // The column setting and the font size as the fields hold them: read as

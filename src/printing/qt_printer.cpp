@@ -12,7 +12,7 @@
 namespace tabulon::printing {
 
 using common::Fault;
-namespace dm = dialogs::dm;
+namespace dm = window::dm;
 namespace err = common::err;
 
 namespace codes {
@@ -252,7 +252,7 @@ void QtPrinterBackend::MakeCurrent(int index) {
   Replace(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
 }
 
-bool QtPrinterBackend::ShowPrintDialog(dialogs::PrintRequest& request) {
+bool QtPrinterBackend::ShowPrintDialog(window::PrintRequest& request) {
   QPrinter choice(QPrinter::HighResolution);
   const QString device = request.devNames.Device();
   if (device == FilePrinterName()) {
@@ -262,7 +262,7 @@ bool QtPrinterBackend::ShowPrintDialog(dialogs::PrintRequest& request) {
     choice.setPrinterName(device);
   }
   // The dialog starts from the settings the request marks as set.
-  const dialogs::DeviceMode& preset = request.devMode;
+  const window::DeviceMode& preset = request.devMode;
   if (preset.dmFields & dm::FieldOrientation)
     if (auto orientation = codes::ToOrientation(preset.dmOrientation))
       choice.setPageOrientation(*orientation);
@@ -279,8 +279,8 @@ bool QtPrinterBackend::ShowPrintDialog(dialogs::PrintRequest& request) {
     name = FilePrinterName();
     chosenFile_ = choice.outputFileName();
   }
-  dialogs::DeviceMode& mode = request.devMode;
-  mode.dmDeviceName = dialogs::NulTerminatedName(name);
+  window::DeviceMode& mode = request.devMode;
+  mode.dmDeviceName = window::NulTerminatedName(name);
   const QPageLayout layout = choice.pageLayout();
   mode.dmOrientation = codes::FromOrientation(layout.orientation());
   mode.dmPaperSize = codes::FromPageSize(layout.pageSize());

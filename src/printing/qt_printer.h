@@ -6,7 +6,7 @@
 // This is the one place where device-mode codes meet Qt's enums.
 #pragma once
 
-#include "dialogs/printer_dialog.h"
+#include "window/printer_dialog.h"
 #include "printing/text_printing.h"
 
 #include <QPageLayout>
@@ -46,7 +46,7 @@ class PrintDialogRunner {
   virtual bool Run(QPrinter& printer) = 0;
 };
 
-class QtPrinterBackend final : public dialogs::PrinterBackend, public PageOutput {
+class QtPrinterBackend final : public window::PrinterBackend, public PageOutput {
  public:
   // The current printer starts as the system's default printer, or printing
   // to a file when no printer is installed. Needs the GUI application to
@@ -78,7 +78,7 @@ class QtPrinterBackend final : public dialogs::PrinterBackend, public PageOutput
 
   QStringList InstalledPrinters() override;
   void MakeCurrent(int index) override;
-  bool ShowPrintDialog(dialogs::PrintRequest& request) override;
+  bool ShowPrintDialog(window::PrintRequest& request) override;
 
   double PrintableHeight() override;
   void PaintPicture(const PictureBox& picture, double top, double bottom) override;

@@ -1,9 +1,9 @@
 #include "printing/text_printing.h"
 
 #include "common/number_text.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "printing/picture_box.h"
-#include "dialogs/printer_dialog.h"
+#include "window/printer_dialog.h"
 
 #include <QRect>
 
@@ -54,7 +54,7 @@ void PaintSurface(const PictureBox& surface, PageOutput& printer) {
 
 int32_t PrintOffset() { return g_printOffset; }
 
-void Print_To_Paper(dialogs::CommonDialog& dialog, const QString& text, PictureBox& surface,
+void Print_To_Paper(window::CommonDialog& dialog, const QString& text, PictureBox& surface,
                     PageOutput& printer, MessageSink& sink) {
   bool documentOpen = false;
   const bool completed = TrapCompleted(sink, kLabel, [&](Steps& at) {

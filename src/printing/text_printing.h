@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 class CommonDialog;
 }
 
@@ -45,7 +45,7 @@ inline constexpr int32_t kPageChars = 5800;
 // A page whose lines do not all fit on one sheet goes on, at a line
 // boundary, on the next sheet. Cancelling the dialog prints nothing.
 // Failures are reported through `sink` with the label "Print_To_Paper".
-void Print_To_Paper(dialogs::CommonDialog& dialog, const QString& text, PictureBox& surface,
+void Print_To_Paper(window::CommonDialog& dialog, const QString& text, PictureBox& surface,
                     PageOutput& printer, common::MessageSink& sink);
 
 // The 0-based character offset of the page being printed (of the last page

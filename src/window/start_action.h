@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "document/document_builder.h"
 #include "conversion/conversion.h"
 #include "sheets/spreadsheet_source.h"
@@ -34,7 +34,7 @@ class RunWindow {
   virtual int SaveValue() = 0;                           // Check_save: 0, 1 or 2
   virtual void SetFieldEnabled(Field field, bool enabled) = 0;
   virtual void SetPercent(const QString& text) = 0;      // Label_Percent
-  virtual dialogs::DialogOwner& Owner() = 0;             // owner of the file dialog
+  virtual window::DialogOwner& Owner() = 0;             // owner of the file dialog
 };
 
 // How the last Start click ended.
@@ -49,7 +49,7 @@ enum class RunEnd {
 
 class ConversionRun {
  public:
-  ConversionRun(RunWindow& window, common::MessageSink& sink, dialogs::OpenFileDialog& workbookDialog,
+  ConversionRun(RunWindow& window, common::MessageSink& sink, window::OpenFileDialog& workbookDialog,
                 conversion::EventPass& events, document::Clipboard& clipboard, QLocale locale);
   ~ConversionRun();
 
@@ -93,7 +93,7 @@ class ConversionRun {
 
   RunWindow& window_;
   common::MessageSink& sink_;
-  dialogs::OpenFileDialog& workbookDialog_;
+  window::OpenFileDialog& workbookDialog_;
   conversion::EventPass& events_;
   document::Clipboard& clipboard_;
   QLocale locale_;

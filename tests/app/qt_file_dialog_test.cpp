@@ -86,7 +86,7 @@ TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
       selected = d.selectedNameFilter();
       d.reject();
     });
-    dialogs::OpenFileRequest request{QStringLiteral("t"), QString(), pairs};
+    window::OpenFileRequest request{QStringLiteral("t"), QString(), pairs};
     request.filterIndex = c.index;
     backend.GetOpenFileName(request);
     EXPECT_EQ(selected, QString::fromUtf8(c.shown)) << c.index;

@@ -105,7 +105,7 @@ class StartTest : public ::testing::Test {
   RecordingSink sink;
   RecordingClipboard clipboard;
   StandInFiles files;
-  dialogs::CommonDialog workbookDialog{sink, files};
+  window::CommonDialog workbookDialog{sink, files};
   std::unique_ptr<app::MainForm> form;
 };
 

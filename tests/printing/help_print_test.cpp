@@ -2,7 +2,7 @@
 // to PDF through Print_To_Paper. The PDF stays in the build tree
 // (printing/help.pdf) for a look at the pages.
 #include "app/help_text.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "printing/picture_box.h"
 #include "printing/qt_printer.h"
 #include "printing/text_printing.h"
@@ -45,7 +45,7 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
   Confirm runner;
   printing::QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);
-  dialogs::CommonDialog printingDialog(sink, files, &printers);
+  window::CommonDialog printingDialog(sink, files, &printers);
   printing::PictureBox surface;
   printing::Print_To_Paper(printingDialog, helpText, surface, printers, sink);
   ASSERT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();

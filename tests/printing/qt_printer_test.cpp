@@ -1,6 +1,6 @@
 // The Qt printer: device-mode codes at the boundary to Qt, settings refused
 // by the printer, and ShowPrinter's choice landing on the current QPrinter.
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "printing/qt_printer.h"
 
 #include "support/fake_pages.h"
@@ -33,7 +33,7 @@ TEST(DeviceModeCodes, KnownCodesMeetQtValues) {
     ASSERT_TRUE(ToPageSize(p.code).has_value()) << p.code;
     EXPECT_EQ(ToPageSize(p.code)->id(), p.id);
   }
-  EXPECT_EQ(FromPageSize(QPageSize(QSizeF(123, 45), QPageSize::Millimeter)), dialogs::dm::PaperUser);
+  EXPECT_EQ(FromPageSize(QPageSize(QSizeF(123, 45), QPageSize::Millimeter)), window::dm::PaperUser);
 
   EXPECT_EQ(FromDuplex(QPrinter::DuplexNone), 1);
   EXPECT_EQ(FromDuplex(QPrinter::DuplexLongSide), 2);
@@ -79,16 +79,16 @@ struct QtPrinterTest : ::testing::Test {
 };
 
 TEST_F(QtPrinterTest, ReadsTheCurrentPrinter) {
-  printers.SetPaperSize(dialogs::dm::PaperA4);
+  printers.SetPaperSize(window::dm::PaperA4);
   EXPECT_EQ(printers.DeviceName(), printing::QtPrinterBackend::FilePrinterName());
   EXPECT_EQ(printers.Port(), dir.filePath(QStringLiteral("a.pdf")));
   EXPECT_NEAR(printers.Width(), 11905.51, 0.01);  // 210 mm
-  EXPECT_EQ(printers.PaperSize(), dialogs::dm::PaperA4);
-  EXPECT_EQ(printers.Orientation(), dialogs::dm::OrientPortrait);
-  printers.SetOrientation(dialogs::dm::OrientLandscape);
+  EXPECT_EQ(printers.PaperSize(), window::dm::PaperA4);
+  EXPECT_EQ(printers.Orientation(), window::dm::OrientPortrait);
+  printers.SetOrientation(window::dm::OrientLandscape);
   EXPECT_NEAR(printers.Width(), 16837.8, 0.1);  // 297 mm
-  printers.SetPaperSize(dialogs::dm::PaperLetter);
-  printers.SetOrientation(dialogs::dm::OrientPortrait);
+  printers.SetPaperSize(window::dm::PaperLetter);
+  printers.SetOrientation(window::dm::OrientPortrait);
   EXPECT_NEAR(printers.Width(), 12240, 0.01);  // 8.5 inches
   EXPECT_EQ(printers.InstalledPrinters().last(), printing::QtPrinterBackend::FilePrinterName());
   EXPECT_GT(printers.PrintableHeight(), 500);
@@ -104,7 +104,7 @@ TEST_F(QtPrinterTest, RefusesCodesItHasNoValueFor) {
       {"duplex 4", [&] { printers.SetDuplex(4); }},
       {"orientation 0", [&] { printers.SetOrientation(0); }},
       {"paper 0", [&] { printers.SetPaperSize(0); }},
-      {"paper of its own", [&] { printers.SetPaperSize(dialogs::dm::PaperUser); }},
+      {"paper of its own", [&] { printers.SetPaperSize(window::dm::PaperUser); }},
       {"quality -2", [&] { printers.SetPrintQuality(-2); }},
       {"colour 3", [&] { printers.SetColorMode(3); }},
       {"bin 12", [&] { printers.SetPaperBin(12); }},
@@ -113,7 +113,7 @@ TEST_F(QtPrinterTest, RefusesCodesItHasNoValueFor) {
 }
 
 TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
-  printers.SetOrientation(dialogs::dm::OrientLandscape);
+  printers.SetOrientation(window::dm::OrientLandscape);
   const QString chosen = dir.filePath(QStringLiteral("b.pdf"));
   runner.change = [&](QPrinter& p) {
     p.setOutputFileName(chosen);
@@ -125,7 +125,7 @@ TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
   };
   RecordingSink sink;
   support::StandInFiles files;  // printing never opens it
-  dialogs::CommonDialog dialog(sink, files, &printers);
+  window::CommonDialog dialog(sink, files, &printers);
 
   EXPECT_FALSE(dialog.ShowPrinter());
   EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();

@@ -1,6 +1,6 @@
 // Print_To_Paper: pages of 5800 characters, through a stand-in print system
 // and through a real QPrinter writing PDF that poppler reads back.
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "printing/picture_box.h"
 #include "printing/qt_printer.h"
 #include "printing/text_printing.h"
@@ -72,18 +72,18 @@ struct PrintFixture : ::testing::Test {
   RecordingSink sink;
   StandInFiles files;  // printing never opens it
   FakePrintSystem printers;
-  dialogs::CommonDialog dialog{sink, files, &printers};
+  window::CommonDialog dialog{sink, files, &printers};
   printing::PictureBox surface;
 
   void Confirm() {
-    dialogs::DeviceMode m;
+    window::DeviceMode m;
     m.dmCopies = 1;
-    m.dmDuplex = dialogs::dm::DuplexSimplex;
-    m.dmOrientation = dialogs::dm::OrientPortrait;
-    m.dmPaperSize = dialogs::dm::PaperA4;
+    m.dmDuplex = window::dm::DuplexSimplex;
+    m.dmOrientation = window::dm::OrientPortrait;
+    m.dmPaperSize = window::dm::PaperA4;
     m.dmPrintQuality = 600;
-    m.dmColor = dialogs::dm::ColorMonochrome;
-    m.dmDefaultSource = dialogs::dm::BinAuto;
+    m.dmColor = window::dm::ColorMonochrome;
+    m.dmDefaultSource = window::dm::BinAuto;
     printers.dialog = Choose(printers.current.deviceName, m);
   }
   QStringList Pages() const {
@@ -248,7 +248,7 @@ struct PdfPrintTest : ::testing::Test {
   StandInFiles files;  // printing never opens it
   StandInRunner runner;
   printing::QtPrinterBackend printers{runner};
-  dialogs::CommonDialog dialog{sink, files, &printers};
+  window::CommonDialog dialog{sink, files, &printers};
   printing::PictureBox surface;
 
   void Print(const QString& text) {

@@ -8,7 +8,7 @@
 
 #include "common/fault.h"
 #include "window/start_action.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "support/stand_ins.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ class FakeWindow final : public window::RunWindow {
     percent = text;
     log_.append(QStringLiteral("percent ") + text);
   }
-  dialogs::DialogOwner& Owner() override { return owner; }
+  window::DialogOwner& Owner() override { return owner; }
 
   bool FieldsEnabled() const { return fontEnabled && cellsEnabled && saveEnabled; }
   bool FieldsDisabled() const { return !fontEnabled && !cellsEnabled && !saveEnabled; }
@@ -120,7 +120,7 @@ struct Harness {
   FakeWindow window;
   RecordingSink sink;
   StandInFiles files;
-  dialogs::CommonDialog dialog;
+  window::CommonDialog dialog;
   FakeEvents events;
   RecordingClipboard clipboard;
   window::ConversionRun run;

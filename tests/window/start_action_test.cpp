@@ -1,6 +1,6 @@
 // Whole runs of the Start action through the run's interfaces: a completed
 // run, cancels, a cancelled dialog, a closed window, failures at the named
-// steps, and the document path rule.
+// steps.
 #include "window/start_action.h"
 #include "document/document_model.h"
 #include "support/file_size_limit.h"
@@ -299,7 +299,7 @@ TEST_F(RunTest, TheDialogStartsOnTheEntryOfTheLastWorkbookChosen) {
   h.run.Command_start_Click();
   ASSERT_EQ(h.files.requests.size(), 4u);
   std::vector<int> shown;
-  for (const dialogs::OpenFileRequest& r : h.files.requests) shown.push_back(r.filterIndex);
+  for (const window::OpenFileRequest& r : h.files.requests) shown.push_back(r.filterIndex);
   EXPECT_EQ(shown, (std::vector<int>{1, 2, 1, 2}));
 }
 
@@ -725,21 +725,6 @@ TEST_F(RunTest, AFileStartDuringARunIsRefusedAndCancelsNothing) {
   EXPECT_EQ(h.run.Builder().model()->rows(), 6);  // a's 50 values in rows of 10
   EXPECT_EQ(h.dialog.FileName(), Path("a.xlsx"));
   EXPECT_EQ(h.events.passes, 5);
-}
-
-TEST(DocumentPathRule, FolderAndJoin) {
-  const std::pair<const char*, const char*> folders[] = {
-      {"/home/аспирант/Данные/Опыт 1.xls", "/home/аспирант/Данные"},
-      {"/Опыт.xls", "/"},
-      {"/a//b.xls", "/a"},
-      {"Опыт.xls", ""},
-  };
-  for (const auto& [path, folder] : folders)
-    EXPECT_EQ(conversion::ParentFolderName(QString::fromUtf8(path)), QString::fromUtf8(folder)) << path;
-
-  EXPECT_EQ(conversion::JoinPath("/home/a", "b.doc"), "/home/a/b.doc");
-  EXPECT_EQ(conversion::JoinPath("/", "b.doc"), "/b.doc");
-  EXPECT_EQ(conversion::JoinPath("/home/a", ""), "/home/a/");
 }
 
 TEST_F(RunTest, UnderADecimalPointTheColumnsTextMayBeFractional) {

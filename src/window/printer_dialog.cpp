@@ -1,13 +1,13 @@
-#include "dialogs/printer_dialog.h"
+#include "window/printer_dialog.h"
 
 #include "common/fault.h"
 #include "common/number_text.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 
 using common::CheckedAdd;
 using common::Fault;
@@ -169,4 +169,4 @@ bool CommonDialog::ShowPrinter() {
   return cancelled;
 }
 
-}  // namespace tabulon::dialogs
+}  // namespace tabulon::window

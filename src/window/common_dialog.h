@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 
 // The window that a dialog disables while it is open and focuses after.
 class DialogOwner {
@@ -38,11 +38,6 @@ class FileDialogBackend {
   virtual std::optional<QString> GetOpenFileName(const OpenFileRequest& request) = 0;
 };
 
-// The bare name of the ordinary file `path` names, in the letter case
-// stored on disk; empty for hidden (dot) files, folders, devices and missing
-// paths. Looked up afresh at every call.
-QString BareFileName(const QString& path);
-
 // The open-file half of the dialog, as a Start uses it: the workbook is
 // chosen through it and read back from it.
 class OpenFileDialog {
@@ -58,7 +53,7 @@ class OpenFileDialog {
   virtual void SetFilterIndex(int value) = 0;
   virtual QString FileName() = 0;
   virtual void SetFileName(const QString& value) = 0;
-  // BareFileName of FileName.
+  // conversion::BareFileName of FileName.
   virtual QString FileTitle() = 0;
 };
 
@@ -103,4 +98,4 @@ class CommonDialog final : public OpenFileDialog {
   int filterIndex_ = 1;
 };
 
-}  // namespace tabulon::dialogs
+}  // namespace tabulon::window

@@ -1,7 +1,7 @@
 // ShowPrinter on a stand-in print system: what the dialog is pre-set with,
 // which printer becomes current, which settings are applied, and failures.
-#include "dialogs/common_dialog.h"
-#include "dialogs/printer_dialog.h"
+#include "window/common_dialog.h"
+#include "window/printer_dialog.h"
 
 #include "support/fake_printer.h"
 #include "support/qstring_print.h"
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 namespace {
 
 using support::Choose;
@@ -27,15 +27,15 @@ FakePrinter Named(const QString& name) {
 }
 
 // Settings the user chose in the dialog, each different from the defaults.
-dialogs::DeviceMode ChosenSettings() {
-  dialogs::DeviceMode m;
+window::DeviceMode ChosenSettings() {
+  window::DeviceMode m;
   m.dmCopies = 3;
-  m.dmDuplex = dialogs::dm::DuplexVertical;
-  m.dmOrientation = dialogs::dm::OrientLandscape;
-  m.dmPaperSize = dialogs::dm::PaperA5;
+  m.dmDuplex = window::dm::DuplexVertical;
+  m.dmOrientation = window::dm::OrientLandscape;
+  m.dmPaperSize = window::dm::PaperA5;
   m.dmPrintQuality = 1200;
-  m.dmColor = dialogs::dm::ColorColor;
-  m.dmDefaultSource = dialogs::dm::BinManual;
+  m.dmColor = window::dm::ColorColor;
+  m.dmDefaultSource = window::dm::BinManual;
   return m;
 }
 
@@ -48,7 +48,7 @@ struct ShowPrinterTest : ::testing::Test {
   RecordingSink sink;
   StandInFiles files;  // printing never opens it
   FakePrinterBackend printers;
-  dialogs::CommonDialog dialog{sink, files, &printers};
+  window::CommonDialog dialog{sink, files, &printers};
 
   QStringList Applied() const {
     QStringList out;
@@ -74,25 +74,25 @@ TEST_F(ShowPrinterTest, DialogIsPresetFromTheCurrentPrinter) {
   printers.current.driverName = QStringLiteral("drv");
   printers.current.port = QStringLiteral("IP_10.0.0.7");
   printers.current.width = 16838.5;  // a tie: rounds to the even neighbour
-  printers.current.orientation = dialogs::dm::OrientLandscape;
-  printers.current.paperSize = dialogs::dm::PaperLetter;
-  printers.current.duplex = dialogs::dm::DuplexHorizontal;
+  printers.current.orientation = window::dm::OrientLandscape;
+  printers.current.paperSize = window::dm::PaperLetter;
+  printers.current.duplex = window::dm::DuplexHorizontal;
 
   EXPECT_TRUE(dialog.ShowPrinter());
   EXPECT_EQ(sink.messages, QStringList());
   ASSERT_EQ(printers.requests.size(), 1u);
-  const dialogs::DeviceMode& m = printers.requests[0].devMode;
+  const window::DeviceMode& m = printers.requests[0].devMode;
   const QString field = QString(reinterpret_cast<const QChar*>(m.dmDeviceName.data()), 32);
   EXPECT_EQ(field, QStringLiteral("Кабинет 214") + QString(21, u' '));
   EXPECT_EQ(m.dmSize, 122);
   EXPECT_EQ(m.dmFields, 4097u);
   EXPECT_EQ(m.dmPaperWidth, 16838);
-  EXPECT_EQ(m.dmOrientation, dialogs::dm::OrientLandscape);
-  EXPECT_EQ(m.dmPaperSize, dialogs::dm::PaperLetter);
-  EXPECT_EQ(m.dmDuplex, dialogs::dm::DuplexHorizontal);
+  EXPECT_EQ(m.dmOrientation, window::dm::OrientLandscape);
+  EXPECT_EQ(m.dmPaperSize, window::dm::PaperLetter);
+  EXPECT_EQ(m.dmDuplex, window::dm::DuplexHorizontal);
   EXPECT_EQ(m.dmCopies, 0);
 
-  const dialogs::DeviceNames& n = printers.requests[0].devNames;
+  const window::DeviceNames& n = printers.requests[0].devNames;
   EXPECT_EQ(n.wDriverOffset, 8);
   EXPECT_EQ(n.wDeviceOffset, 8 + 1 + 3);
   EXPECT_EQ(n.wOutputOffset, 8 + 1 + 3 + 1 + 11);
@@ -112,7 +112,7 @@ TEST_F(ShowPrinterTest, LongNamesAreCutInTheRecordButKeptWholeInTheNames) {
   printers.current.port = QString(80, u'p');
 
   EXPECT_TRUE(dialog.ShowPrinter());
-  const dialogs::PrintRequest& r = printers.requests.at(0);
+  const window::PrintRequest& r = printers.requests.at(0);
   EXPECT_EQ(QString(reinterpret_cast<const QChar*>(r.devMode.dmDeviceName.data()), 32), QString(32, u'Ж'));
   EXPECT_EQ(r.devNames.Device(), name);
   EXPECT_EQ(r.devNames.Output(), QString(80, u'p'));
@@ -241,9 +241,9 @@ TEST_F(ShowPrinterTest, NameMatchingWalksTheInstalledPrinters) {
 TEST_F(ShowPrinterTest, NameWithoutNulFailsAtStep43) {
   printers.installed = {Named(QString(32, u'X'))};
   printers.current = Named(QStringLiteral("Canon"));
-  printers.dialog = [](dialogs::PrintRequest& r) {
+  printers.dialog = [](window::PrintRequest& r) {
     r.devMode = ChosenSettings();
-    r.devMode.dmDeviceName = dialogs::BlankPaddedName(QString(32, u'X'));
+    r.devMode.dmDeviceName = window::BlankPaddedName(QString(32, u'X'));
     return true;
   };
   const FakePrinter before = printers.current;
@@ -274,7 +274,7 @@ TEST_F(ShowPrinterTest, RefusedSettingStopsTheRest) {
 }
 
 TEST_F(ShowPrinterTest, FailingDialogEndsWithFalseAndItsMessage) {
-  printers.dialog = [](dialogs::PrintRequest&) -> bool { throw common::Fault(common::err::PrinterError); };
+  printers.dialog = [](window::PrintRequest&) -> bool { throw common::Fault(common::err::PrinterError); };
   EXPECT_FALSE(dialog.ShowPrinter());
   EXPECT_EQ(sink.messages, QStringList{common::FaultMessage(kLabel, common::Fault(common::err::PrinterError), 34)});
 }
@@ -282,10 +282,10 @@ TEST_F(ShowPrinterTest, FailingDialogEndsWithFalseAndItsMessage) {
 TEST(ShowPrinterWithoutPrintSystem, CountsAsAFailedDialog) {
   RecordingSink sink;
   StandInFiles files;  // printing never opens it
-  dialogs::CommonDialog dialog(sink, files);
+  window::CommonDialog dialog(sink, files);
   EXPECT_TRUE(dialog.ShowPrinter());
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 
 }  // namespace
-}  // namespace tabulon::dialogs
+}  // namespace tabulon::window

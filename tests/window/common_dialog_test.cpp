@@ -1,4 +1,4 @@
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 namespace {
 
 using support::RecordingOwner;
@@ -24,7 +24,7 @@ struct DialogFixture : ::testing::Test {
   RecordingSink sink;
   StandInFiles files;
   RecordingOwner owner;
-  dialogs::CommonDialog dialog{sink, files};
+  window::CommonDialog dialog{sink, files};
   bool ownerDisabledDuringCall = false;
 };
 
@@ -134,4 +134,4 @@ TEST_F(FileTitleTest, ReadAfreshEveryTime) {
 }
 
 }  // namespace
-}  // namespace tabulon::dialogs
+}  // namespace tabulon::window

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 
 // Device-mode codes the program and its Qt printer know by name.
 namespace dm {
@@ -155,4 +155,4 @@ class PrinterBackend {
   virtual bool ShowPrintDialog(PrintRequest& request) = 0;
 };
 
-}  // namespace tabulon::dialogs
+}  // namespace tabulon::window

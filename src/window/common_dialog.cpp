@@ -1,8 +1,8 @@
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 
-#include <QFileInfo>
+#include "conversion/conversion.h"
 
-namespace tabulon::dialogs {
+namespace tabulon::window {
 
 using common::MessageSink;
 using common::Steps;
@@ -16,15 +16,6 @@ namespace {
 constexpr qsizetype kFileBufferLength = 255;
 
 }  // namespace
-
-QString BareFileName(const QString& path) {
-  // Only an ordinary file counts, not a folder, a hidden (dot) file, a
-  // device, a socket or a missing path.
-  if (path.isEmpty()) return QString();
-  const QFileInfo info(path);
-  if (!info.exists() || !info.isFile() || info.fileName().startsWith(u'.')) return QString();
-  return info.fileName();
-}
 
 CommonDialog::CommonDialog(MessageSink& sink, FileDialogBackend& files, PrinterBackend* printers)
     : sink_(sink), files_(files), printers_(printers) {}
@@ -93,7 +84,7 @@ void CommonDialog::SetDialogTitle(const QString& value) {
 QString CommonDialog::FileTitle() {
   return Trap(sink_, u"Get FileTitle класса CommonDialog", [&](Steps& at) {
     at(2);
-    return BareFileName(fileName_);
+    return conversion::BareFileName(fileName_);
   });
 }
 
@@ -129,4 +120,4 @@ void CommonDialog::SetFilterIndex(int value) {
   Trap(sink_, u"Let FilterIndex класса CommonDialog", [&](Steps& at) { at(2); filterIndex_ = value; });
 }
 
-}  // namespace tabulon::dialogs
+}  // namespace tabulon::window

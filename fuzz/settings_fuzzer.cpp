@@ -7,7 +7,7 @@
 // entry of the file readable as it was.
 #include "fuzz_support.h"
 
-#include "app/window_settings.h"
+#include "window/window_settings.h"
 #include "common/fault.h"
 #include "support/plain_text_field.h"
 #include "window/numeric_field.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-using tabulon::app::SettingsControl;
+using tabulon::window::SettingsControl;
 using tabulon::fuzz::Broken;
 using tabulon::fuzz::Printable;
 
@@ -57,7 +57,7 @@ struct CheckBox final : SettingsControl {
   QString KindName() const override { return QStringLiteral("CheckBox"); }
   QString Name() const override { return QStringLiteral("Check_save"); }
   QString State() override { return QString::number(value); }
-  void SetState(const QString& s) override { value = tabulon::app::CheckBoxStateFromText(s, kSeparator); }
+  void SetState(const QString& s) override { value = tabulon::window::CheckBoxStateFromText(s, kSeparator); }
   int value = 1;
 };
 
@@ -71,7 +71,7 @@ struct Inert final : SettingsControl {
 };
 
 // The main window as the settings see it: its controls in control order.
-struct Window final : tabulon::app::SettingsWindow, tabulon::app::WindowPosition {
+struct Window final : tabulon::window::SettingsWindow, tabulon::window::WindowPosition {
   Window() {
     font.SetChangeHandler([this] { tabulon::window::NumberFieldChange(font, u"Text_font_Change", sink, kSeparator); });
     cells.SetChangeHandler(
@@ -178,15 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Entry> others = OtherEntries(before, path);
 
   Window first;
-  tabulon::app::Settings(0, first, first, path, first.sink, kSeparator);
+  tabulon::window::Settings(0, first, first, path, first.sink, kSeparator);
   const qsizetype restoreMessages = first.sink.messages.size();
-  tabulon::app::Settings(1, first, first, path, first.sink, kSeparator);
+  tabulon::window::Settings(1, first, first, path, first.sink, kSeparator);
   const QByteArray saved = Read(path);
   if (first.sink.messages.size() != restoreMessages)
     Broken("saving raised a message", Utf8(first.sink.messages.back()) + "\nfile: " + Printable(before.toStdString()));
 
   Window second;
-  tabulon::app::Settings(0, second, second, path, second.sink, kSeparator);
+  tabulon::window::Settings(0, second, second, path, second.sink, kSeparator);
   const std::string report = "\nfile before: " + Printable(before.toStdString()) +
                              "\nfile saved:  " + Printable(saved.toStdString()) + "\nfirst:  " + StateOf(first) +
                              "\nsecond: " + StateOf(second);

@@ -2,7 +2,7 @@
 
 #include "app/button_keys.h"
 #include "app/main_form.h"
-#include "app/help_text.h"
+#include "window/help_text.h"
 #include "app/twips.h"
 
 #include <QCloseEvent>
@@ -50,7 +50,7 @@ HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, window::Dialo
 void HelpForm::Form_Load() {
   Trap(sink_, u"Form_Load", [&](Steps& at) {
     at(2);
-    textbox_->setPlainText(HelpTextForDisplay(values_.helpText));
+    textbox_->setPlainText(window::HelpTextForDisplay(values_.helpText));
     at(3);
     setWindowTitle(values_.programTitle + QStringLiteral(" - Справка"));
   });

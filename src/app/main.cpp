@@ -1,8 +1,8 @@
 // Tabulon: the desktop program.
 #include "app/conversion_start.h"
-#include "app/help_text.h"
+#include "window/help_text.h"
 #include "app/main_form.h"
-#include "app/open_request.h"
+#include "window/open_request.h"
 #include "app/qt_platform.h"
 #include "common/number_text.h"
 #include "window/common_dialog.h"
@@ -88,8 +88,8 @@ int main(int argc, char* argv[]) {
   if (AnsweredOnTheConsole(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   QApplication app(argc, argv);
   // What remains once Qt has taken its own options: at most a workbook.
-  const tabulon::app::CommandLine line =
-      tabulon::app::ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
+  const tabulon::window::CommandLine line =
+      tabulon::window::ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
   if (!line.unknownOption.isEmpty()) {
     std::fprintf(stderr, "tabulon: неизвестный параметр «%s».\nСправка: tabulon --help\n",
                  line.unknownOption.toLocal8Bit().constData());
@@ -134,7 +134,7 @@ int main(int argc, char* argv[]) {
     tabulon::printing::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
   };
   services.settingsPath = tabulon::settings::SettingsFileLocation(programDir);
-  services.helpPath = tabulon::app::HelpFileLocation(programDir);
+  services.helpPath = tabulon::window::HelpFileLocation(programDir);
   services.decimalSeparator = tabulon::common::DecimalSeparator(locale);
   services.makerUrl = QStringLiteral(TABULON_MAKER_URL);
   services.makerCaption = QStringLiteral(TABULON_MAKER_CAPTION);
@@ -145,7 +145,7 @@ int main(int argc, char* argv[]) {
   form.show();
   // A workbook from the command line starts as soon as the event loop runs,
   // over the window that is already up.
-  if (line.request.action != tabulon::app::OpenRequest::Action::None) {
+  if (line.request.action != tabulon::window::OpenRequest::Action::None) {
     QTimer::singleShot(0, &form, [&form, request = line.request] { form.OpenFromOutside(request); });
   }
   return app.exec();

@@ -2,7 +2,7 @@
 
 #include "app/button_keys.h"
 #include "app/help_form.h"
-#include "app/help_text.h"
+#include "window/help_text.h"
 #include "app/twips.h"
 
 #include <QCheckBox>
@@ -46,7 +46,7 @@ void LineEditField::SelectAll() { edit_->selectAll(); }
 // ---------------------------------------------------------------------------
 // The controls as the settings file sees them, in control order.
 
-class MainForm::Control final : public SettingsControl {
+class MainForm::Control final : public window::SettingsControl {
  public:
   Control(QString kind, QString name, std::function<QString()> get = {},
           std::function<void(const QString&)> set = {})
@@ -171,7 +171,7 @@ MainForm::MainForm(MainFormServices services)
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
       [this] { return QString::number(SaveValue()); },
       [this, separator](const QString& state) {
-        check_save_->setCheckState(CheckStateOf(CheckBoxStateFromText(state, separator)));
+        check_save_->setCheckState(CheckStateOf(window::CheckBoxStateFromText(state, separator)));
       }));
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },
@@ -203,7 +203,7 @@ void MainForm::Form_Load() {
     at(2);
     values_.settingsPath = services_.settingsPath;
     at(3);
-    Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    window::Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
     KeepOnScreen();
     at(10);
     QFile file(services_.helpPath);
@@ -211,12 +211,12 @@ void MainForm::Form_Load() {
       throw Fault(file.exists() ? err::PathFileAccess : err::FileNotFound);
     }
     // The file is read whole, then taken line by line.
-    const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
+    const QStringList lines = window::HelpLines(window::DecodeHelpFile(file.readAll()));
     for (const QString& line : lines) {
       at(11);
       at(12);
       at(13);
-      AppendHelpLine(values_.helpText, line);
+      window::AppendHelpLine(values_.helpText, line);
     }
     at(11);
     at(15);
@@ -244,7 +244,7 @@ void MainForm::Form_Unload() {
     at(2);
     run_->Kill_Objects(true, true);
     at(3);
-    Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    window::Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
   });
 }
 

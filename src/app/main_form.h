@@ -10,8 +10,8 @@
 #pragma once
 
 #include "app/help_form.h"
-#include "app/open_request.h"
-#include "app/window_settings.h"
+#include "window/open_request.h"
+#include "window/window_settings.h"
 #include "common/fault.h"
 #include "window/common_dialog.h"
 #include "window/numeric_field.h"
@@ -87,8 +87,8 @@ class MainForm final : public QWidget,
                        public window::RunWindow,
                        public window::DialogOwner,
                        public conversion::EventPass,
-                       public SettingsWindow,
-                       public WindowPosition {
+                       public window::SettingsWindow,
+                       public window::WindowPosition {
  public:
   static constexpr char16_t kDesignedCaption[] = u"Tabulon v.1.2 FINAL";
   static constexpr char16_t kProgramTitle[] = u"Tabulon v.1.2 FINAL, 2014 г.";
@@ -108,7 +108,7 @@ class MainForm final : public QWidget,
   void Text_font_Change();
   // Files from outside (the command line, a drop): one is converted as if
   // chosen at Start, several get the request's message.
-  void OpenFromOutside(const OpenRequest& request);
+  void OpenFromOutside(const window::OpenRequest& request);
 
   const ProgramValues& Values() const { return values_; }
   // The hidden drawing surface that printing draws each page on.
@@ -145,7 +145,7 @@ class MainForm final : public QWidget,
 
   // SettingsWindow
   QString Name() const override;
-  std::vector<SettingsControl*> Controls() override;
+  std::vector<window::SettingsControl*> Controls() override;
 
   // WindowPosition
   float LeftTwips() override;
@@ -188,7 +188,7 @@ class MainForm final : public QWidget,
   printing::PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
-  std::vector<std::unique_ptr<SettingsControl>> controls_;
+  std::vector<std::unique_ptr<window::SettingsControl>> controls_;
   std::unique_ptr<StartAction> run_;
   QPointer<HelpForm> help_;
   QPointer<QWidget> focus_before_disabled_;

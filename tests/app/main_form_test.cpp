@@ -603,7 +603,7 @@ TEST_F(MainFormTest, SeveralDroppedFilesAskForOneWorkbook) {
   EXPECT_TRUE(answer.dropped);
   QCoreApplication::processEvents();
   EXPECT_TRUE(runLog.isEmpty());
-  EXPECT_EQ(sink.messages, QStringList{RequestFromDrop(data->urls()).message});
+  EXPECT_EQ(sink.messages, QStringList{window::RequestFromDrop(data->urls()).message});
   EXPECT_TRUE(sink.messages.value(0).contains(u"файлов выбрано: 2"));
 }
 

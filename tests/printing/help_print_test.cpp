@@ -1,7 +1,7 @@
 // The program's own help text, read the way the main window reads it, printed
 // to PDF through Print_To_Paper. The PDF stays in the build tree
 // (printing/help.pdf) for a look at the pages.
-#include "app/help_text.h"
+#include "window/help_text.h"
 #include "window/common_dialog.h"
 #include "printing/picture_box.h"
 #include "printing/qt_printer.h"
@@ -32,8 +32,8 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
   QFile file(QStringLiteral(TABULON_SOURCE_DIR "/resources/Справка.txt"));
   if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no help file";
   QString helpText;
-  const QStringList lines = app::HelpLines(app::DecodeHelpFile(file.readAll()));
-  for (const QString& line : lines) app::AppendHelpLine(helpText, line);
+  const QStringList lines = window::HelpLines(window::DecodeHelpFile(file.readAll()));
+  for (const QString& line : lines) window::AppendHelpLine(helpText, line);
 
   const QString out = QStringLiteral(TABULON_BINARY_DIR "/printing");
   QDir().mkpath(out);

@@ -1,4 +1,4 @@
-#include "app/help_text.h"
+#include "window/help_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 #define TABULON_INSTALL_DATADIR "share"
 #endif
 
-namespace tabulon::app {
+namespace tabulon::window {
 
 namespace {
 const QString kHelpFileName = QStringLiteral("Справка.txt");
@@ -70,4 +70,4 @@ QString HelpTextForDisplay(const QString& helpText) {
   return shown;
 }
 
-}  // namespace tabulon::app
+}  // namespace tabulon::window

@@ -1,11 +1,11 @@
-#include "app/window_settings.h"
+#include "window/window_settings.h"
 
 #include "common/number_text.h"
 #include "settings/settings_file.h"
 
 #include <QFileInfo>
 
-namespace tabulon::app {
+namespace tabulon::window {
 
 using common::Fault;
 using common::MessageSink;
@@ -93,4 +93,4 @@ int CheckBoxStateFromText(QStringView text, QChar decimalSeparator) {
   return value;
 }
 
-}  // namespace tabulon::app
+}  // namespace tabulon::window

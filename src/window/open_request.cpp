@@ -1,10 +1,10 @@
-#include "app/open_request.h"
+#include "window/open_request.h"
 
 #include <QDir>
 
 #include <algorithm>
 
-namespace tabulon::app {
+namespace tabulon::window {
 
 namespace {
 
@@ -82,4 +82,4 @@ OpenRequest RequestFromDrop(const QList<QUrl>& urls) {
   return RequestForFiles(urls.size(), urls.front().toLocalFile(), QDir::rootPath());
 }
 
-}  // namespace tabulon::app
+}  // namespace tabulon::window

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace tabulon::app {
+namespace tabulon::window {
 
 struct OpenRequest {
   enum class Action {
@@ -59,4 +59,4 @@ Qt::DropAction DropActionFor(Qt::DropActions possible);
 // The request for a taken drop.
 OpenRequest RequestFromDrop(const QList<QUrl>& urls);
 
-}  // namespace tabulon::app
+}  // namespace tabulon::window

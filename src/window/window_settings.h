@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tabulon::app {
+namespace tabulon::window {
 
 // The name of the main window, which is the one whose position is kept.
 inline constexpr char16_t kMainFormName[] = u"Main_Form";
@@ -64,4 +64,4 @@ void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, 
 // value.
 int CheckBoxStateFromText(QStringView text, QChar decimalSeparator);
 
-}  // namespace tabulon::app
+}  // namespace tabulon::window

@@ -1,6 +1,6 @@
 // What the window does with files from outside, decided without a window:
 // the command line and a drop.
-#include "app/open_request.h"
+#include "window/open_request.h"
 
 #include "support/qstring_print.h"
 
@@ -8,7 +8,7 @@
 
 #include <ostream>
 
-namespace tabulon::app {
+namespace tabulon::window {
 namespace {
 
 using Action = OpenRequest::Action;
@@ -120,4 +120,4 @@ TEST(DropTest, OneDroppedFileIsConvertedSeveralAreNot) {
 }
 
 }  // namespace
-}  // namespace tabulon::app
+}  // namespace tabulon::window

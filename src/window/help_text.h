@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tabulon::app {
+namespace tabulon::window {
 
 // The file's text: UTF-8 (a leading byte-order mark dropped) when the bytes
 // are valid UTF-8, otherwise Windows-1251, the code page old help files were
@@ -32,4 +32,4 @@ QString HelpFileLocation(const QString& programDir);
 // break of the box.
 QString HelpTextForDisplay(const QString& helpText);
 
-}  // namespace tabulon::app
+}  // namespace tabulon::window

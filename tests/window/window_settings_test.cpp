@@ -1,6 +1,6 @@
 // The save and restore of the main window's controls and position in the
 // settings file.
-#include "app/window_settings.h"
+#include "window/window_settings.h"
 #include "settings/settings_file.h"
 
 #include "support/plain_text_field.h"
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon::app {
+namespace tabulon::window {
 namespace {
 
 using support::Lines;
@@ -282,4 +282,4 @@ TEST(CheckBoxState, TextToState) {
 }
 
 }  // namespace
-}  // namespace tabulon::app
+}  // namespace tabulon::window

@@ -7,9 +7,9 @@
 #include "common/number_text.h"
 #include "window/common_dialog.h"
 #include "app/qt_file_dialog.h"
-#include "printing/qt_print_dialog.h"
-#include "printing/qt_printer.h"
-#include "printing/text_printing.h"
+#include "app/qt_print_dialog.h"
+#include "app/qt_printer.h"
+#include "window/text_printing.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
@@ -118,8 +118,8 @@ int main(int argc, char* argv[]) {
   tabulon::app::SystemClipboard clipboard;
   // The current printer, for the whole run; PrintingDialog is made on the
   // first print.
-  tabulon::printing::QtPrintDialogRunner printDialog;
-  tabulon::printing::QtPrinterBackend printers(printDialog);
+  tabulon::app::QtPrintDialogRunner printDialog;
+  tabulon::app::QtPrinterBackend printers(printDialog);
   std::unique_ptr<tabulon::window::CommonDialog> printingDialog;
   tabulon::app::MainForm* mainForm = nullptr;
 
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
   services.openUrl = tabulon::app::OpenInBrowser;
   services.printHelp = [&] {
     if (!printingDialog) printingDialog = std::make_unique<tabulon::window::CommonDialog>(sink, files, &printers);
-    tabulon::printing::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
+    tabulon::window::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
   };
   services.settingsPath = tabulon::settings::SettingsFileLocation(programDir);
   services.helpPath = tabulon::window::HelpFileLocation(programDir);

@@ -15,7 +15,7 @@
 #include "common/fault.h"
 #include "window/common_dialog.h"
 #include "window/numeric_field.h"
-#include "printing/picture_box.h"
+#include "app/picture_box.h"
 #include "window/start_action.h"
 
 #include <QPointer>
@@ -112,7 +112,7 @@ class MainForm final : public QWidget,
 
   const ProgramValues& Values() const { return values_; }
   // The hidden drawing surface that printing draws each page on.
-  printing::PictureBox& Picture_Print() { return picture_print_; }
+  PictureBox& Picture_Print() { return picture_print_; }
   HelpForm* Help() const { return help_; }
   StartAction& Run() { return *run_; }
 
@@ -185,7 +185,7 @@ class MainForm final : public QWidget,
   QLabel* label_url_;
   QLabel* label_cells_;
   QLabel* label_percent_;
-  printing::PictureBox picture_print_;
+  PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
   std::vector<std::unique_ptr<window::SettingsControl>> controls_;

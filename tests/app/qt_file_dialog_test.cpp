@@ -1,15 +1,14 @@
 #include "app/qt_file_dialog.h"
 
-#include <QApplication>
+#include "support/dialog_watcher.h"
+#include "support/qt_app.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace tabulon::app {
 namespace {
@@ -23,28 +22,9 @@ TEST(QtNameFilters, PairsBecomeQtFilters) {
   EXPECT_EQ(app::QtNameFilters({"", "*.xls"}), QStringList{"*.xls"});
 }
 
-// Runs `act` on the file dialog once it is up.
-void WhenDialogOpens(std::function<void(QFileDialog&)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(*dialog);
-    }
-  });
-  timer->start(10);
-}
-
 class QtFileDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "qt_file_dialog_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app = new QApplication(argc, argv);
-  }
-  static inline QApplication* app = nullptr;
+  support::QtApp qtApp;
   app::QtFileDialogBackend backend;
 };
 
@@ -54,7 +34,7 @@ TEST_F(QtFileDialogTest, TypedNameIsReturnedFromTheStartFolder) {
   QFile(dir.filePath("Книга1.XLSX")).open(QIODevice::WriteOnly);
   QString seenDir, seenTitle;
   QStringList seenFilters;
-  WhenDialogOpens([&](QFileDialog& d) {
+  support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
     seenDir = d.directory().absolutePath();
     seenTitle = d.windowTitle();
     seenFilters = d.nameFilters();
@@ -82,7 +62,7 @@ TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
   for (const Case& c : {Case{1, "Файлы Microsoft Excel (*.xls*)"}, Case{2, "Таблицы OpenDocument (*.ods)"},
                         Case{7, "Файлы Microsoft Excel (*.xls*)"}, Case{0, "Файлы Microsoft Excel (*.xls*)"}}) {
     QString selected;
-    WhenDialogOpens([&](QFileDialog& d) {
+    support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
       selected = d.selectedNameFilter();
       d.reject();
     });
@@ -94,7 +74,7 @@ TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
 }
 
 TEST_F(QtFileDialogTest, RejectIsNothing) {
-  WhenDialogOpens([](QFileDialog& d) { d.reject(); });
+  support::WhenDialogOpens<QFileDialog>([](QFileDialog& d) { d.reject(); });
   EXPECT_FALSE(backend.GetOpenFileName({QStringLiteral("t"), QString(), {}}).has_value());
 }
 

@@ -5,6 +5,7 @@
 #include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
+#include "support/qt_app.h"
 #include "support/stand_ins.h"
 
 #include <QApplication>
@@ -56,12 +57,7 @@ void QueueClick(QPushButton* button) {
 
 class StartTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "start_cancel_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { support::EnsureQtApp(); }
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());

@@ -1,9 +1,9 @@
 // The Qt printer: device-mode codes at the boundary to Qt, settings refused
 // by the printer, and ShowPrinter's choice landing on the current QPrinter.
 #include "window/common_dialog.h"
-#include "printing/qt_printer.h"
+#include "app/qt_printer.h"
 
-#include "support/fake_pages.h"
+#include "support/qt_app.h"
 #include "support/fault_of.h"
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon::printing {
+namespace tabulon::app {
 namespace {
 
 using support::RecordingSink;
@@ -55,7 +55,7 @@ TEST(DeviceModeCodes, KnownCodesMeetQtValues) {
     EXPECT_EQ(ToDuplex(FromDuplex(mode)), mode);
 }
 
-struct StandInRunner final : printing::PrintDialogRunner {
+struct StandInRunner final : PrintDialogRunner {
   bool Run(QPrinter& printer) override {
     presetOrientation = printer.pageLayout().orientation();
     presetFile = printer.outputFileName();
@@ -72,15 +72,15 @@ struct QtPrinterTest : ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     printers.UseFilePrinter(dir.filePath(QStringLiteral("a.pdf")));
   }
-  support::GuiApp app;
+  support::QtApp qtApp;
   QTemporaryDir dir;
   StandInRunner runner;
-  printing::QtPrinterBackend printers{runner};
+  QtPrinterBackend printers{runner};
 };
 
 TEST_F(QtPrinterTest, ReadsTheCurrentPrinter) {
   printers.SetPaperSize(window::dm::PaperA4);
-  EXPECT_EQ(printers.DeviceName(), printing::QtPrinterBackend::FilePrinterName());
+  EXPECT_EQ(printers.DeviceName(), QtPrinterBackend::FilePrinterName());
   EXPECT_EQ(printers.Port(), dir.filePath(QStringLiteral("a.pdf")));
   EXPECT_NEAR(printers.Width(), 11905.51, 0.01);  // 210 mm
   EXPECT_EQ(printers.PaperSize(), window::dm::PaperA4);
@@ -90,7 +90,7 @@ TEST_F(QtPrinterTest, ReadsTheCurrentPrinter) {
   printers.SetPaperSize(window::dm::PaperLetter);
   printers.SetOrientation(window::dm::OrientPortrait);
   EXPECT_NEAR(printers.Width(), 12240, 0.01);  // 8.5 inches
-  EXPECT_EQ(printers.InstalledPrinters().last(), printing::QtPrinterBackend::FilePrinterName());
+  EXPECT_EQ(printers.InstalledPrinters().last(), QtPrinterBackend::FilePrinterName());
   EXPECT_GT(printers.PrintableHeight(), 500);
 }
 
@@ -143,4 +143,4 @@ TEST_F(QtPrinterTest, ShowPrinterCarriesTheDialogsChoiceToTheCurrentPrinter) {
 }
 
 }  // namespace
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

@@ -1,15 +1,13 @@
-#include "printing/text_printing.h"
+#include "window/text_printing.h"
 
 #include "common/number_text.h"
 #include "window/common_dialog.h"
-#include "printing/picture_box.h"
-#include "window/printer_dialog.h"
 
 #include <QRect>
 
 #include <algorithm>
 
-namespace tabulon::printing {
+namespace tabulon::window {
 
 using common::CheckedAdd;
 using common::Fault;
@@ -32,8 +30,8 @@ int32_t g_printOffset = 0;
 // one sheet when its lines fit the printable area; otherwise the lines go on
 // from sheet to sheet, each sheet ending at a line boundary, so that no line
 // is lost below the printable area.
-void PaintSurface(const PictureBox& surface, PageOutput& printer) {
-  const double content = surface.ContentHeight();
+void PaintSurface(const DrawingSurface& surface, PageOutput& printer) {
+  const double content = surface.Lines().ContentHeight();
   const double sheet = printer.PrintableHeight();
   if (content <= sheet) {
     printer.PaintPicture(surface, 0, std::max<double>(surface.Height(), content));
@@ -42,7 +40,7 @@ void PaintSurface(const PictureBox& surface, PageOutput& printer) {
   if (!(sheet >= 1)) throw Fault(err::PrinterError);
   double top = 0;
   for (;;) {
-    const double bottom = surface.BreakBefore(top, top + sheet);
+    const double bottom = surface.Lines().BreakBefore(top, top + sheet);
     printer.PaintPicture(surface, top, bottom);
     top = bottom;
     if (top >= content) break;
@@ -54,12 +52,12 @@ void PaintSurface(const PictureBox& surface, PageOutput& printer) {
 
 int32_t PrintOffset() { return g_printOffset; }
 
-void Print_To_Paper(window::CommonDialog& dialog, const QString& text, PictureBox& surface,
+void Print_To_Paper(CommonDialog& dialog, const QString& text, DrawingSurface& surface,
                     PageOutput& printer, MessageSink& sink) {
   bool documentOpen = false;
   const bool completed = TrapCompleted(sink, kLabel, [&](Steps& at) {
     at(6);
-    PictureBox& picture = surface;
+    DrawingSurface& picture = surface;
     // Steps 8 and 9 set the drawing position to 0, 0; text is drawn into its
     // rectangle, which does not use it.
     at(8);
@@ -109,4 +107,4 @@ void Print_To_Paper(window::CommonDialog& dialog, const QString& text, PictureBo
   }
 }
 
-}  // namespace tabulon::printing
+}  // namespace tabulon::window

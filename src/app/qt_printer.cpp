@@ -1,7 +1,6 @@
-#include "printing/qt_printer.h"
+#include "app/qt_printer.h"
 
 #include "common/fault.h"
-#include "printing/picture_box.h"
 
 #include <QPainter>
 #include <QPrinterInfo>
@@ -9,7 +8,7 @@
 #include <array>
 #include <utility>
 
-namespace tabulon::printing {
+namespace tabulon::app {
 
 using common::Fault;
 namespace dm = window::dm;
@@ -307,7 +306,7 @@ QPainter& QtPrinterBackend::Document() {
   return *painter_;
 }
 
-void QtPrinterBackend::PaintPicture(const PictureBox& picture, double top, double bottom) {
+void QtPrinterBackend::PaintPicture(const window::DrawingSurface& picture, double top, double bottom) {
   picture.Render(Document(), top, bottom);
 }
 
@@ -323,4 +322,4 @@ void QtPrinterBackend::EndDoc() {
   if (!painter->end()) throw Fault(err::PrinterError);
 }
 
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

@@ -1,9 +1,9 @@
 // Print_To_Paper of a long Russian text into a PDF file: the cost per page
 // should stay flat as the text grows.
+#include "app/picture_box.h"
+#include "app/qt_printer.h"
 #include "window/common_dialog.h"
-#include "printing/picture_box.h"
-#include "printing/qt_printer.h"
-#include "printing/text_printing.h"
+#include "window/text_printing.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,7 +22,7 @@ struct Silent final : common::MessageSink {
 struct NoFiles final : window::FileDialogBackend {
   std::optional<QString> GetOpenFileName(const window::OpenFileRequest&) override { return std::nullopt; }
 };
-struct Confirm final : printing::PrintDialogRunner {
+struct Confirm final : app::PrintDialogRunner {
   bool Run(QPrinter&) override { return true; }
 };
 
@@ -42,12 +42,12 @@ void PrintToPdf(benchmark::State& state, int wordsPerLine) {
   Silent sink;
   NoFiles files;
   Confirm runner;
-  printing::QtPrinterBackend printers(runner);
+  app::QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);
   window::CommonDialog dialog(sink, files, &printers);
-  printing::PictureBox surface;
-  for (auto _ : state) printing::Print_To_Paper(dialog, text, surface, printers, sink);
-  state.counters["pages"] = benchmark::Counter(double((text.size() + printing::kPageChars - 1) / printing::kPageChars),
+  app::PictureBox surface;
+  for (auto _ : state) window::Print_To_Paper(dialog, text, surface, printers, sink);
+  state.counters["pages"] = benchmark::Counter(double((text.size() + window::kPageChars - 1) / window::kPageChars),
                                                benchmark::Counter::kIsIterationInvariantRate);
   QFile::remove(pdf);
 }

@@ -1,9 +1,9 @@
 // Qt's print dialog (a widget), behind PrintDialogRunner.
 #pragma once
 
-#include "printing/qt_printer.h"
+#include "app/qt_printer.h"
 
-namespace tabulon::printing {
+namespace tabulon::app {
 
 class QtPrintDialogRunner final : public PrintDialogRunner {
  public:
@@ -12,4 +12,4 @@ class QtPrintDialogRunner final : public PrintDialogRunner {
   bool Run(QPrinter& printer) override;
 };
 
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

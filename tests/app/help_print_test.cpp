@@ -1,13 +1,13 @@
 // The program's own help text, read the way the main window reads it, printed
 // to PDF through Print_To_Paper. The PDF stays in the build tree
-// (printing/help.pdf) for a look at the pages.
+// (tests/app/help.pdf) for a look at the pages.
 #include "window/help_text.h"
 #include "window/common_dialog.h"
-#include "printing/picture_box.h"
-#include "printing/qt_printer.h"
-#include "printing/text_printing.h"
+#include "app/picture_box.h"
+#include "app/qt_printer.h"
+#include "window/text_printing.h"
 
-#include "support/fake_pages.h"
+#include "support/qt_app.h"
 #include "support/pdf_tools.h"
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-namespace tabulon::printing {
+namespace tabulon::app {
 namespace {
 
-struct Confirm final : printing::PrintDialogRunner {
+struct Confirm final : PrintDialogRunner {
   bool Run(QPrinter& printer) override {
     printer.setPageSize(QPageSize(QPageSize::A4));
     return true;
@@ -28,14 +28,14 @@ struct Confirm final : printing::PrintDialogRunner {
 };
 
 TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
-  support::EnsureGuiApp();
+  support::EnsureQtApp();
   QFile file(QStringLiteral(TABULON_SOURCE_DIR "/resources/Справка.txt"));
   if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no help file";
   QString helpText;
   const QStringList lines = window::HelpLines(window::DecodeHelpFile(file.readAll()));
   for (const QString& line : lines) window::AppendHelpLine(helpText, line);
 
-  const QString out = QStringLiteral(TABULON_BINARY_DIR "/printing");
+  const QString out = QStringLiteral(TABULON_BINARY_DIR "/tests/app");
   QDir().mkpath(out);
   const QString pdf = out + QStringLiteral("/help.pdf");
   QFile::remove(pdf);
@@ -43,20 +43,20 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
   support::RecordingSink sink;
   support::StandInFiles files;  // printing never opens it
   Confirm runner;
-  printing::QtPrinterBackend printers(runner);
+  QtPrinterBackend printers(runner);
   printers.UseFilePrinter(pdf);
   window::CommonDialog printingDialog(sink, files, &printers);
-  printing::PictureBox surface;
-  printing::Print_To_Paper(printingDialog, helpText, surface, printers, sink);
+  PictureBox surface;
+  window::Print_To_Paper(printingDialog, helpText, surface, printers, sink);
   ASSERT_TRUE(sink.messages.isEmpty()) << sink.messages.join(u'\n').toStdString();
 
   const int pages = support::PdfPages(pdf);
-  EXPECT_GE(pages, int((helpText.size() + printing::kPageChars - 1) / printing::kPageChars));
+  EXPECT_GE(pages, int((helpText.size() + window::kPageChars - 1) / window::kPageChars));
   const QString printed = support::PdfText(pdf);
   // Every word, in order; a word cut by a page break shows as its two parts.
   QStringList expected;
-  for (qsizetype at = 0; at < helpText.size(); at += printing::kPageChars)
-    expected << support::Words(helpText.mid(at, printing::kPageChars));
+  for (qsizetype at = 0; at < helpText.size(); at += window::kPageChars)
+    expected << support::Words(helpText.mid(at, window::kPageChars));
   EXPECT_EQ(support::Words(printed), expected);
   std::printf("help text: %lld characters, %d lines, %d PDF pages: %s\n",
               static_cast<long long>(helpText.size()), int(lines.size()), pages,
@@ -64,4 +64,4 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
 }
 
 }  // namespace
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

@@ -1,4 +1,4 @@
-#include "printing/picture_box.h"
+#include "app/picture_box.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tabulon::printing {
+namespace tabulon::app {
 
 namespace {
 
@@ -53,21 +53,9 @@ QString WithLineSeparators(const QString& text) {
 
 }  // namespace
 
-struct PictureBox::Drawn {
+struct PictureBox::Layout {
   QRect rect;
   std::unique_ptr<QTextLayout> layout;
-  // Absolute line tops and bottoms, in order.
-  std::vector<double> tops;
-  std::vector<double> bottoms;
-
-  // True when a line of this drawing crosses row `y` (touching it does not).
-  bool Crosses(double y) const {
-    // The last line whose top lies above y.
-    auto it = std::lower_bound(tops.begin(), tops.end(), y);
-    if (it == tops.begin()) return false;
-    const size_t i = static_cast<size_t>(it - tops.begin()) - 1;
-    return bottoms[i] > y;
-  }
 };
 
 PictureBox::PictureBox() : image_(WhiteImage(kInitialWidth, kInitialHeight)), font_(SurfaceFont()) {}
@@ -81,12 +69,13 @@ void PictureBox::SetSize(int width, int height) {
 }
 
 void PictureBox::Cls() {
-  drawn_.clear();
+  layouts_.clear();
+  lines_.Clear();
   image_.fill(Qt::white);
 }
 
 void PictureBox::DrawText(const QString& text, const QRect& rect) {
-  Drawn drawn;
+  Layout drawn;
   drawn.rect = rect;
   drawn.layout = std::make_unique<QTextLayout>(WithLineSeparators(text), font_, &image_);
   QTextOption option;
@@ -95,6 +84,7 @@ void PictureBox::DrawText(const QString& text, const QRect& rect) {
   drawn.layout->setTextOption(option);
   drawn.layout->setCacheEnabled(true);
 
+  window::DrawnLines::Drawing lines;
   double y = 0;
   drawn.layout->beginLayout();
   for (QTextLine line = drawn.layout->createLine(); line.isValid();
@@ -102,54 +92,31 @@ void PictureBox::DrawText(const QString& text, const QRect& rect) {
     line.setLeadingIncluded(true);
     line.setLineWidth(rect.width());
     line.setPosition(QPointF(0, y));
-    drawn.tops.push_back(rect.top() + y);
+    lines.tops.push_back(rect.top() + y);
     y += line.height();
-    drawn.bottoms.push_back(rect.top() + y);
+    lines.bottoms.push_back(rect.top() + y);
   }
   drawn.layout->endLayout();
 
-  drawn_.push_back(std::move(drawn));
+  layouts_.push_back(std::move(drawn));
+  lines_.Add(std::move(lines));
   QPainter painter(&image_);
-  Paint(painter, drawn_.back(), 0, image_.height());
+  Paint(painter, layouts_.size() - 1, 0, image_.height());
 }
 
 void PictureBox::Rasterize() {
-  if (drawn_.empty()) return;
+  if (layouts_.empty()) return;
   QPainter painter(&image_);
   Render(painter, 0, image_.height());
 }
 
-double PictureBox::ContentHeight() const {
-  double bottom = 0;
-  for (const Drawn& drawn : drawn_)
-    if (!drawn.bottoms.empty()) bottom = std::max(bottom, drawn.bottoms.back());
-  return bottom;
-}
-
-double PictureBox::BreakBefore(double top, double limit) const {
-  double best = top;
-  for (const Drawn& drawn : drawn_) {
-    // Line bottoms of this drawing in (top, limit], the lowest first.
-    auto end = std::upper_bound(drawn.bottoms.begin(), drawn.bottoms.end(), limit);
-    for (auto it = end; it != drawn.bottoms.begin();) {
-      const double y = *--it;
-      if (y <= std::max(top, best)) break;
-      const bool crossed = std::any_of(drawn_.begin(), drawn_.end(),
-                                       [y](const Drawn& other) { return other.Crosses(y); });
-      if (!crossed) {
-        best = y;
-        break;
-      }
-    }
-  }
-  return best > top ? best : limit;
-}
-
 void PictureBox::Render(QPainter& painter, double top, double bottom) const {
-  for (const Drawn& drawn : drawn_) Paint(painter, drawn, top, bottom);
+  for (size_t i = 0; i < layouts_.size(); ++i) Paint(painter, i, top, bottom);
 }
 
-void PictureBox::Paint(QPainter& painter, const Drawn& drawn, double top, double bottom) const {
+void PictureBox::Paint(QPainter& painter, size_t drawing, double top, double bottom) const {
+  const Layout& drawn = layouts_[drawing];
+  const window::DrawnLines::Drawing& lines = lines_.Drawings()[drawing];
   const QPaintDevice* device = painter.device();
   painter.save();
   painter.scale(device->logicalDpiX() / kPixelsPerInch, device->logicalDpiY() / kPixelsPerInch);
@@ -157,13 +124,13 @@ void PictureBox::Paint(QPainter& painter, const Drawn& drawn, double top, double
   painter.setClipRect(QRectF(0, top, image_.width(), bottom - top), Qt::IntersectClip);
   painter.setPen(Qt::black);
   // Only the lines that reach into the rows asked for.
-  auto first = std::upper_bound(drawn.bottoms.begin(), drawn.bottoms.end(), top);
-  for (auto it = first; it != drawn.bottoms.end(); ++it) {
-    const auto i = static_cast<size_t>(it - drawn.bottoms.begin());
-    if (drawn.tops[i] >= bottom) break;
+  auto first = std::upper_bound(lines.bottoms.begin(), lines.bottoms.end(), top);
+  for (auto it = first; it != lines.bottoms.end(); ++it) {
+    const auto i = static_cast<size_t>(it - lines.bottoms.begin());
+    if (lines.tops[i] >= bottom) break;
     drawn.layout->lineAt(static_cast<int>(i)).draw(&painter, drawn.rect.topLeft());
   }
   painter.restore();
 }
 
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

@@ -67,7 +67,7 @@ QString Workbook(int count) {
   auto it = made.find(count);
   if (it != made.end()) return it->second;
   const QString path = QDir(dir.path()).filePath(QStringLiteral("values%1.xlsx").arg(count));
-  const QByteArray command = "/usr/bin/python3 '" TABULON_SOURCE_DIR "/bench/run/make_values.py' '" +
+  const QByteArray command = "/usr/bin/python3 '" TABULON_SOURCE_DIR "/bench/window/make_values.py' '" +
                              QFile::encodeName(path) + "' " + QByteArray::number(count);
   if (std::system(command.constData()) != 0) return {};
   return made[count] = path;

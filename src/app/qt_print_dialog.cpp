@@ -1,8 +1,8 @@
-#include "printing/qt_print_dialog.h"
+#include "app/qt_print_dialog.h"
 
 #include <QPrintDialog>
 
-namespace tabulon::printing {
+namespace tabulon::app {
 
 bool QtPrintDialogRunner::Run(QPrinter& printer) {
   // Modal to the whole program: a window closed while the dialog is open
@@ -13,4 +13,4 @@ bool QtPrintDialogRunner::Run(QPrinter& printer) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "window/printer_dialog.h"
-#include "printing/text_printing.h"
+#include "window/text_printing.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -18,7 +18,7 @@
 
 class QPainter;
 
-namespace tabulon::printing {
+namespace tabulon::app {
 
 // Device-mode codes to and from Qt's values; nothing for a code Qt has no
 // value for.
@@ -46,7 +46,7 @@ class PrintDialogRunner {
   virtual bool Run(QPrinter& printer) = 0;
 };
 
-class QtPrinterBackend final : public window::PrinterBackend, public PageOutput {
+class QtPrinterBackend final : public window::PrinterBackend, public window::PageOutput {
  public:
   // The current printer starts as the system's default printer, or printing
   // to a file when no printer is installed. Needs the GUI application to
@@ -81,7 +81,7 @@ class QtPrinterBackend final : public window::PrinterBackend, public PageOutput 
   bool ShowPrintDialog(window::PrintRequest& request) override;
 
   double PrintableHeight() override;
-  void PaintPicture(const PictureBox& picture, double top, double bottom) override;
+  void PaintPicture(const window::DrawingSurface& picture, double top, double bottom) override;
   void NewPage() override;
   void EndDoc() override;
 
@@ -99,4 +99,4 @@ class QtPrinterBackend final : public window::PrinterBackend, public PageOutput 
   std::unique_ptr<QPainter> painter_;
 };
 
-}  // namespace tabulon::printing
+}  // namespace tabulon::app

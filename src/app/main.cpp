@@ -1,10 +1,8 @@
 // Tabulon: the desktop program.
-#include "app/conversion_start.h"
 #include "window/help_text.h"
 #include "app/main_form.h"
 #include "window/open_request.h"
 #include "app/qt_platform.h"
-#include "common/number_text.h"
 #include "window/common_dialog.h"
 #include "app/qt_file_dialog.h"
 #include "app/qt_print_dialog.h"
@@ -125,9 +123,8 @@ int main(int argc, char* argv[]) {
 
   tabulon::app::MainFormServices services;
   services.sink = &sink;
-  services.makeRun = [&](tabulon::window::RunWindow& window, tabulon::conversion::EventPass& events) {
-    return tabulon::app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, locale);
-  };
+  services.workbookDialog = &workbookDialog;
+  services.clipboard = &clipboard;
   services.openUrl = tabulon::app::OpenInBrowser;
   services.printHelp = [&] {
     if (!printingDialog) printingDialog = std::make_unique<tabulon::window::CommonDialog>(sink, files, &printers);
@@ -135,7 +132,7 @@ int main(int argc, char* argv[]) {
   };
   services.settingsPath = tabulon::settings::SettingsFileLocation(programDir);
   services.helpPath = tabulon::window::HelpFileLocation(programDir);
-  services.decimalSeparator = tabulon::common::DecimalSeparator(locale);
+  services.locale = locale;
   services.makerUrl = QStringLiteral(TABULON_MAKER_URL);
   services.makerCaption = QStringLiteral(TABULON_MAKER_CAPTION);
 

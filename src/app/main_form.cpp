@@ -4,6 +4,7 @@
 #include "app/help_form.h"
 #include "window/help_text.h"
 #include "app/twips.h"
+#include "common/number_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -100,7 +101,9 @@ MainForm::MainForm(MainFormServices services)
       label_cells_(new QLabel(QStringLiteral("Столбцов"), this)),
       label_percent_(new QLabel(QStringLiteral("0%"), this)),
       cells_field_(text_cells_),
-      font_field_(text_font_) {
+      font_field_(text_font_),
+      separator_(common::DecimalSeparator(services_.locale)),
+      run_(*this, sink_, *services_.workbookDialog, *this, *services_.clipboard, services_.locale) {
   setObjectName(QStringLiteral("Main_Form"));
   setWindowTitle(QString::fromUtf16(kDesignedCaption));
   setFixedSize(TwipsSize(4656, 1248));
@@ -163,10 +166,10 @@ MainForm::MainForm(MainFormServices services)
   ClickOnReturn(command_start_);
   ClickOnReturn(command_help_);
   connect(command_help_, &QPushButton::clicked, this, [this] { Command_help_Click(); });
-  connect(command_start_, &QPushButton::clicked, this, [this] { run_->Command_start_Click(); });
+  connect(command_start_, &QPushButton::clicked, this, [this] { run_.Command_start_Click(); });
 
   // Settings visit the controls in this order.
-  const QChar separator = services_.decimalSeparator;
+  const QChar separator = separator_;
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
       [this] { return QString::number(SaveValue()); },
@@ -187,7 +190,6 @@ MainForm::MainForm(MainFormServices services)
   controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_cells")));
   controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_Percent")));
 
-  run_ = services_.makeRun(*this, *this);
   CentreOnScreen();
 }
 
@@ -203,7 +205,7 @@ void MainForm::Form_Load() {
     at(2);
     values_.settingsPath = services_.settingsPath;
     at(3);
-    window::Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    window::Settings(0, *this, *this, values_.settingsPath, sink_, separator_);
     KeepOnScreen();
     at(10);
     QFile file(services_.helpPath);
@@ -242,9 +244,9 @@ void MainForm::Form_Activate() {
 void MainForm::Form_Unload() {
   Trap(sink_, u"Form_Unload", [&](Steps& at) {
     at(2);
-    run_->Kill_Objects(true, true);
+    run_.Kill_Objects(true, true);
     at(3);
-    window::Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    window::Settings(1, *this, *this, values_.settingsPath, sink_, separator_);
   });
 }
 
@@ -275,11 +277,11 @@ void MainForm::Label_URL_Click() {
 }
 
 void MainForm::Text_cells_Change() {
-  window::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
+  window::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, separator_);
 }
 
 void MainForm::Text_font_Change() {
-  window::NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
+  window::NumberFieldChange(font_field_, u"Text_font_Change", sink_, separator_);
 }
 
 void MainForm::changeEvent(QEvent* event) {
@@ -299,7 +301,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
   unloaded_ = true;
   // A run in its event pass stops as if cancelled, without a message over
   // the closed window; the clean-up and the save follow as at every close.
-  if (run_->Running()) run_->WindowClosing();
+  if (run_.Running()) run_.WindowClosing();
   Form_Unload();
   if (help_) help_->close();
 }

@@ -3,10 +3,11 @@
 // handlers bring the program up (settings, help text, title, the help on a
 // first start) and down (clean-up, settings).
 //
-// The window is the face the conversion run talks to (RunWindow), the owner
-// of the file dialog (DialogOwner), the event pass of every data row
-// (EventPass) and, for the settings file, a window of controls by kind
-// (SettingsWindow) with a position in twips (WindowPosition).
+// The window is the face its Start action (window::ConversionRun, held here)
+// talks to (RunWindow), the owner of the file dialog (DialogOwner), the event
+// pass of every data row (EventPass) and, for the settings file, a window of
+// controls by kind (SettingsWindow) with a position in twips
+// (WindowPosition).
 #pragma once
 
 #include "app/help_form.h"
@@ -18,6 +19,7 @@
 #include "app/picture_box.h"
 #include "window/start_action.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -41,29 +43,21 @@ struct ProgramValues {
   int16_t firstRunHelpShown = 0;  // -1 once the help has opened by itself
 };
 
-// What the window asks of the conversion run (ConversionRun in the program).
-class StartAction {
- public:
-  virtual ~StartAction() = default;
-  virtual void Command_start_Click() = 0;
-  // A start with a workbook given from outside; false while a run is going.
-  virtual bool StartWithFile(const QString& path) = 0;
-  virtual void Kill_Objects(bool enabledElements, bool allWords) = 0;
-  virtual void WindowClosing() = 0;
-  virtual bool Running() const = 0;
-};
-
 struct MainFormServices {
   common::MessageSink* sink = nullptr;
-  // Makes the run that Command_start drives, over the window itself.
-  std::function<std::unique_ptr<StartAction>(window::RunWindow&, conversion::EventPass&)> makeRun;
+  // The program-wide WorkbookDialog the Start action asks for a workbook.
+  window::OpenFileDialog* workbookDialog = nullptr;
+  // Where a finished table goes (the system clipboard in the program).
+  document::Clipboard* clipboard = nullptr;
   // Opens the maker's page (the default browser in the program).
   std::function<void(const QUrl&)> openUrl;
   // What the help window's print button does (prints the help text).
   std::function<void()> printHelp;
   QString settingsPath;  // where the settings file lives
   QString helpPath;      // the help file "Справка.txt"
-  QChar decimalSeparator = u',';
+  // The user's locale: the fields' decimal separator and the conversion's
+  // reading of numbers.
+  QLocale locale = QLocale(QLocale::Russian, QLocale::Russia);
   QString makerUrl;
   QString makerCaption;
 };
@@ -114,7 +108,8 @@ class MainForm final : public QWidget,
   // The hidden drawing surface that printing draws each page on.
   PictureBox& Picture_Print() { return picture_print_; }
   HelpForm* Help() const { return help_; }
-  StartAction& Run() { return *run_; }
+  // The Start action: Command_start's click handler and Kill_Objects.
+  window::ConversionRun& Run() { return run_; }
 
   QPushButton* Command_start() const { return command_start_; }
   QPushButton* Command_help() const { return command_help_; }
@@ -188,8 +183,9 @@ class MainForm final : public QWidget,
   PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
+  QChar separator_;
+  window::ConversionRun run_;
   std::vector<std::unique_ptr<window::SettingsControl>> controls_;
-  std::unique_ptr<StartAction> run_;
   QPointer<HelpForm> help_;
   QPointer<QWidget> focus_before_disabled_;
   bool unloaded_ = false;

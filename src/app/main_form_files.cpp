@@ -14,7 +14,7 @@ void MainForm::OpenFromOutside(const window::OpenRequest& request) {
   // A run that began since the file came keeps going and the file is not
   // converted: a start from outside never cancels.
   switch (request.action) {
-    case window::OpenRequest::Action::Convert: run_->StartWithFile(request.path); break;
+    case window::OpenRequest::Action::Convert: run_.StartWithFile(request.path); break;
     case window::OpenRequest::Action::SeveralFiles: sink_.Show(request.message); break;
     case window::OpenRequest::Action::None: break;
   }
@@ -23,7 +23,7 @@ void MainForm::OpenFromOutside(const window::OpenRequest& request) {
 bool MainForm::WindowIdle() const {
   // Disabled while the help or a dialog is open, blocked by a message box:
   // no Start click then, and no drop either.
-  return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_->Running();
+  return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_.Running();
 }
 
 bool MainForm::AnswerFileDrag(QDropEvent* event) {

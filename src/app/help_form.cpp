@@ -16,7 +16,7 @@ using common::MessageSink;
 using common::Steps;
 using common::Trap;
 
-HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, window::DialogOwner& mainWindow,
+HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, window::DialogOwner& mainWindow,
                    std::function<void()> print)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),

@@ -5,6 +5,7 @@
 
 #include "common/fault.h"
 #include "window/common_dialog.h"
+#include "window/program_values.h"
 
 #include <QWidget>
 
@@ -15,13 +16,11 @@ class QPushButton;
 
 namespace tabulon::app {
 
-struct ProgramValues;
-
 class HelpForm final : public QWidget {
  public:
   // `mainWindow` is enabled and focused again when this window closes;
   // `print` is what the print button does with the help text.
-  HelpForm(const ProgramValues& values, common::MessageSink& sink, window::DialogOwner& mainWindow,
+  HelpForm(const window::ProgramValues& values, common::MessageSink& sink, window::DialogOwner& mainWindow,
            std::function<void()> print);
 
   // Load: the text box gets the help text (step 2), the caption is built
@@ -40,7 +39,7 @@ class HelpForm final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  const ProgramValues& values_;
+  const window::ProgramValues& values_;
   common::MessageSink& sink_;
   window::DialogOwner& main_window_;
   std::function<void()> print_;

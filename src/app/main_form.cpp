@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,10 +18,8 @@
 
 namespace tabulon::app {
 
-using common::Fault;
 using common::Steps;
 using common::Trap;
-namespace err = common::err;
 
 // ---------------------------------------------------------------------------
 // The text fields.
@@ -105,7 +102,7 @@ MainForm::MainForm(MainFormServices services)
       separator_(common::DecimalSeparator(services_.locale)),
       run_(*this, sink_, *services_.workbookDialog, *this, *services_.clipboard, services_.locale) {
   setObjectName(QStringLiteral("Main_Form"));
-  setWindowTitle(QString::fromUtf16(kDesignedCaption));
+  setWindowTitle(QString::fromUtf16(window::kApplicationTitle));
   setFixedSize(TwipsSize(4656, 1248));
   // The window's own font, used by every control without one of its own.
   setFont(SansFont(8));
@@ -207,24 +204,9 @@ void MainForm::Form_Load() {
     at(3);
     window::Settings(0, *this, *this, values_.settingsPath, sink_, separator_);
     KeepOnScreen();
-    at(10);
-    QFile file(services_.helpPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw Fault(file.exists() ? err::PathFileAccess : err::FileNotFound);
-    }
-    // The file is read whole, then taken line by line.
-    const QStringList lines = window::HelpLines(window::DecodeHelpFile(file.readAll()));
-    for (const QString& line : lines) {
-      at(11);
-      at(12);
-      at(13);
-      window::AppendHelpLine(values_.helpText, line);
-    }
-    at(11);
-    at(15);
-    file.close();
+    window::ReadHelpFile(services_.helpPath, values_.helpText, at);  // 10–15
     at(16);
-    values_.programTitle = QString::fromUtf16(kProgramTitle);
+    values_.programTitle = window::ProgramTitle();
     at(17);
     setWindowTitle(values_.programTitle);
   });

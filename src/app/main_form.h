@@ -12,6 +12,7 @@
 
 #include "app/help_form.h"
 #include "window/open_request.h"
+#include "window/program_values.h"
 #include "window/window_settings.h"
 #include "common/fault.h"
 #include "window/common_dialog.h"
@@ -34,14 +35,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace tabulon::app {
-
-// The program-wide values of the window's lifecycle.
-struct ProgramValues {
-  QString settingsPath;
-  QString helpText;
-  QString programTitle;
-  int16_t firstRunHelpShown = 0;  // -1 once the help has opened by itself
-};
 
 struct MainFormServices {
   common::MessageSink* sink = nullptr;
@@ -84,9 +77,6 @@ class MainForm final : public QWidget,
                        public window::SettingsWindow,
                        public window::WindowPosition {
  public:
-  static constexpr char16_t kDesignedCaption[] = u"Tabulon v.1.2 FINAL";
-  static constexpr char16_t kProgramTitle[] = u"Tabulon v.1.2 FINAL, 2014 г.";
-
   explicit MainForm(MainFormServices services);
   ~MainForm() override;
 
@@ -104,7 +94,7 @@ class MainForm final : public QWidget,
   // chosen at Start, several get the request's message.
   void OpenFromOutside(const window::OpenRequest& request);
 
-  const ProgramValues& Values() const { return values_; }
+  const window::ProgramValues& Values() const { return values_; }
   // The hidden drawing surface that printing draws each page on.
   PictureBox& Picture_Print() { return picture_print_; }
   HelpForm* Help() const { return help_; }
@@ -170,7 +160,7 @@ class MainForm final : public QWidget,
 
   MainFormServices services_;
   common::MessageSink& sink_;
-  ProgramValues values_;
+  window::ProgramValues values_;
   QCheckBox* check_save_;
   QLineEdit* text_font_;
   QLineEdit* text_cells_;

@@ -1,6 +1,7 @@
 #include "window/help_text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -48,6 +49,25 @@ void AppendHelpLine(QString& helpText, const QString& line) {
     helpText += QStringLiteral("\r\n     ");
     helpText += line;
   }
+}
+
+void ReadHelpFile(const QString& path, QString& helpText, common::Steps& at) {
+  at(10);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw common::Fault(file.exists() ? common::err::PathFileAccess : common::err::FileNotFound);
+  // The file is read whole, then taken line by line.
+  const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
+  for (qsizetype next = 0;; ++next) {
+    at(11);
+    if (next == lines.size()) break;
+    at(12);
+    const QString& line = lines[next];
+    at(13);
+    AppendHelpLine(helpText, line);
+  }
+  at(15);
+  file.close();
 }
 
 QString HelpFileLocation(const QString& programDir) {

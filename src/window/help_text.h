@@ -2,6 +2,8 @@
 // shows and printing prints.
 #pragma once
 
+#include "common/fault.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,12 @@ QStringList HelpLines(const QString& text);
 // Appends one line the way the help text is built: five blanks and the line,
 // after a CR LF unless the text is still empty.
 void AppendHelpLine(QString& helpText, const QString& line);
+
+// Form_Load's steps 10 to 15: opens the help file (10; a missing file is
+// error 53, one that cannot be read 75), takes it line by line (11: is there
+// a next line, 12: take it, 13: append it to `helpText`) and closes it (15).
+// A failure leaves `helpText` as far as it got.
+void ReadHelpFile(const QString& path, QString& helpText, common::Steps& at);
 
 // Where the help file is looked for: beside the program first, then the
 // installed data folder (<program>/../<datadir>/tabulon and the XDG data

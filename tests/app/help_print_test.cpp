@@ -29,11 +29,12 @@ struct Confirm final : PrintDialogRunner {
 
 TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
   support::EnsureQtApp();
-  QFile file(QStringLiteral(TABULON_SOURCE_DIR "/resources/Справка.txt"));
-  if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no help file";
+  const QString helpFile = QStringLiteral(TABULON_SOURCE_DIR "/resources/Справка.txt");
+  if (!QFile::exists(helpFile)) GTEST_SKIP() << "no help file";
   QString helpText;
-  const QStringList lines = window::HelpLines(window::DecodeHelpFile(file.readAll()));
-  for (const QString& line : lines) window::AppendHelpLine(helpText, line);
+  common::Steps at;
+  window::ReadHelpFile(helpFile, helpText, at);
+  const qsizetype lines = helpText.count(QStringLiteral("\r\n")) + 1;
 
   const QString out = QStringLiteral(TABULON_BINARY_DIR "/tests/app");
   QDir().mkpath(out);
@@ -59,7 +60,7 @@ TEST(HelpPrint, EveryLineOfTheHelpTextReachesThePaper) {
     expected << support::Words(helpText.mid(at, window::kPageChars));
   EXPECT_EQ(support::Words(printed), expected);
   std::printf("help text: %lld characters, %d lines, %d PDF pages: %s\n",
-              static_cast<long long>(helpText.size()), int(lines.size()), pages,
+              static_cast<long long>(helpText.size()), int(lines), pages,
               qPrintable(pdf));
 }
 

@@ -6,6 +6,7 @@
 #include "support/fuzz_findings.h"
 #include "support/run_harness.h"
 #include "support/text_files.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberArgument{"--font", "0,5", 0}, NumberArgument{"--font", "10,5,5", 0},
         NumberArgument{"--font", "10.5,5", 0}, NumberArgument{"--font", "1e1", 0},
         NumberArgument{"--font", "", 0}, NumberArgument{"--font", ".", 0},
-        NumberArgument{"--font", "99999999999999999999999999", 0}));
+        NumberArgument{"--font", "99999999999999999999999999", 0}),
+    [](const auto& info) {
+      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
+    });
 
 // A refused value is quoted on one line and at a readable length.
 TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
@@ -660,7 +664,8 @@ TEST_P(FindingTest, ConvertsOrFailsWithBoundedMemory) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()));
+INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()),
+                         [](const auto& info) { return support::ParamName(support::Findings()[info.param].file); });
 
 // A table past its text budget fails where the text is added (step 89),
 // without taking more memory than the budget allows: 800 cells naming one

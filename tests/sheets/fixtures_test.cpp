@@ -8,6 +8,7 @@
 #include "sheets/column_store.h"
 #include "sheets/date_format.h"
 #include "sheets/opened_sheet.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace tabulon::sheets {
 namespace {
@@ -32,10 +32,7 @@ const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 const QLocale kPoint = QLocale::c();
 
 // Each test process makes its own fixtures (ctest runs the cases in parallel).
-QString FixtureDir() {
-  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/fixtures-XXXXXX"));
-  return dir.path();
-}
+QString FixtureDir() { return support::ScratchDir(QStringLiteral("fixtures")); }
 
 QString Python() {
   return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")

@@ -3,6 +3,7 @@
 // converted by LibreOffice, which must give the same column as the .xlsx.
 #include "sheets/column_reading.h"
 #include "sheets/ods_builder.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <fstream>
 
@@ -31,10 +31,7 @@ using support::ZipEntry;
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 
-QString Dir() {
-  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/ods-XXXXXX"));
-  return dir.path();
-}
+QString Dir() { return support::ScratchDir(QStringLiteral("ods")); }
 
 QString PathOf(const std::string& name) { return Dir() + QLatin1Char('/') + QString::fromStdString(name); }
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }

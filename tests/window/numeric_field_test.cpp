@@ -3,6 +3,7 @@
 #include "support/plain_text_field.h"
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 16 digits: exponent form with 15 significant digits, read back
         // whole under either separator.
         Case{"1234567890123456", u',', "1,23456789012346E+15", 2},
-        Case{"1234567890123456", u'.', "1.23456789012346E+15", 2}));
+        Case{"1234567890123456", u'.', "1.23456789012346E+15", 2}),
+    [](const auto& info) {
+      return support::ParamName(info.param.typed, true) + (info.param.separator == u',' ? "_UnderAComma" : "_UnderAPoint");
+    });
 
 TEST(Numeric, SixteenDigitsPassThroughTheExponentForm) {
   // Without a handler the single rewrite shows the exponent form itself.

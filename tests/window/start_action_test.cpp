@@ -284,7 +284,8 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CancelTest,
                          ::testing::Values(CancelCase{0, {}}, CancelCase{2, {"0%", "20%"}},
-                                           CancelCase{4, {"0%", "20%", "40%", "60%"}}));
+                                           CancelCase{4, {"0%", "20%", "40%", "60%"}}),
+                         [](const auto& info) { return "AtDataRow" + std::to_string(info.param.row); });
 
 // The dialog starts on the filter entry of the last workbook chosen:
 // OpenDocument's after an .ods, Excel's after anything else.

@@ -9,6 +9,7 @@
 #include "support/qstring_print.h"
 #include "support/stand_ins.h"
 #include "support/text_files.h"
+#include "support/param_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCheckBox{"", "Ошибка функции Settings №13, 'Несоответствие типа', строка 7"},
         BadCheckBox{nullptr, "Ошибка функции Settings №13, 'Несоответствие типа', строка 7"},
         BadCheckBox{"7", "Ошибка функции Settings №380, 'Недопустимое значение свойства', строка 7"},
-        BadCheckBox{"-1", "Ошибка функции Settings №380, 'Недопустимое значение свойства', строка 7"}));
+        BadCheckBox{"-1", "Ошибка функции Settings №380, 'Недопустимое значение свойства', строка 7"}),
+    [](const auto& info) {
+      return info.param.entry ? "Entry" + support::ParamName(info.param.entry, true) : std::string("NoEntry");
+    });
 
 TEST_F(SettingsTest, MissingLeftLeavesTheWindowWhereItWas) {
   WriteFile(path, "[Main_Form]\nMain_Form_Check_save=1\n[Program_Settings]\nForm_Top=600\n");

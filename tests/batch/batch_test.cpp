@@ -7,6 +7,7 @@
 #include "support/run_harness.h"
 #include "support/text_files.h"
 #include "support/param_names.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
@@ -201,17 +202,12 @@ Result Convert(const QDir& scratch, const QStringList& args, const QByteArray& l
 }
 
 // LibreOffice, in a profile of its own, opens each document and writes it
-// out as UTF-8 text into `into` (its base name + ".txt"). True when it ran
-// and reported success.
-bool ConvertToText(const QStringList& documents, const QDir& into) {
+// out as UTF-8 text into `into` (its base name + ".txt").
+::testing::AssertionResult ConvertToText(const QStringList& documents, const QDir& into) {
   QTemporaryDir profile;
-  if (!profile.isValid()) return false;
-  QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
-                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):UTF8' --outdir " +
-                       Quoted(into.path());
-  for (const QString& d : documents) command += ' ' + Quoted(d);
-  command += " >/dev/null 2>&1";
-  return std::system(command.constData()) == 0;
+  if (!profile.isValid()) return ::testing::AssertionFailure() << "no folder for LibreOffice's profile";
+  return support::Ran(support::RunLibreOffice(
+      profile.path(), QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", into.path()} + documents));
 }
 
 QByteArray Reported(const QString& path) {

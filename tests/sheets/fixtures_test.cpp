@@ -9,6 +9,7 @@
 #include "sheets/date_format.h"
 #include "sheets/opened_sheet.h"
 #include "support/scratch_dir.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace tabulon::sheets {
 namespace {
@@ -53,17 +53,18 @@ QString Fixtures() {
 // The LibreOffice .xls (BIFF8) twins of some fixtures; empty without soffice.
 QString LibreOfficeTwins() {
   static const QString dir = [] {
-    if (Fixtures().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) return QString();
+    if (Fixtures().isEmpty() || support::LibreOfficeProgram().isEmpty()) return QString();
     const QString out = FixtureDir() + QStringLiteral("/xls");
-    QProcess p;
-    p.setWorkingDirectory(FixtureDir());
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=file://") + FixtureDir() + QStringLiteral("/lo-profile"),
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-             QStringLiteral("--outdir"), out, QStringLiteral("values.xlsx"), QStringLiteral("dates.xlsx"),
-             QStringLiteral("long_tail.xlsx")});
-    if (!p.waitForFinished(180000) || !QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) {
-      ADD_FAILURE() << "soffice is installed but did not convert the fixtures: " << p.readAllStandardError().toStdString();
+    QStringList arguments = {QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), out};
+    for (const char* name : {"values.xlsx", "dates.xlsx", "long_tail.xlsx"})
+      arguments << Fixtures() + QLatin1Char('/') + QLatin1String(name);
+    const support::LibreOfficeRun run = support::RunLibreOffice(FixtureDir() + QStringLiteral("/lo-profile"), arguments, 180000);
+    if (!run.ok()) {
+      ADD_FAILURE() << run.failure.toStdString();
+      return QString();
+    }
+    if (!QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) {
+      ADD_FAILURE() << "LibreOffice ran but did not convert the fixtures:\n" << run.output.toStdString();
       return QString();
     }
     return out;

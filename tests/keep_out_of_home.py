@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The suite keeps out of the home of whoever runs it.
 
-usage: keep_out_of_home.py CTEST BUILD_DIR TEST_HOME
+usage: keep_out_of_home.py CTEST BUILD_DIR TEST_HOME [--file-dialog]
 
 Every registered test runs with HOME and XDG_CONFIG_HOME inside the build
-tree's TEST_HOME; and the tests that make Qt write its QtProject.conf (the
-file dialog's), run as ctest runs them but from a shell whose HOME is a fresh
-folder, leave that folder without one and write theirs into TEST_HOME.
+tree's TEST_HOME; and, with --file-dialog (a build with the desktop program),
+the tests that make Qt write its QtProject.conf (the file dialog's), run as
+ctest runs them but from a shell whose HOME is a fresh folder, leave that
+folder without one and write theirs into TEST_HOME.
 """
 import json
 import os
@@ -16,6 +17,7 @@ import sys
 import tempfile
 
 ctest, build, test_home = sys.argv[1:4]
+file_dialog = "--file-dialog" in sys.argv[4:]
 
 
 def registered_tests():
@@ -49,6 +51,9 @@ outside = [t["name"] for t in listing["tests"]
 if outside:
     sys.exit("these tests do not run with HOME and XDG_CONFIG_HOME in %s:\n  %s" % (test_home, "\n  ".join(outside)))
 
+if not file_dialog:
+    print("%d tests run with HOME in %s" % (len(listing["tests"]), test_home))
+    sys.exit(0)
 writers = [t for t in listing["tests"] if t["name"].startswith("QtFileDialogTest.")]
 if not writers:
     sys.exit("no QtFileDialogTest case is registered: nothing here writes QtProject.conf to check")

@@ -2,8 +2,8 @@
 
 #include "app/button_keys.h"
 #include "app/main_form.h"
-#include "window/help_text.h"
 #include "app/twips.h"
+#include "window/help_text.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

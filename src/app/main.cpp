@@ -1,14 +1,14 @@
 // Tabulon: the desktop program.
-#include "window/help_text.h"
 #include "app/main_form.h"
-#include "window/open_request.h"
-#include "app/qt_platform.h"
-#include "window/common_dialog.h"
 #include "app/qt_file_dialog.h"
+#include "app/qt_platform.h"
 #include "app/qt_print_dialog.h"
 #include "app/qt_printer.h"
-#include "window/text_printing.h"
 #include "settings/settings_file.h"
+#include "window/common_dialog.h"
+#include "window/help_text.h"
+#include "window/open_request.h"
+#include "window/text_printing.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "app/button_keys.h"
 #include "app/help_form.h"
-#include "window/help_text.h"
 #include "app/twips.h"
 #include "common/number_text.h"
+#include "window/help_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

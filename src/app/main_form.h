@@ -11,14 +11,14 @@
 #pragma once
 
 #include "app/help_form.h"
-#include "window/open_request.h"
-#include "window/program_values.h"
-#include "window/window_settings.h"
+#include "app/picture_box.h"
 #include "common/fault.h"
 #include "window/common_dialog.h"
 #include "window/numeric_field.h"
-#include "app/picture_box.h"
+#include "window/open_request.h"
+#include "window/program_values.h"
 #include "window/start_action.h"
+#include "window/window_settings.h"
 
 #include <QLocale>
 #include <QPointer>

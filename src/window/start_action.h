@@ -7,10 +7,10 @@
 #pragma once
 
 #include "common/fault.h"
-#include "window/common_dialog.h"
-#include "document/document_builder.h"
 #include "conversion/conversion.h"
+#include "document/document_builder.h"
 #include "sheets/spreadsheet_source.h"
+#include "window/common_dialog.h"
 
 #include <QLocale>
 #include <QString>

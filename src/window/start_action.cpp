@@ -24,17 +24,17 @@ namespace {
 // The dialog's choice as the conversion reads it.
 class DialogChoice final : public WorkbookChoice {
  public:
-  explicit DialogChoice(window::OpenFileDialog& dialog) : dialog_(dialog) {}
+  explicit DialogChoice(OpenFileDialog& dialog) : dialog_(dialog) {}
   QString FileName() override { return dialog_.FileName(); }
   QString FileTitle() override { return dialog_.FileTitle(); }
 
  private:
-  window::OpenFileDialog& dialog_;
+  OpenFileDialog& dialog_;
 };
 
 }  // namespace
 
-ConversionRun::ConversionRun(RunWindow& window, MessageSink& sink, window::OpenFileDialog& workbookDialog,
+ConversionRun::ConversionRun(RunWindow& window, MessageSink& sink, OpenFileDialog& workbookDialog,
                              EventPass& events, document::Clipboard& clipboard, QLocale locale)
     : window_(window),
       sink_(sink),

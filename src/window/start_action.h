@@ -34,7 +34,7 @@ class RunWindow {
   virtual int SaveValue() = 0;                           // Check_save: 0, 1 or 2
   virtual void SetFieldEnabled(Field field, bool enabled) = 0;
   virtual void SetPercent(const QString& text) = 0;      // Label_Percent
-  virtual window::DialogOwner& Owner() = 0;             // owner of the file dialog
+  virtual DialogOwner& Owner() = 0;             // owner of the file dialog
 };
 
 // How the last Start click ended.
@@ -49,7 +49,7 @@ enum class RunEnd {
 
 class ConversionRun {
  public:
-  ConversionRun(RunWindow& window, common::MessageSink& sink, window::OpenFileDialog& workbookDialog,
+  ConversionRun(RunWindow& window, common::MessageSink& sink, OpenFileDialog& workbookDialog,
                 conversion::EventPass& events, document::Clipboard& clipboard, QLocale locale);
   ~ConversionRun();
 
@@ -93,7 +93,7 @@ class ConversionRun {
 
   RunWindow& window_;
   common::MessageSink& sink_;
-  window::OpenFileDialog& workbookDialog_;
+  OpenFileDialog& workbookDialog_;
   conversion::EventPass& events_;
   document::Clipboard& clipboard_;
   QLocale locale_;

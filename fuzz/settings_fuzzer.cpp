@@ -7,9 +7,10 @@
 // entry of the file readable as it was.
 #include "fuzz_support.h"
 
-#include "app/window_settings.h"
+#include "window/window_settings.h"
 #include "common/fault.h"
-#include "fields/numeric_field.h"
+#include "support/plain_text_field.h"
+#include "window/numeric_field.h"
 #include "settings/settings_file.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@
 
 namespace {
 
-using tabulon::app::SettingsControl;
+using tabulon::window::SettingsControl;
 using tabulon::fuzz::Broken;
 using tabulon::fuzz::Printable;
 
@@ -43,20 +44,20 @@ struct Sink final : tabulon::common::MessageSink {
 };
 
 struct TextBox final : SettingsControl {
-  TextBox(QString name, tabulon::fields::PlainTextField& field) : name(std::move(name)), field(field) {}
+  TextBox(QString name, tabulon::support::PlainTextField& field) : name(std::move(name)), field(field) {}
   QString KindName() const override { return QStringLiteral("TextBox"); }
   QString Name() const override { return name; }
   QString State() override { return field.Text(); }
   void SetState(const QString& s) override { field.SetText(s); }
   QString name;
-  tabulon::fields::PlainTextField& field;
+  tabulon::support::PlainTextField& field;
 };
 
 struct CheckBox final : SettingsControl {
   QString KindName() const override { return QStringLiteral("CheckBox"); }
   QString Name() const override { return QStringLiteral("Check_save"); }
   QString State() override { return QString::number(value); }
-  void SetState(const QString& s) override { value = tabulon::app::CheckBoxStateFromText(s, kSeparator); }
+  void SetState(const QString& s) override { value = tabulon::window::CheckBoxStateFromText(s, kSeparator); }
   int value = 1;
 };
 
@@ -70,11 +71,11 @@ struct Inert final : SettingsControl {
 };
 
 // The main window as the settings see it: its controls in control order.
-struct Window final : tabulon::app::SettingsWindow, tabulon::app::WindowPosition {
+struct Window final : tabulon::window::SettingsWindow, tabulon::window::WindowPosition {
   Window() {
-    font.SetChangeHandler([this] { tabulon::fields::NumberFieldChange(font, u"Text_font_Change", sink, kSeparator); });
+    font.SetChangeHandler([this] { tabulon::window::NumberFieldChange(font, u"Text_font_Change", sink, kSeparator); });
     cells.SetChangeHandler(
-        [this] { tabulon::fields::NumberFieldChange(cells, u"Text_cells_Change", sink, kSeparator); });
+        [this] { tabulon::window::NumberFieldChange(cells, u"Text_cells_Change", sink, kSeparator); });
   }
   QString Name() const override { return QStringLiteral("Main_Form"); }
   std::vector<SettingsControl*> Controls() override { return {&check, &fontBox, &picture, &cellsBox, &start, &label}; }
@@ -84,7 +85,7 @@ struct Window final : tabulon::app::SettingsWindow, tabulon::app::WindowPosition
   void SetTopTwips(float t) override { top = t; }
 
   Sink sink;
-  tabulon::fields::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
+  tabulon::support::PlainTextField font{QStringLiteral("3")}, cells{QStringLiteral("20")};
   CheckBox check;
   TextBox fontBox{QStringLiteral("Text_font"), font};
   Inert picture{QStringLiteral("PictureBox"), QStringLiteral("Picture_Print")};
@@ -177,15 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Entry> others = OtherEntries(before, path);
 
   Window first;
-  tabulon::app::Settings(0, first, first, path, first.sink, kSeparator);
+  tabulon::window::Settings(0, first, first, path, first.sink, kSeparator);
   const qsizetype restoreMessages = first.sink.messages.size();
-  tabulon::app::Settings(1, first, first, path, first.sink, kSeparator);
+  tabulon::window::Settings(1, first, first, path, first.sink, kSeparator);
   const QByteArray saved = Read(path);
   if (first.sink.messages.size() != restoreMessages)
     Broken("saving raised a message", Utf8(first.sink.messages.back()) + "\nfile: " + Printable(before.toStdString()));
 
   Window second;
-  tabulon::app::Settings(0, second, second, path, second.sink, kSeparator);
+  tabulon::window::Settings(0, second, second, path, second.sink, kSeparator);
   const std::string report = "\nfile before: " + Printable(before.toStdString()) +
                              "\nfile saved:  " + Printable(saved.toStdString()) + "\nfirst:  " + StateOf(first) +
                              "\nsecond: " + StateOf(second);

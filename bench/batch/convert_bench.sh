@@ -16,7 +16,7 @@ format=${4:-doc}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-/usr/bin/python3 "$here/../conversion/make_values.py" "$work/values.xlsx" "$count"
+/usr/bin/python3 "$here/../window/make_values.py" "$work/values.xlsx" "$count"
 echo "workbook: $count values, $(stat -c %s "$work/values.xlsx") bytes; document format: $format"
 
 # field NAME FILE: one figure of /usr/bin/time -v.

@@ -10,7 +10,7 @@
  * usage: floor WORKBOOK.xlsx OUT [COLUMNS [SIZE]]
  *
  * The numbers go through the standard library's fastest conversions
- * (std::from_chars, std::to_chars in general form). It trusts its input (a workbook made by bench/conversion/make_values.py): no
+ * (std::from_chars, std::to_chars in general form). It trusts its input (a workbook made by bench/window/make_values.py): no
  * checks beyond what keeps it from reading out of bounds.
  */
 #include <isa-l/igzip_lib.h>

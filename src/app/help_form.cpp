@@ -2,8 +2,8 @@
 
 #include "app/button_keys.h"
 #include "app/main_form.h"
-#include "app/help_text.h"
 #include "app/twips.h"
+#include "window/help_text.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -16,7 +16,7 @@ using common::MessageSink;
 using common::Steps;
 using common::Trap;
 
-HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, dialogs::DialogOwner& mainWindow,
+HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, window::DialogOwner& mainWindow,
                    std::function<void()> print)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
@@ -50,7 +50,7 @@ HelpForm::HelpForm(const ProgramValues& values, MessageSink& sink, dialogs::Dial
 void HelpForm::Form_Load() {
   Trap(sink_, u"Form_Load", [&](Steps& at) {
     at(2);
-    textbox_->setPlainText(HelpTextForDisplay(values_.helpText));
+    textbox_->setPlainText(window::HelpTextForDisplay(values_.helpText));
     at(3);
     setWindowTitle(values_.programTitle + QStringLiteral(" - Справка"));
   });

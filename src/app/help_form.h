@@ -4,7 +4,8 @@
 #pragma once
 
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
+#include "window/program_values.h"
 
 #include <QWidget>
 
@@ -15,13 +16,11 @@ class QPushButton;
 
 namespace tabulon::app {
 
-struct ProgramValues;
-
 class HelpForm final : public QWidget {
  public:
   // `mainWindow` is enabled and focused again when this window closes;
   // `print` is what the print button does with the help text.
-  HelpForm(const ProgramValues& values, common::MessageSink& sink, dialogs::DialogOwner& mainWindow,
+  HelpForm(const window::ProgramValues& values, common::MessageSink& sink, window::DialogOwner& mainWindow,
            std::function<void()> print);
 
   // Load: the text box gets the help text (step 2), the caption is built
@@ -40,9 +39,9 @@ class HelpForm final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  const ProgramValues& values_;
+  const window::ProgramValues& values_;
   common::MessageSink& sink_;
-  dialogs::DialogOwner& main_window_;
+  window::DialogOwner& main_window_;
   std::function<void()> print_;
   QPlainTextEdit* textbox_;
   QPushButton* print_button_;

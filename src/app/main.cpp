@@ -1,17 +1,15 @@
 // Tabulon: the desktop program.
-#include "app/conversion_start.h"
-#include "app/help_text.h"
 #include "app/main_form.h"
-#include "app/open_request.h"
-#include "app/qt_platform.h"
-#include "common/number_text.h"
-#include "dialogs/common_dialog.h"
 #include "app/qt_file_dialog.h"
-#include "printing/qt_print_dialog.h"
-#include "printing/qt_printer.h"
-#include "printing/text_printing.h"
+#include "app/qt_platform.h"
+#include "app/qt_print_dialog.h"
+#include "app/qt_printer.h"
 #include "settings/settings_file.h"
 #include "sheets/workbook_formats.h"
+#include "window/common_dialog.h"
+#include "window/help_text.h"
+#include "window/open_request.h"
+#include "window/text_printing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,8 +89,8 @@ int main(int argc, char* argv[]) {
   if (AnsweredOnTheConsole(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   QApplication app(argc, argv);
   // What remains once Qt has taken its own options: at most a workbook.
-  const tabulon::app::CommandLine line =
-      tabulon::app::ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
+  const tabulon::window::CommandLine line =
+      tabulon::window::ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
   if (!line.unknownOption.isEmpty()) {
     std::fprintf(stderr, "tabulon: неизвестный параметр «%s».\nСправка: tabulon --help\n",
                  line.unknownOption.toLocal8Bit().constData());
@@ -117,28 +115,27 @@ int main(int argc, char* argv[]) {
   // The program-wide objects: they live until the program ends.
   tabulon::app::MessageBoxSink sink;
   tabulon::app::QtFileDialogBackend files;
-  tabulon::dialogs::CommonDialog workbookDialog(sink, files);
+  tabulon::window::CommonDialog workbookDialog(sink, files);
   tabulon::app::SystemClipboard clipboard;
   // The current printer, for the whole run; PrintingDialog is made on the
   // first print.
-  tabulon::printing::QtPrintDialogRunner printDialog;
-  tabulon::printing::QtPrinterBackend printers(printDialog);
-  std::unique_ptr<tabulon::dialogs::CommonDialog> printingDialog;
+  tabulon::app::QtPrintDialogRunner printDialog;
+  tabulon::app::QtPrinterBackend printers(printDialog);
+  std::unique_ptr<tabulon::window::CommonDialog> printingDialog;
   tabulon::app::MainForm* mainForm = nullptr;
 
   tabulon::app::MainFormServices services;
   services.sink = &sink;
-  services.makeRun = [&](tabulon::conversion::RunWindow& window, tabulon::conversion::EventPass& events) {
-    return tabulon::app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, locale);
-  };
+  services.workbookDialog = &workbookDialog;
+  services.clipboard = &clipboard;
   services.openUrl = tabulon::app::OpenInBrowser;
   services.printHelp = [&] {
-    if (!printingDialog) printingDialog = std::make_unique<tabulon::dialogs::CommonDialog>(sink, files, &printers);
-    tabulon::printing::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
+    if (!printingDialog) printingDialog = std::make_unique<tabulon::window::CommonDialog>(sink, files, &printers);
+    tabulon::window::Print_To_Paper(*printingDialog, mainForm->Values().helpText, mainForm->Picture_Print(), printers, sink);
   };
   services.settingsPath = tabulon::settings::SettingsFileLocation(programDir);
-  services.helpPath = tabulon::app::HelpFileLocation(programDir);
-  services.decimalSeparator = tabulon::common::DecimalSeparator(locale);
+  services.helpPath = tabulon::window::HelpFileLocation(programDir);
+  services.locale = locale;
   services.makerUrl = QStringLiteral(TABULON_MAKER_URL);
   services.makerCaption = QStringLiteral(TABULON_MAKER_CAPTION);
 
@@ -148,7 +145,7 @@ int main(int argc, char* argv[]) {
   form.show();
   // A workbook from the command line starts as soon as the event loop runs,
   // over the window that is already up.
-  if (line.request.action != tabulon::app::OpenRequest::Action::None) {
+  if (line.request.action != tabulon::window::OpenRequest::Action::None) {
     QTimer::singleShot(0, &form, [&form, request = line.request] { form.OpenFromOutside(request); });
   }
   return app.exec();

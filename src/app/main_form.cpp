@@ -2,12 +2,12 @@
 
 #include "app/button_keys.h"
 #include "app/help_form.h"
-#include "app/help_text.h"
 #include "app/twips.h"
+#include "common/number_text.h"
+#include "window/help_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,10 +18,8 @@
 
 namespace tabulon::app {
 
-using common::Fault;
 using common::Steps;
 using common::Trap;
-namespace err = common::err;
 
 // ---------------------------------------------------------------------------
 // The text fields.
@@ -46,7 +44,7 @@ void LineEditField::SelectAll() { edit_->selectAll(); }
 // ---------------------------------------------------------------------------
 // The controls as the settings file sees them, in control order.
 
-class MainForm::Control final : public SettingsControl {
+class MainForm::Control final : public window::SettingsControl {
  public:
   Control(QString kind, QString name, std::function<QString()> get = {},
           std::function<void(const QString&)> set = {})
@@ -93,16 +91,18 @@ MainForm::MainForm(MainFormServices services)
       check_save_(new QCheckBox(QStringLiteral("Сохранять в DOC"), this)),
       text_font_(new QLineEdit(QStringLiteral("3"), this)),
       text_cells_(new QLineEdit(QStringLiteral("20"), this)),
-      command_start_(new QPushButton(QString::fromUtf16(conversion::kStartCaption), this)),
+      command_start_(new QPushButton(QString::fromUtf16(window::kStartCaption), this)),
       command_help_(new QPushButton(QStringLiteral("Справка"), this)),
       label_font_(new QLabel(QStringLiteral("Шрифт"), this)),
       label_url_(new QLabel(services_.makerCaption, this)),
       label_cells_(new QLabel(QStringLiteral("Столбцов"), this)),
       label_percent_(new QLabel(QStringLiteral("0%"), this)),
       cells_field_(text_cells_),
-      font_field_(text_font_) {
+      font_field_(text_font_),
+      separator_(common::DecimalSeparator(services_.locale)),
+      run_(*this, sink_, *services_.workbookDialog, *this, *services_.clipboard, services_.locale) {
   setObjectName(QStringLiteral("Main_Form"));
-  setWindowTitle(QString::fromUtf16(kDesignedCaption));
+  setWindowTitle(QString::fromUtf16(window::kApplicationTitle));
   setFixedSize(TwipsSize(4656, 1248));
   // The window's own font, used by every control without one of its own.
   setFont(SansFont(8));
@@ -163,15 +163,15 @@ MainForm::MainForm(MainFormServices services)
   ClickOnReturn(command_start_);
   ClickOnReturn(command_help_);
   connect(command_help_, &QPushButton::clicked, this, [this] { Command_help_Click(); });
-  connect(command_start_, &QPushButton::clicked, this, [this] { run_->Command_start_Click(); });
+  connect(command_start_, &QPushButton::clicked, this, [this] { run_.Command_start_Click(); });
 
   // Settings visit the controls in this order.
-  const QChar separator = services_.decimalSeparator;
+  const QChar separator = separator_;
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
       [this] { return QString::number(SaveValue()); },
       [this, separator](const QString& state) {
-        check_save_->setCheckState(CheckStateOf(CheckBoxStateFromText(state, separator)));
+        check_save_->setCheckState(CheckStateOf(window::CheckBoxStateFromText(state, separator)));
       }));
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },
@@ -187,7 +187,6 @@ MainForm::MainForm(MainFormServices services)
   controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_cells")));
   controls_.push_back(std::make_unique<Control>(QStringLiteral("Label"), QStringLiteral("Label_Percent")));
 
-  run_ = services_.makeRun(*this, *this);
   CentreOnScreen();
 }
 
@@ -203,26 +202,11 @@ void MainForm::Form_Load() {
     at(2);
     values_.settingsPath = services_.settingsPath;
     at(3);
-    Settings(0, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    window::Settings(0, *this, *this, values_.settingsPath, sink_, separator_);
     KeepOnScreen();
-    at(10);
-    QFile file(services_.helpPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw Fault(file.exists() ? err::PathFileAccess : err::FileNotFound);
-    }
-    // The file is read whole, then taken line by line.
-    const QStringList lines = HelpLines(DecodeHelpFile(file.readAll()));
-    for (const QString& line : lines) {
-      at(11);
-      at(12);
-      at(13);
-      AppendHelpLine(values_.helpText, line);
-    }
-    at(11);
-    at(15);
-    file.close();
+    window::ReadHelpFile(services_.helpPath, values_.helpText, at);  // 10–15
     at(16);
-    values_.programTitle = QString::fromUtf16(kProgramTitle);
+    values_.programTitle = window::ProgramTitle();
     at(17);
     setWindowTitle(values_.programTitle);
   });
@@ -242,9 +226,9 @@ void MainForm::Form_Activate() {
 void MainForm::Form_Unload() {
   Trap(sink_, u"Form_Unload", [&](Steps& at) {
     at(2);
-    run_->Kill_Objects(true, true);
+    run_.Kill_Objects(true, true);
     at(3);
-    Settings(1, *this, *this, values_.settingsPath, sink_, services_.decimalSeparator);
+    window::Settings(1, *this, *this, values_.settingsPath, sink_, separator_);
   });
 }
 
@@ -275,11 +259,11 @@ void MainForm::Label_URL_Click() {
 }
 
 void MainForm::Text_cells_Change() {
-  fields::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, services_.decimalSeparator);
+  window::NumberFieldChange(cells_field_, u"Text_cells_Change", sink_, separator_);
 }
 
 void MainForm::Text_font_Change() {
-  fields::NumberFieldChange(font_field_, u"Text_font_Change", sink_, services_.decimalSeparator);
+  window::NumberFieldChange(font_field_, u"Text_font_Change", sink_, separator_);
 }
 
 void MainForm::changeEvent(QEvent* event) {
@@ -299,7 +283,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
   unloaded_ = true;
   // A run in its event pass stops as if cancelled, without a message over
   // the closed window; the clean-up and the save follow as at every close.
-  if (run_->Running()) run_->WindowClosing();
+  if (run_.Running()) run_.WindowClosing();
   Form_Unload();
   if (help_) help_->close();
 }

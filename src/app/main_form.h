@@ -3,21 +3,24 @@
 // handlers bring the program up (settings, help text, title, the help on a
 // first start) and down (clean-up, settings).
 //
-// The window is the face the conversion run talks to (RunWindow), the owner
-// of the file dialog (DialogOwner), the event pass of every data row
-// (EventPass) and, for the settings file, a window of controls by kind
-// (SettingsWindow) with a position in twips (WindowPosition).
+// The window is the face its Start action (window::ConversionRun, held here)
+// talks to (RunWindow), the owner of the file dialog (DialogOwner), the event
+// pass of every data row (EventPass) and, for the settings file, a window of
+// controls by kind (SettingsWindow) with a position in twips
+// (WindowPosition).
 #pragma once
 
 #include "app/help_form.h"
-#include "app/open_request.h"
-#include "app/window_settings.h"
+#include "app/picture_box.h"
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
-#include "fields/numeric_field.h"
-#include "printing/picture_box.h"
-#include "conversion/conversion_run.h"
+#include "window/common_dialog.h"
+#include "window/numeric_field.h"
+#include "window/open_request.h"
+#include "window/program_values.h"
+#include "window/start_action.h"
+#include "window/window_settings.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -33,44 +36,28 @@ class QPushButton;
 
 namespace tabulon::app {
 
-// The program-wide values of the window's lifecycle.
-struct ProgramValues {
-  QString settingsPath;
-  QString helpText;
-  QString programTitle;
-  int16_t firstRunHelpShown = 0;  // -1 once the help has opened by itself
-};
-
-// What the window asks of the conversion run (ConversionRun in the program).
-class StartAction {
- public:
-  virtual ~StartAction() = default;
-  virtual void Command_start_Click() = 0;
-  // A start with a workbook given from outside; false while a run is going.
-  virtual bool StartWithFile(const QString& path) = 0;
-  virtual void Kill_Objects(bool enabledElements, bool allWords) = 0;
-  virtual void WindowClosing() = 0;
-  virtual bool Running() const = 0;
-};
-
 struct MainFormServices {
   common::MessageSink* sink = nullptr;
-  // Makes the run that Command_start drives, over the window itself.
-  std::function<std::unique_ptr<StartAction>(conversion::RunWindow&, conversion::EventPass&)> makeRun;
+  // The program-wide WorkbookDialog the Start action asks for a workbook.
+  window::OpenFileDialog* workbookDialog = nullptr;
+  // Where a finished table goes (the system clipboard in the program).
+  document::Clipboard* clipboard = nullptr;
   // Opens the maker's page (the default browser in the program).
   std::function<void(const QUrl&)> openUrl;
   // What the help window's print button does (prints the help text).
   std::function<void()> printHelp;
   QString settingsPath;  // where the settings file lives
   QString helpPath;      // the help file "Справка.txt"
-  QChar decimalSeparator = u',';
+  // The user's locale: the fields' decimal separator and the conversion's
+  // reading of numbers.
+  QLocale locale = QLocale(QLocale::Russian, QLocale::Russia);
   QString makerUrl;
   QString makerCaption;
 };
 
 // A QLineEdit as a TextField: setting a different text raises the change
 // handler at once, nested; the same text raises nothing.
-class LineEditField final : public fields::TextField {
+class LineEditField final : public window::TextField {
  public:
   explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
   QString Text() const override;
@@ -84,15 +71,12 @@ class LineEditField final : public fields::TextField {
 };
 
 class MainForm final : public QWidget,
-                       public conversion::RunWindow,
-                       public dialogs::DialogOwner,
+                       public window::RunWindow,
+                       public window::DialogOwner,
                        public conversion::EventPass,
-                       public SettingsWindow,
-                       public WindowPosition {
+                       public window::SettingsWindow,
+                       public window::WindowPosition {
  public:
-  static constexpr char16_t kDesignedCaption[] = u"Tabulon v.1.2 FINAL";
-  static constexpr char16_t kProgramTitle[] = u"Tabulon v.1.2 FINAL, 2014 г.";
-
   explicit MainForm(MainFormServices services);
   ~MainForm() override;
 
@@ -108,13 +92,14 @@ class MainForm final : public QWidget,
   void Text_font_Change();
   // Files from outside (the command line, a drop): one is converted as if
   // chosen at Start, several get the request's message.
-  void OpenFromOutside(const OpenRequest& request);
+  void OpenFromOutside(const window::OpenRequest& request);
 
-  const ProgramValues& Values() const { return values_; }
+  const window::ProgramValues& Values() const { return values_; }
   // The hidden drawing surface that printing draws each page on.
-  printing::PictureBox& Picture_Print() { return picture_print_; }
+  PictureBox& Picture_Print() { return picture_print_; }
   HelpForm* Help() const { return help_; }
-  StartAction& Run() { return *run_; }
+  // The Start action: Command_start's click handler and Kill_Objects.
+  window::ConversionRun& Run() { return run_; }
 
   QPushButton* Command_start() const { return command_start_; }
   QPushButton* Command_help() const { return command_help_; }
@@ -134,7 +119,7 @@ class MainForm final : public QWidget,
   int SaveValue() override;
   void SetFieldEnabled(Field field, bool enabled) override;
   void SetPercent(const QString& text) override;
-  dialogs::DialogOwner& Owner() override { return *this; }
+  window::DialogOwner& Owner() override { return *this; }
 
   // DialogOwner
   void SetEnabled(bool enabled) override;
@@ -145,7 +130,7 @@ class MainForm final : public QWidget,
 
   // SettingsWindow
   QString Name() const override;
-  std::vector<SettingsControl*> Controls() override;
+  std::vector<window::SettingsControl*> Controls() override;
 
   // WindowPosition
   float LeftTwips() override;
@@ -175,7 +160,7 @@ class MainForm final : public QWidget,
 
   MainFormServices services_;
   common::MessageSink& sink_;
-  ProgramValues values_;
+  window::ProgramValues values_;
   QCheckBox* check_save_;
   QLineEdit* text_font_;
   QLineEdit* text_cells_;
@@ -185,11 +170,12 @@ class MainForm final : public QWidget,
   QLabel* label_url_;
   QLabel* label_cells_;
   QLabel* label_percent_;
-  printing::PictureBox picture_print_;
+  PictureBox picture_print_;
   LineEditField cells_field_;
   LineEditField font_field_;
-  std::vector<std::unique_ptr<SettingsControl>> controls_;
-  std::unique_ptr<StartAction> run_;
+  QChar separator_;
+  window::ConversionRun run_;
+  std::vector<std::unique_ptr<window::SettingsControl>> controls_;
   QPointer<HelpForm> help_;
   QPointer<QWidget> focus_before_disabled_;
   bool unloaded_ = false;

@@ -10,25 +10,25 @@
 
 namespace tabulon::app {
 
-void MainForm::OpenFromOutside(const OpenRequest& request) {
+void MainForm::OpenFromOutside(const window::OpenRequest& request) {
   // A run that began since the file came keeps going and the file is not
   // converted: a start from outside never cancels.
   switch (request.action) {
-    case OpenRequest::Action::Convert: run_->StartWithFile(request.path); break;
-    case OpenRequest::Action::SeveralFiles: sink_.Show(request.message); break;
-    case OpenRequest::Action::None: break;
+    case window::OpenRequest::Action::Convert: run_.StartWithFile(request.path); break;
+    case window::OpenRequest::Action::SeveralFiles: sink_.Show(request.message); break;
+    case window::OpenRequest::Action::None: break;
   }
 }
 
 bool MainForm::WindowIdle() const {
   // Disabled while the help or a dialog is open, blocked by a message box:
   // no Start click then, and no drop either.
-  return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_->Running();
+  return isEnabled() && QApplication::activeModalWidget() == nullptr && !run_.Running();
 }
 
 bool MainForm::AnswerFileDrag(QDropEvent* event) {
-  const Qt::DropAction action = DropActionFor(event->possibleActions());
-  if (action == Qt::IgnoreAction || !TakesDrag(event->mimeData()->urls(), WindowIdle())) {
+  const Qt::DropAction action = window::DropActionFor(event->possibleActions());
+  if (action == Qt::IgnoreAction || !window::TakesDrag(event->mimeData()->urls(), WindowIdle())) {
     event->ignore();
     return false;
   }
@@ -41,7 +41,7 @@ void MainForm::DropFiles(QDropEvent* event) {
   if (!AnswerFileDrag(event)) return;
   // The run starts once the drop has been answered: the source waits for
   // that answer, and a run lets events through and ends in a modal message.
-  QTimer::singleShot(0, this, [this, request = RequestFromDrop(event->mimeData()->urls())] {
+  QTimer::singleShot(0, this, [this, request = window::RequestFromDrop(event->mimeData()->urls())] {
     OpenFromOutside(request);
   });
 }

@@ -53,8 +53,8 @@ void MainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 QString MainForm::Name() const { return objectName(); }
 
-std::vector<SettingsControl*> MainForm::Controls() {
-  std::vector<SettingsControl*> list;
+std::vector<window::SettingsControl*> MainForm::Controls() {
+  std::vector<window::SettingsControl*> list;
   list.reserve(controls_.size());
   for (const auto& control : controls_) list.push_back(control.get());
   return list;

@@ -17,7 +17,7 @@ QStringList QtNameFilters(const QStringList& pairs) {
   return filters;
 }
 
-std::optional<QString> QtFileDialogBackend::GetOpenFileName(const dialogs::OpenFileRequest& request) {
+std::optional<QString> QtFileDialogBackend::GetOpenFileName(const window::OpenFileRequest& request) {
   // No owner window: the caller disables its own window meanwhile.
   QFileDialog dialog(nullptr, request.title, request.initialDir);
   dialog.setOption(QFileDialog::DontUseNativeDialog);

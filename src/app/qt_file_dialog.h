@@ -3,7 +3,7 @@
 // always be typed into its name field.
 #pragma once
 
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 
 #include <QStringList>
 
@@ -15,9 +15,9 @@ namespace tabulon::app {
 // description without a pattern ends the list.
 QStringList QtNameFilters(const QStringList& pairs);
 
-class QtFileDialogBackend final : public dialogs::FileDialogBackend {
+class QtFileDialogBackend final : public window::FileDialogBackend {
  public:
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest& request) override;
+  std::optional<QString> GetOpenFileName(const window::OpenFileRequest& request) override;
 };
 
 }  // namespace tabulon::app

@@ -1,5 +1,7 @@
 #include "app/qt_platform.h"
 
+#include "window/program_values.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -19,7 +21,7 @@ void MessageBoxSink::Show(const QString& text) {
   // No parent: the owner window may be disabled at this moment (a dialog or
   // the help window is open), and a child of a disabled window could not be
   // answered. The box is modal for the whole program.
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), MessageForDisplay(text),
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(window::kApplicationTitle), MessageForDisplay(text),
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();

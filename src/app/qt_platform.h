@@ -12,10 +12,8 @@ class QMimeData;
 
 namespace tabulon::app {
 
-// The title every message box of the program carries.
-inline constexpr char16_t kApplicationTitle[] = u"Tabulon v.1.2 FINAL";
-
-// A modal message box with an OK button only, no icon, the application title.
+// A modal message box with an OK button only, no icon, the application title
+// (window::kApplicationTitle).
 class MessageBoxSink final : public common::MessageSink {
  public:
   void Show(const QString& text) override;

@@ -2,7 +2,6 @@
 
 #include "common/number_text.h"
 #include "conversion/steps.h"
-#include "dialogs/common_dialog.h"
 #include "document/document_builder.h"
 #include "sheets/spreadsheet_source.h"
 
@@ -90,7 +89,7 @@ class NamedWorkbook final : public conversion::WorkbookChoice {
  public:
   explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
   QString FileName() override { return path_; }
-  QString FileTitle() override { return dialogs::BareFileName(path_); }
+  QString FileTitle() override { return conversion::BareFileName(path_); }
 
  private:
   QString path_;

@@ -6,6 +6,7 @@
 #include "geometry/table_geometry.h"
 #include "sheets/workbook_formats.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <utility>
@@ -87,6 +88,15 @@ QString ParentFolderName(const QString& path) {
 QString JoinPath(const QString& folder, const QString& name) {
   if (folder.endsWith(u'/')) return folder + name;
   return folder + u'/' + name;
+}
+
+QString BareFileName(const QString& path) {
+  // Only an ordinary file counts, not a folder, a hidden (dot) file, a
+  // device, a socket or a missing path.
+  if (path.isEmpty()) return QString();
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile() || info.fileName().startsWith(u'.')) return QString();
+  return info.fileName();
 }
 
 // step::kSave writes here and step::kFinalMessage names it, computed afresh

@@ -1,7 +1,7 @@
 // One conversion: from the new document and the opened workbook to the saved
 // file and the final message (steps.h: step::kStartDocument …
 // step::kFinalMessage). Both fronts call it: the window's Start action
-// (conversion_run.h) after its file dialog, the batch command for every
+// (window/start_action.h) after its file dialog, the batch command for every
 // workbook named on its command line. It runs over narrow ports and reports
 // failures as common::Fault, with `at` on the step that had begun (for a
 // fault of the builder or the source, the step of the part that failed);
@@ -50,6 +50,12 @@ QString ParentFolderName(const QString& path);
 // folder + "/" + name; a folder that already ends in "/" (the root) gets no
 // second one.
 QString JoinPath(const QString& folder, const QString& name);
+
+// The bare name of the ordinary file `path` names, in the letter case
+// stored on disk; empty for hidden (dot) files, folders, devices and missing
+// paths. Looked up afresh at every call. The window's dialog gives it as
+// FileTitle, the batch command for the workbook it was named.
+QString BareFileName(const QString& path);
 
 // What a front asks of one conversion.
 struct Request {

@@ -1,10 +1,12 @@
 // The main window and the help window under Qt's offscreen platform, with a
-// recording message sink and a recording Start action.
+// recording message sink and the window's own Start action over a stand-in
+// file dialog (which cancels: a Start click shows up as a dialog request).
 #include "app/help_form.h"
 #include "app/main_form.h"
 #include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
+#include "support/qt_app.h"
 #include "support/stand_ins.h"
 #include "support/text_files.h"
 
@@ -32,32 +34,14 @@ namespace tabulon::app {
 namespace {
 
 using support::Lines;
-using support::WriteFile;
+using support::RecordingClipboard;
 using support::RecordingSink;
-
-// Stands in for the conversion run: records what the window asks of it.
-struct RecordingStart final : app::StartAction {
-  explicit RecordingStart(QStringList& log, bool& running) : log(log), running(running) {}
-  void Command_start_Click() override { log << "start"; }
-  bool StartWithFile(const QString& path) override {
-    log << "file " + path;
-    return !running;
-  }
-  void Kill_Objects(bool e, bool a) override { log << QStringLiteral("kill %1 %2").arg(e).arg(a); }
-  void WindowClosing() override { log << "closing"; }
-  bool Running() const override { return running; }
-  QStringList& log;
-  bool& running;
-};
+using support::StandInFiles;
+using support::WriteFile;
 
 class MainFormTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "main_form_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { support::EnsureQtApp(); }
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -69,12 +53,13 @@ class MainFormTest : public ::testing::Test {
   app::MainFormServices Services() {
     app::MainFormServices s;
     s.sink = &sink;
-    s.makeRun = [this](conversion::RunWindow&, conversion::EventPass&) { return std::make_unique<RecordingStart>(runLog, running); };
+    s.workbookDialog = &workbookDialog;
+    s.clipboard = &clipboard;
     s.openUrl = [this](const QUrl& url) { opened << url.toString(); };
     s.printHelp = [this] { ++prints; };
     s.settingsPath = settingsPath;
     s.helpPath = helpPath;
-    s.decimalSeparator = separator;
+    s.locale = separator == u'.' ? QLocale::c() : QLocale(QLocale::Russian, QLocale::Russia);
     s.makerUrl = "https://example.org/maker";
     s.makerCaption = "example.org";
     return s;
@@ -104,11 +89,17 @@ class MainFormTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
+  // How often a Start opened the workbook dialog.
+  size_t Starts() const { return files.requests.size(); }
+
   QTemporaryDir dir;
   QString settingsPath, helpPath;
   RecordingSink sink;
-  QStringList runLog, opened;
-  bool running = false;
+  // The workbook dialog: cancelled unless a test answers it.
+  StandInFiles files;
+  window::CommonDialog workbookDialog{sink, files};
+  RecordingClipboard clipboard;
+  QStringList opened;
   int prints = 0;
   QChar separator = u',';
 };
@@ -147,7 +138,7 @@ TEST_F(MainFormTest, FirstStartOpensTheHelpOnceAndTheNextStartNeither) {
     form->move(form->pos() + QPoint(30, 20));
     saved = form->pos();
     form->close();
-    EXPECT_EQ(runLog, (QStringList{"kill 1 1"}));
+    EXPECT_EQ(Starts(), 0u);
   }
   EXPECT_EQ(Lines(settingsPath).size(), 7);
   EXPECT_EQ(settings::ReadIni(settingsPath, "Program_Settings", "Form_Left", sink), QString::number(saved.x() * 15));
@@ -179,13 +170,14 @@ TEST_F(MainFormTest, HelpButtonDisablesTheWindowUntilTheHelpCloses) {
   EXPECT_FALSE(form->isEnabled());
   // While disabled, no click reaches Start.
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
-  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_EQ(Starts(), 0u);
   QTest::mouseClick(form->Help()->Command_Print_Help(), Qt::LeftButton);
   EXPECT_EQ(prints, 1);
   CloseHelp(*form);
   EXPECT_TRUE(form->isEnabled());
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
-  EXPECT_EQ(runLog, QStringList{"start"});
+  EXPECT_EQ(Starts(), 1u);
+  EXPECT_TRUE(sink.messages.isEmpty());
 }
 
 TEST_F(MainFormTest, WhileTheHelpIsOpenTheMainWindowCannotBeClosed) {
@@ -197,9 +189,10 @@ TEST_F(MainFormTest, WhileTheHelpIsOpenTheMainWindowCannotBeClosed) {
   // (delivered straight to the window: sendEvent would clear the mark).
   QCloseEvent byUser;
   QSpontaneKeyEvent::setSpontaneous(&byUser);
+  form->Text_cells()->setText("12");
   static_cast<QObject*>(form.get())->event(&byUser);
   EXPECT_FALSE(byUser.isAccepted());
-  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "20");  // not unloaded
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->Help()->isVisible());
   // Once the help is closed the window closes as ever.
@@ -208,7 +201,7 @@ TEST_F(MainFormTest, WhileTheHelpIsOpenTheMainWindowCannotBeClosed) {
   QSpontaneKeyEvent::setSpontaneous(&again);
   static_cast<QObject*>(form.get())->event(&again);
   EXPECT_TRUE(again.isAccepted());
-  EXPECT_EQ(runLog, (QStringList{"kill 1 1"}));
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "12");
 }
 
 TEST_F(MainFormTest, TabOrderStartsOnHelp) {
@@ -241,7 +234,7 @@ TEST_P(ButtonKeys, ClickTheFocusedButton) {
   auto form = Start();
   form->Command_start()->setFocus();
   QTest::keyClick(form->Command_start(), c.key, c.modifiers);
-  EXPECT_EQ(runLog, c.clicks ? QStringList{"start"} : QStringList{});
+  EXPECT_EQ(Starts(), c.clicks ? 1u : 0u);
 
   form->Command_help()->setFocus();
   QTest::keyClick(form->Command_help(), c.key, c.modifiers);
@@ -275,7 +268,7 @@ TEST_F(MainFormTest, AHeldReturnClicksOnce) {
     QCoreApplication::sendEvent(form->Command_start(), &repeat);
   }
   QTest::keyRelease(form->Command_start(), Qt::Key_Return);
-  EXPECT_EQ(runLog, QStringList{"start"});
+  EXPECT_EQ(Starts(), 1u);
 }
 
 TEST_F(MainFormTest, EscapeClosesTheHelpAndGivesTheWindowBack) {
@@ -570,17 +563,22 @@ TEST_F(MainFormTest, ADroppedWorkbookStartsOnceTheDropIsAnswered) {
   // text.
   for (QWidget* target : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Text_cells())}) {
     SCOPED_TRACE(target->objectName().toStdString());
-    runLog.clear();
+    sink.messages.clear();
+    workbookDialog.SetFileName(QString());
     const DragAnswer answer = DragAndDrop(target, *data);
     EXPECT_TRUE(answer.entered);
     EXPECT_TRUE(answer.dropped);
     EXPECT_EQ(answer.action, Qt::CopyAction);
-    EXPECT_TRUE(runLog.isEmpty());  // not inside the drop
+    EXPECT_TRUE(workbookDialog.FileName().isEmpty());  // not inside the drop
     QCoreApplication::processEvents();
-    EXPECT_EQ(runLog, QStringList{"file " + book});
+    // The run started with the dropped file in place of the dialog's choice;
+    // there is no such workbook, so it ends on the error path.
+    EXPECT_EQ(workbookDialog.FileName(), book);
+    EXPECT_EQ(Starts(), 0u);
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages[0].startsWith(u"Ошибка функции Command_start_Click №")) << sink.messages[0].toStdString();
     EXPECT_EQ(form->Text_cells()->text(), "20");
   }
-  EXPECT_TRUE(sink.messages.isEmpty());
 }
 
 TEST_F(MainFormTest, TextDraggedOnANumberFieldIsStillTheFields) {
@@ -592,7 +590,9 @@ TEST_F(MainFormTest, TextDraggedOnANumberFieldIsStillTheFields) {
   QCoreApplication::sendEvent(form->Text_cells(), &enter);
   EXPECT_TRUE(enter.isAccepted());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_EQ(Starts(), 0u);
+  EXPECT_TRUE(workbookDialog.FileName().isEmpty());
+  EXPECT_TRUE(sink.messages.isEmpty());
 }
 
 TEST_F(MainFormTest, SeveralDroppedFilesAskForOneWorkbook) {
@@ -602,16 +602,18 @@ TEST_F(MainFormTest, SeveralDroppedFilesAskForOneWorkbook) {
   const DragAnswer answer = DragAndDrop(form.get(), *data);
   EXPECT_TRUE(answer.dropped);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(runLog.isEmpty());
-  EXPECT_EQ(sink.messages, QStringList{RequestFromDrop(data->urls()).message});
+  EXPECT_EQ(Starts(), 0u);
+  EXPECT_TRUE(workbookDialog.FileName().isEmpty());
+  EXPECT_EQ(sink.messages, QStringList{window::RequestFromDrop(data->urls()).message});
   EXPECT_TRUE(sink.messages.value(0).contains(u"файлов выбрано: 2"));
 }
 
 // Drags the window refuses: while it takes no Start click, and what is not
-// local files or could only be moved.
+// local files or could only be moved. (While a run lets events through, in
+// start_cancel_test: it needs a real workbook.)
 struct RefusedDrag {
   const char* name;
-  enum class While { Idle, Running, HelpOpen, ModalOpen } state;
+  enum class While { Idle, HelpOpen, ModalOpen } state;
   QStringList items;
   Qt::DropActions possible;
 };
@@ -627,7 +629,6 @@ TEST_P(RefusedDragTest, NothingStartsAndNothingIsShown) {
   std::unique_ptr<QDialog> modal;
   switch (c.state) {
     case RefusedDrag::While::Idle: break;
-    case RefusedDrag::While::Running: running = true; break;
     case RefusedDrag::While::HelpOpen: form->Command_help_Click(); break;
     case RefusedDrag::While::ModalOpen:
       modal = std::make_unique<QDialog>();
@@ -647,15 +648,15 @@ TEST_P(RefusedDragTest, NothingStartsAndNothingIsShown) {
     EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
   }
   QCoreApplication::processEvents();
-  EXPECT_TRUE(runLog.isEmpty());
+  EXPECT_EQ(Starts(), 0u);
+  EXPECT_TRUE(workbookDialog.FileName().isEmpty());
   EXPECT_TRUE(sink.messages.isEmpty());
   EXPECT_EQ(form->Text_font()->text(), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drags, RefusedDragTest,
-    ::testing::Values(RefusedDrag{"WhileARunIsGoing", RefusedDrag::While::Running, {"/Опыт.xlsx"}, kFileManagerActions},
-                      RefusedDrag{"WhileTheHelpIsOpen", RefusedDrag::While::HelpOpen, {"/Опыт.xlsx"}, kFileManagerActions},
+    ::testing::Values(RefusedDrag{"WhileTheHelpIsOpen", RefusedDrag::While::HelpOpen, {"/Опыт.xlsx"}, kFileManagerActions},
                       RefusedDrag{"WhileAMessageIsUp", RefusedDrag::While::ModalOpen, {"/Опыт.xlsx"}, kFileManagerActions},
                       RefusedDrag{"AWebAddress", RefusedDrag::While::Idle, {"https://example.org/Опыт.xlsx"}, kFileManagerActions},
                       RefusedDrag{"AFileAndAWebAddress", RefusedDrag::While::Idle,
@@ -666,14 +667,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormTest, ClosingDuringARunStopsItThenCleansUpAndSaves) {
   WriteSettings();
   auto form = Start();
-  running = true;
-  form->Text_cells()->setText("12");
-  form->close();
-  EXPECT_EQ(runLog, (QStringList{"closing", "kill 1 1"}));
+  bool running = false, fieldsDisabled = false, fieldsEnabledByTheClose = false;
+  // The window closes while its Start action waits in the file dialog.
+  files.onOpen = [&] {
+    running = form->Run().Running();
+    // The dialog disables the whole window; the fields' own state is asked.
+    const auto enabled = [&](QWidget* field) { return field->isEnabledTo(form.get()); };
+    fieldsDisabled = !enabled(form->Text_cells());
+    form->Text_cells()->setText("12");
+    form->close();
+    fieldsEnabledByTheClose = enabled(form->Text_cells()) && enabled(form->Text_font()) && enabled(form->Check_save());
+  };
+  QTest::mouseClick(form->Command_start(), Qt::LeftButton);
+  EXPECT_TRUE(running);
+  EXPECT_TRUE(fieldsDisabled);
+  EXPECT_TRUE(fieldsEnabledByTheClose);  // Kill_Objects(true, true) at the close
+  EXPECT_FALSE(form->Run().Running());
   EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "12");
+  EXPECT_TRUE(sink.messages.isEmpty());
   // A second close event (the run unwinding) does not unload twice.
+  form->Text_cells()->setText("13");
   form->close();
-  EXPECT_EQ(runLog.size(), 2);
+  EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_cells", sink), "12");
 }
 
 }  // namespace

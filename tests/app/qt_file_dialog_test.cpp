@@ -1,19 +1,16 @@
 #include "app/qt_file_dialog.h"
 
-#include "sheets/workbook_formats.h"
+#include "support/dialog_watcher.h"
+#include "support/qt_app.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace tabulon::app {
 namespace {
@@ -30,28 +27,9 @@ TEST(QtNameFilters, PairsBecomeQtFilters) {
             (QStringList{"Файлы Microsoft Excel (*.xls* *.xltx *.xltm)", "Таблицы OpenDocument (*.ods *.ots *.fods)"}));
 }
 
-// Runs `act` on the file dialog once it is up.
-void WhenDialogOpens(std::function<void(QFileDialog&)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(*dialog);
-    }
-  });
-  timer->start(10);
-}
-
 class QtFileDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "qt_file_dialog_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app = new QApplication(argc, argv);
-  }
-  static inline QApplication* app = nullptr;
+  support::QtApp qtApp;
   app::QtFileDialogBackend backend;
 };
 
@@ -61,7 +39,7 @@ TEST_F(QtFileDialogTest, TypedNameIsReturnedFromTheStartFolder) {
   QFile(dir.filePath("Книга1.XLSX")).open(QIODevice::WriteOnly);
   QString seenDir, seenTitle;
   QStringList seenFilters;
-  WhenDialogOpens([&](QFileDialog& d) {
+  support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
     seenDir = d.directory().absolutePath();
     seenTitle = d.windowTitle();
     seenFilters = d.nameFilters();
@@ -89,11 +67,11 @@ TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
   for (const Case& c : {Case{1, "Файлы Microsoft Excel (*.xls*)"}, Case{2, "Таблицы OpenDocument (*.ods)"},
                         Case{7, "Файлы Microsoft Excel (*.xls*)"}, Case{0, "Файлы Microsoft Excel (*.xls*)"}}) {
     QString selected;
-    WhenDialogOpens([&](QFileDialog& d) {
+    support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
       selected = d.selectedNameFilter();
       d.reject();
     });
-    dialogs::OpenFileRequest request{QStringLiteral("t"), QString(), pairs};
+    window::OpenFileRequest request{QStringLiteral("t"), QString(), pairs};
     request.filterIndex = c.index;
     backend.GetOpenFileName(request);
     EXPECT_EQ(selected, QString::fromUtf8(c.shown)) << c.index;
@@ -130,7 +108,7 @@ TEST_F(QtFileDialogTest, EachWorkbookEntryListsEveryFileOfItsFormatsInAnyLetterC
     QStringList expected = c.listed;
     expected.sort();
     QStringList listed;
-    WhenDialogOpens([&](QFileDialog& d) {
+    support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
       // The folder is read in the background.
       (void)QTest::qWaitFor([&] { return ListedNames(d) == expected; }, 5000);
       listed = ListedNames(d);
@@ -144,7 +122,7 @@ TEST_F(QtFileDialogTest, EachWorkbookEntryListsEveryFileOfItsFormatsInAnyLetterC
 }
 
 TEST_F(QtFileDialogTest, RejectIsNothing) {
-  WhenDialogOpens([](QFileDialog& d) { d.reject(); });
+  support::WhenDialogOpens<QFileDialog>([](QFileDialog& d) { d.reject(); });
   EXPECT_FALSE(backend.GetOpenFileName({QStringLiteral("t"), QString(), {}}).has_value());
 }
 

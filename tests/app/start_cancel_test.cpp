@@ -1,10 +1,10 @@
 // The Start button driving the real conversion run inside the window: the
 // cancel click arrives through the window's own event pass.
-#include "app/conversion_start.h"
 #include "app/main_form.h"
 #include "settings/settings_file.h"
 
 #include "support/qstring_print.h"
+#include "support/qt_app.h"
 #include "support/stand_ins.h"
 
 #include <QApplication>
@@ -56,12 +56,7 @@ void QueueClick(QPushButton* button) {
 
 class StartTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "start_cancel_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { support::EnsureQtApp(); }
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -79,12 +74,11 @@ class StartTest : public ::testing::Test {
 
     app::MainFormServices s;
     s.sink = &sink;
-    s.makeRun = [this](conversion::RunWindow& window, conversion::EventPass& events) {
-      return app::MakeConversionStart(window, sink, workbookDialog, events, clipboard, QLocale(QLocale::Russian));
-    };
+    s.workbookDialog = &workbookDialog;
+    s.clipboard = &clipboard;
     s.settingsPath = settingsPath;
     s.helpPath = dir.filePath("Справка.txt");
-    s.decimalSeparator = u',';
+    s.locale = QLocale(QLocale::Russian, QLocale::Russia);
     form = std::make_unique<app::MainForm>(std::move(s));
     form->Form_Load();
     form->show();
@@ -105,7 +99,7 @@ class StartTest : public ::testing::Test {
   RecordingSink sink;
   RecordingClipboard clipboard;
   StandInFiles files;
-  dialogs::CommonDialog workbookDialog{sink, files};
+  window::CommonDialog workbookDialog{sink, files};
   std::unique_ptr<app::MainForm> form;
 };
 
@@ -178,6 +172,49 @@ TEST_F(StartTest, ADroppedWorkbookIsConvertedAndTheNextDialogOpensInItsFolder) {
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   ASSERT_EQ(files.requests.size(), 1u);
   EXPECT_EQ(files.requests[0].initialDir, dir.path());
+}
+
+TEST_F(StartTest, ClosingTheWindowDropsTheDocumentAFinishedRunKept) {
+  QTest::mouseClick(form->Command_start(), Qt::LeftButton);
+  ASSERT_EQ(sink.messages.size(), 1);
+  // The table stays pasteable: its document is kept until the next Start or
+  // the close.
+  EXPECT_EQ(form->Run().Builder().state(), document::DocumentBuilder::State::Building);
+  form->close();
+  EXPECT_EQ(form->Run().Builder().state(), document::DocumentBuilder::State::Idle);
+  EXPECT_EQ(sink.messages.size(), 1);
+}
+
+// Files from outside are refused while a run lets events through: the window
+// is enabled then and takes clicks (the cancel), but no drop.
+TEST_F(StartTest, ADragDuringTheRunsEventPassIsRefused) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dir.filePath("Другая.xlsx"))});
+  bool checked = false, entered = true, dropped = true;
+  files.onOpen = [&] {
+    // Runs in the first event pass of the conversion.
+    QTimer::singleShot(0, form.get(), [&] {
+      checked = form->Run().Running() && form->isEnabled();
+      const QPoint at = form->rect().center();
+      QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(form.get(), &enter);
+      entered = enter.isAccepted();
+      QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(form.get(), &drop);
+      dropped = drop.isAccepted();
+    });
+  };
+  QTest::mouseClick(form->Command_start(), Qt::LeftButton);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(entered);
+  EXPECT_FALSE(dropped);
+  QCoreApplication::processEvents();
+  // The run converted the workbook chosen in the dialog, and only that.
+  ASSERT_EQ(sink.messages.size(), 1);
+  EXPECT_TRUE(sink.messages[0].startsWith("Преобразование завершено."));
+  EXPECT_EQ(workbookDialog.FileName(), workbook);
+  ASSERT_EQ(clipboard.payloads.size(), 1u);
+  ExpectIdle();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "support/fuzz_findings.h"
 #include "support/run_harness.h"
 #include "support/text_files.h"
+#include "support/param_names.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberArgument{"--font", "0,5", 0}, NumberArgument{"--font", "10,5,5", 0},
         NumberArgument{"--font", "10.5,5", 0}, NumberArgument{"--font", "1e1", 0},
         NumberArgument{"--font", "", 0}, NumberArgument{"--font", ".", 0},
-        NumberArgument{"--font", "99999999999999999999999999", 0}));
+        NumberArgument{"--font", "99999999999999999999999999", 0}),
+    [](const auto& info) {
+      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
+    });
 
 // A refused value is quoted on one line and at a readable length.
 TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
@@ -198,17 +203,12 @@ Result Convert(const QDir& scratch, const QStringList& args, const QByteArray& l
 }
 
 // LibreOffice, in a profile of its own, opens each document and writes it
-// out as UTF-8 text into `into` (its base name + ".txt"). True when it ran
-// and reported success.
-bool ConvertToText(const QStringList& documents, const QDir& into) {
+// out as UTF-8 text into `into` (its base name + ".txt").
+::testing::AssertionResult ConvertToText(const QStringList& documents, const QDir& into) {
   QTemporaryDir profile;
-  if (!profile.isValid()) return false;
-  QByteArray command = "soffice --headless --norestore '-env:UserInstallation=file://" +
-                       QFile::encodeName(profile.path()) + "' --convert-to 'txt:Text (encoded):UTF8' --outdir " +
-                       Quoted(into.path());
-  for (const QString& d : documents) command += ' ' + Quoted(d);
-  command += " >/dev/null 2>&1";
-  return std::system(command.constData()) == 0;
+  if (!profile.isValid()) return ::testing::AssertionFailure() << "no folder for LibreOffice's profile";
+  return support::Ran(support::RunLibreOffice(
+      profile.path(), QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", into.path()} + documents));
 }
 
 QByteArray Reported(const QString& path) {
@@ -663,7 +663,8 @@ TEST_P(FindingTest, ConvertsOrFailsWithBoundedMemory) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()));
+INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()),
+                         [](const auto& info) { return support::ParamName(support::Findings()[info.param].file); });
 
 // A table past its text budget fails where the text is added (step 89),
 // without taking more memory than the budget allows: 800 cells naming one

@@ -6,6 +6,7 @@
 #include "document/clipboard/writer.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
@@ -81,14 +82,11 @@ class HtmlReadBack : public ::testing::Test {
 };
 
 TEST_F(HtmlReadBack, LibreOfficeKeepsEveryBlank) {
-  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
-  QProcess p;
-  p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                    QStringLiteral("-env:UserInstallation=file://") + dir_.filePath(QStringLiteral("profile")),
-                    QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"),
-                    QStringLiteral("fodt"), QStringLiteral("--outdir"), dir_.filePath(QStringLiteral("out")), path_});
-  ASSERT_TRUE(p.waitForFinished(300000));
+  if (LibreOfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_TRUE(Ran(RunLibreOffice(dir_.filePath(QStringLiteral("profile")),
+                                 {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"),
+                                  QStringLiteral("fodt"), QStringLiteral("--outdir"), dir_.filePath(QStringLiteral("out")),
+                                  path_})));
   const Odt odt = ReadFodt(dir_.filePath(QStringLiteral("out/table.fodt")));
   ASSERT_TRUE(odt.ok);
   ASSERT_EQ(odt.tables.size(), 1u);

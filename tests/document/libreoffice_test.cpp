@@ -11,13 +11,12 @@
 #include "document/odt/writer.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <map>
@@ -83,7 +82,8 @@ std::vector<Case> MakeCases() {
 class LibreOffice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    soffice_ = new QString(QStandardPaths::findExecutable(QStringLiteral("soffice")));
+    soffice_ = new QString(LibreOfficeProgram());
+    notStarted_ = new QString;
     if (soffice_->isEmpty()) return;
     dir_ = new QTemporaryDir;
     cases_ = new std::vector<Case>(MakeCases());
@@ -130,45 +130,47 @@ class LibreOffice : public ::testing::Test {
     said_ = nullptr;
     delete dir_;
     delete soffice_;
+    delete notStarted_;
     cases_ = nullptr;
     dir_ = nullptr;
   }
   // Converts `files` to `format` in the folder `out`; returns what
-  // LibreOffice said beyond its progress lines and the exit status when not 0.
+  // LibreOffice said beyond its progress lines. A LibreOffice that did not
+  // start or finish is kept in notStarted_, which fails every test.
   static QStringList Convert(const QStringList& files, const QStringList& extra, const QString& format = QStringLiteral("fodt"),
                              const QString& out = QStringLiteral("out")) {
-    QProcess p;
-    QStringList args = {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                        QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile"))};
-    args << extra << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << dir_->filePath(out) << files;
-    p.start(*soffice_, args);
-    if (!p.waitForFinished(500000)) p.kill();
-    p.waitForFinished();
+    QStringList args = extra;
+    args << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << dir_->filePath(out) << files;
+    const LibreOfficeRun run = RunLibreOffice(dir_->filePath(QStringLiteral("profile")), args, 500000);
+    if (!run.ok() && notStarted_->isEmpty()) *notStarted_ = run.failure;
     QStringList said;
-    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : run.output.split(u'\n', Qt::SkipEmptyParts)) {
       // The progress lines, and a notice about Java that concerns no file.
       if (line.startsWith(QStringLiteral("convert ")) || line.startsWith(QStringLiteral("Overwriting: ")) ||
           line.startsWith(QStringLiteral("Warning: failed to launch javaldx")))
         continue;
       said << line;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) said << QStringLiteral("exit %1").arg(p.exitCode());
     return said;
   }
   void SetUp() override {
     if (soffice_->isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
+    // What the documents look like in LibreOffice means nothing when it did
+    // not run.
+    if (!notStarted_->isEmpty()) FAIL() << notStarted_->toStdString();
   }
 
   static void Check(Format format, const QString& folder = QStringLiteral("out"));
 
   static QString* soffice_;
+  static QString* notStarted_;
   static QTemporaryDir* dir_;
   static std::vector<Case>* cases_;
   static QStringList* said_;
 };
 QStringList* LibreOffice::said_ = nullptr;
 QString* LibreOffice::soffice_ = nullptr;
+QString* LibreOffice::notStarted_ = nullptr;
 QTemporaryDir* LibreOffice::dir_ = nullptr;
 std::vector<Case>* LibreOffice::cases_ = nullptr;
 
@@ -290,8 +292,7 @@ TEST_F(LibreOffice, OpensAndSavesTheDocxAndOdtAgainWithNothingToSay) {
 // the rest without a word; the .odt writer splits a longer table so that
 // every row arrives, the join drawn by the row above.
 TEST(LibreOfficeLongOdt, ReadsEveryRowOfATablePastItsRowLimit) {
-  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
+  if (LibreOfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
   TablePlan plan;
   plan.dataRows = 70000;
   plan.columns = 2;
@@ -302,12 +303,10 @@ TEST(LibreOfficeLongOdt, ReadsEveryRowOfATablePastItsRowLimit) {
   BuildLikeRun(b, plan);
   QTemporaryDir dir;
   document::SaveAsOdt(*b.model(), dir.filePath(QStringLiteral("long.odt")));
-  QProcess p;
-  p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                    QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                    QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"), dir.path(),
-                    dir.filePath(QStringLiteral("long.odt"))});
-  ASSERT_TRUE(p.waitForFinished(800000));
+  ASSERT_TRUE(Ran(RunLibreOffice(dir.filePath(QStringLiteral("profile")),
+                                 {QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"),
+                                  dir.path(), dir.filePath(QStringLiteral("long.odt"))},
+                                 800000)));
   const Odt odt = ReadFodt(dir.filePath(QStringLiteral("long.fodt")));
   ASSERT_TRUE(odt.ok);
   ASSERT_EQ(odt.tables.size(), 2u);

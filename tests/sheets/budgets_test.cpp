@@ -11,11 +11,12 @@
 #include "sheets/workbook_error.h"
 #include "sheets/workbook_formats.h"
 #include "sheets/xlsx_builder.h"
+#include "support/param_names.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstring>
 #include <functional>
@@ -32,10 +33,7 @@ using support::XlsxParts;
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 
-QString Dir() {
-  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/budgets-XXXXXX"));
-  return dir.path();
-}
+QString Dir() { return support::ScratchDir(QStringLiteral("budgets")); }
 
 std::string Local(const std::string& name) {
   return QFile::encodeName(Dir() + QLatin1Char('/') + QString::fromStdString(name)).toStdString();
@@ -226,7 +224,8 @@ TEST_P(RefusedTest, FailsAtOpeningNamingWhatItHasTooMuchOf) {
   EXPECT_TRUE(read.fault->description().contains(QString::fromUtf8(c.mention))) << read.fault->what();
 }
 
-INSTANTIATE_TEST_SUITE_P(Budgets, RefusedTest, ::testing::Range(size_t{0}, RefusedWorkbooks().size()));
+INSTANTIATE_TEST_SUITE_P(Budgets, RefusedTest, ::testing::Range(size_t{0}, RefusedWorkbooks().size()),
+                         [](const auto& info) { return support::ParamName(RefusedWorkbooks()[info.param].name); });
 
 // At the budget of a cell, counted in UTF-16 units, and too long only where
 // the table does not look: read.

@@ -151,7 +151,8 @@ TEST_P(CorpusTest, RowShortcutReadsAsEventByEvent) {
   EXPECT_GT(compared, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, CorpusTest, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, CorpusTest, ::testing::Range(0, kShards),
+                         [](const auto& info) { return "Shard" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace tabulon::sheets

@@ -4,6 +4,7 @@
 // growth of the peak is the reading's).
 #include "sheets/column_reading.h"
 #include "support/fuzz_findings.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST_P(FindingTest, ReadsOrFailsClearlyWithBoundedMemory) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()));
+INSTANTIATE_TEST_SUITE_P(Findings, FindingTest, ::testing::Range(size_t{0}, support::Findings().size()),
+                         [](const auto& info) { return support::ParamName(support::Findings()[info.param].file); });
 
 }  // namespace
 }  // namespace tabulon::sheets

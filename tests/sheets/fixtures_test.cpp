@@ -9,6 +9,8 @@
 #include "sheets/date_format.h"
 #include "sheets/biff/opener.h"
 #include "sheets/opened_sheet.h"
+#include "support/scratch_dir.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace tabulon::sheets {
 namespace {
@@ -33,10 +33,7 @@ const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 const QLocale kPoint = QLocale::c();
 
 // Each test process makes its own fixtures (ctest runs the cases in parallel).
-QString FixtureDir() {
-  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/fixtures-XXXXXX"));
-  return dir.path();
-}
+QString FixtureDir() { return support::ScratchDir(QStringLiteral("fixtures")); }
 
 QString Python() {
   return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
@@ -57,17 +54,18 @@ QString Fixtures() {
 // The LibreOffice .xls (BIFF8) twins of some fixtures; empty without soffice.
 QString LibreOfficeTwins() {
   static const QString dir = [] {
-    if (Fixtures().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) return QString();
+    if (Fixtures().isEmpty() || support::LibreOfficeProgram().isEmpty()) return QString();
     const QString out = FixtureDir() + QStringLiteral("/xls");
-    QProcess p;
-    p.setWorkingDirectory(FixtureDir());
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=file://") + FixtureDir() + QStringLiteral("/lo-profile"),
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-             QStringLiteral("--outdir"), out, QStringLiteral("values.xlsx"), QStringLiteral("dates.xlsx"),
-             QStringLiteral("long_tail.xlsx")});
-    if (!p.waitForFinished(180000) || !QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) {
-      ADD_FAILURE() << "soffice is installed but did not convert the fixtures: " << p.readAllStandardError().toStdString();
+    QStringList arguments = {QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), out};
+    for (const char* name : {"values.xlsx", "dates.xlsx", "long_tail.xlsx"})
+      arguments << Fixtures() + QLatin1Char('/') + QLatin1String(name);
+    const support::LibreOfficeRun run = support::RunLibreOffice(FixtureDir() + QStringLiteral("/lo-profile"), arguments, 180000);
+    if (!run.ok()) {
+      ADD_FAILURE() << run.failure.toStdString();
+      return QString();
+    }
+    if (!QFileInfo::exists(out + QStringLiteral("/long_tail.xls"))) {
+      ADD_FAILURE() << "LibreOffice ran but did not convert the fixtures:\n" << run.output.toStdString();
       return QString();
     }
     return out;

@@ -8,12 +8,12 @@
 #include "sheets/workbook_formats.h"
 #include "sheets/xlsx_builder.h"
 #include "sheets/package/xml_number.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cfloat>
 #include <cmath>
@@ -80,10 +80,7 @@ TEST(DecimalText, ValuesPastWhatADoubleHolds) {
   }
 }
 
-QString Dir() {
-  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/numbers-XXXXXX"));
-  return dir.path();
-}
+QString Dir() { return support::ScratchDir(QStringLiteral("numbers")); }
 
 std::string Xlsx(const std::string& name, const std::string& sheet) {
   const std::string path = QFile::encodeName(Dir() + QLatin1Char('/') + QString::fromStdString(name)).toStdString();

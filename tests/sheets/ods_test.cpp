@@ -3,15 +3,14 @@
 // converted by LibreOffice, which must give the same column as the .xlsx.
 #include "sheets/column_reading.h"
 #include "sheets/ods_builder.h"
+#include "support/scratch_dir.h"
+#include "support/libreoffice.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <fstream>
 
@@ -31,10 +30,7 @@ using support::ZipEntry;
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 
-QString Dir() {
-  static QTemporaryDir dir(QStringLiteral(TABULON_BINARY_DIR "/tests/sheets/ods-XXXXXX"));
-  return dir.path();
-}
+QString Dir() { return support::ScratchDir(QStringLiteral("ods")); }
 
 QString PathOf(const std::string& name) { return Dir() + QLatin1Char('/') + QString::fromStdString(name); }
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -473,18 +469,14 @@ QString Shared() { return QStringLiteral(TABULON_SHARED_DIR "/workbooks/"); }
 // Shared .xlsx workbooks converted by LibreOffice to `format` in one run;
 // empty without soffice or the shared set.
 QString LibreOfficeConverted(const QStringList& files, const QString& format) {
-  if (!QFileInfo::exists(Shared() + QStringLiteral("MANIFEST.md")) ||
-      QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+  if (!QFileInfo::exists(Shared() + QStringLiteral("MANIFEST.md")) || support::LibreOfficeProgram().isEmpty())
     return QString();
   const QString out = Dir() + QStringLiteral("/lo-") + format;
-  QStringList args = {QStringLiteral("-env:UserInstallation=file://") + Dir() + QStringLiteral("/lo-profile"),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
-                      out};
+  QStringList args = {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out};
   for (const QString& f : files) args << Shared() + f;
-  QProcess p;
-  p.start(QStringLiteral("soffice"), args);
-  if (!p.waitForFinished(240000)) {
-    ADD_FAILURE() << "soffice did not finish";
+  const support::LibreOfficeRun run = support::RunLibreOffice(Dir() + QStringLiteral("/lo-profile"), args, 240000);
+  if (!run.ok()) {
+    ADD_FAILURE() << run.failure.toStdString();
     return QString();
   }
   return out;

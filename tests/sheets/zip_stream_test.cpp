@@ -74,7 +74,8 @@ class ZipStream : public ::testing::TestWithParam<int> {
 };
 
 // Below and above the size from which parts are inflated ahead (4 MB).
-INSTANTIATE_TEST_SUITE_P(Sizes, ZipStream, ::testing::Values(300000, 5000000));
+INSTANTIATE_TEST_SUITE_P(Sizes, ZipStream, ::testing::Values(300000, 5000000),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 TEST_P(ZipStream, HandsOverThePartInOrder) {
   const QByteArray text = PartText(GetParam());

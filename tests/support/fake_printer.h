@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
-#include "dialogs/printer_dialog.h"
+#include "window/common_dialog.h"
+#include "window/printer_dialog.h"
 #include "support/stand_ins.h"
 
 #include <QStringList>
@@ -21,32 +21,32 @@ struct FakePrinter {
   QString driverName = QStringLiteral("winspool");
   QString port = QStringLiteral("USB001");
   double width = 11906;  // A4 portrait, twips
-  int16_t orientation = dialogs::dm::OrientPortrait;
-  int16_t paperSize = dialogs::dm::PaperA4;
-  int16_t duplex = dialogs::dm::DuplexSimplex;
+  int16_t orientation = window::dm::OrientPortrait;
+  int16_t paperSize = window::dm::PaperA4;
+  int16_t duplex = window::dm::DuplexSimplex;
   int16_t copies = 1;
   int16_t quality = 600;
-  int16_t color = dialogs::dm::ColorMonochrome;
-  int16_t bin = dialogs::dm::BinAuto;
+  int16_t color = window::dm::ColorMonochrome;
+  int16_t bin = window::dm::BinAuto;
 
   bool operator==(const FakePrinter&) const = default;
 };
 
-class FakePrinterBackend : public dialogs::PrinterBackend {
+class FakePrinterBackend : public window::PrinterBackend {
  public:
   // Installed printers; the current printer starts as a copy of `current`.
   std::vector<FakePrinter> installed;
   FakePrinter current;
   // What the dialog answers: nothing cancels; otherwise a function that
   // writes the user's choice into the request.
-  std::function<bool(dialogs::PrintRequest&)> dialog = [](dialogs::PrintRequest&) { return false; };
+  std::function<bool(window::PrintRequest&)> dialog = [](window::PrintRequest&) { return false; };
   // Name of the setter ("Copies", "Duplex", ...) the current printer refuses.
   QString refuse;
 
   // What happened, in order: "MakeCurrent 2", "Copies 3", and with the
   // drawing of fake_pages.h "Paint 0 3232", "NewPage", "EndDoc".
   QStringList log;
-  std::vector<dialogs::PrintRequest> requests;
+  std::vector<window::PrintRequest> requests;
 
   QString DeviceName() override { return current.deviceName; }
   QString DriverName() override { return current.driverName; }
@@ -72,7 +72,7 @@ class FakePrinterBackend : public dialogs::PrinterBackend {
     log << QStringLiteral("MakeCurrent %1").arg(index);
     current = installed.at(static_cast<size_t>(index));
   }
-  bool ShowPrintDialog(dialogs::PrintRequest& request) override {
+  bool ShowPrintDialog(window::PrintRequest& request) override {
     log << QStringLiteral("Dialog");
     requests.push_back(request);
     return dialog(request);
@@ -89,10 +89,10 @@ class FakePrinterBackend : public dialogs::PrinterBackend {
 
 // A dialog answer: the user picks `name` (as the dialog reports it, at most
 // 31 characters and a NUL) with the given settings.
-inline std::function<bool(dialogs::PrintRequest&)> Choose(const QString& name, dialogs::DeviceMode settings = {}) {
-  return [name, settings](dialogs::PrintRequest& request) {
-    dialogs::DeviceMode chosen = settings;
-    chosen.dmDeviceName = dialogs::NulTerminatedName(name);
+inline std::function<bool(window::PrintRequest&)> Choose(const QString& name, window::DeviceMode settings = {}) {
+  return [name, settings](window::PrintRequest& request) {
+    window::DeviceMode chosen = settings;
+    chosen.dmDeviceName = window::NulTerminatedName(name);
     request.devMode = chosen;
     return true;
   };

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "common/fault.h"
-#include "conversion/conversion_run.h"
-#include "dialogs/common_dialog.h"
+#include "window/start_action.h"
+#include "window/common_dialog.h"
 #include "support/stand_ins.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@
 
 namespace tabulon::support {
 
-class FakeWindow final : public conversion::RunWindow {
+class FakeWindow final : public window::RunWindow {
  public:
   explicit FakeWindow(Log& log) : log_(log) {}
 
@@ -50,7 +50,7 @@ class FakeWindow final : public conversion::RunWindow {
     percent = text;
     log_.append(QStringLiteral("percent ") + text);
   }
-  dialogs::DialogOwner& Owner() override { return owner; }
+  window::DialogOwner& Owner() override { return owner; }
 
   bool FieldsEnabled() const { return fontEnabled && cellsEnabled && saveEnabled; }
   bool FieldsDisabled() const { return !fontEnabled && !cellsEnabled && !saveEnabled; }
@@ -120,10 +120,10 @@ struct Harness {
   FakeWindow window;
   RecordingSink sink;
   StandInFiles files;
-  dialogs::CommonDialog dialog;
+  window::CommonDialog dialog;
   FakeEvents events;
   RecordingClipboard clipboard;
-  conversion::ConversionRun run;
+  window::ConversionRun run;
   // Every message with the window as it stood while the message was up.
   std::vector<Shown> shown;
 };

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "common/fault.h"
-#include "dialogs/common_dialog.h"
+#include "window/common_dialog.h"
 #include "document/document_builder.h"
 
 #include <QString>
@@ -54,18 +54,18 @@ class RecordingClipboard : public document::Clipboard {
 // The platform's open-file dialog: answers with `answer` (nothing: the user
 // cancels) and remembers every request. `onOpen` runs while the dialog is
 // open; it may throw to make the dialog fail.
-class StandInFiles : public dialogs::FileDialogBackend {
+class StandInFiles : public window::FileDialogBackend {
  public:
   StandInFiles() = default;
   explicit StandInFiles(Log& log) : log_(&log) {}
-  std::optional<QString> GetOpenFileName(const dialogs::OpenFileRequest& request) override {
+  std::optional<QString> GetOpenFileName(const window::OpenFileRequest& request) override {
     requests.push_back(request);
     if (log_ != nullptr) log_->append(QStringLiteral("dialog"));
     if (onOpen) onOpen();
     return answer;
   }
   std::optional<QString> answer;
-  std::vector<dialogs::OpenFileRequest> requests;
+  std::vector<window::OpenFileRequest> requests;
   std::function<void()> onOpen;
 
  private:
@@ -74,7 +74,7 @@ class StandInFiles : public dialogs::FileDialogBackend {
 
 // The window that owns a dialog: whether it is enabled, and what was done
 // to it ("disable", "enable", "focus").
-class RecordingOwner : public dialogs::DialogOwner {
+class RecordingOwner : public window::DialogOwner {
  public:
   void SetEnabled(bool value) override {
     enabled = value;

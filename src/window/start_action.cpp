@@ -13,11 +13,15 @@ using common::Trap;
 using common::TrapCompleted;
 using conversion::Convert;
 using conversion::EventPass;
+using conversion::kKillObjectsLabel;
+using conversion::kStartLabel;
 using conversion::Outcome;
 using conversion::ParentFolderName;
 using conversion::Ports;
 using conversion::Request;
 using conversion::WorkbookChoice;
+namespace kill_step = conversion::kill_step;
+namespace step = conversion::step;
 
 namespace {
 

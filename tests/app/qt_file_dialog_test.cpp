@@ -1,6 +1,7 @@
 #include "app/qt_file_dialog.h"
 
 #include "support/dialog_watcher.h"
+#include "sheets/workbook_formats.h"
 #include "support/qt_app.h"
 
 #include <QFile>
@@ -114,7 +115,7 @@ TEST_F(QtFileDialogTest, EachWorkbookEntryListsEveryFileOfItsFormatsInAnyLetterC
       listed = ListedNames(d);
       d.reject();
     });
-    dialogs::OpenFileRequest request{QStringLiteral("t"), dir.path(), sheets::WorkbookDialogFilter().split(u'|')};
+    window::OpenFileRequest request{QStringLiteral("t"), dir.path(), sheets::WorkbookDialogFilter().split(u'|')};
     request.filterIndex = c.entry;
     backend.GetOpenFileName(request);
     EXPECT_EQ(listed.join(u' ').toStdString(), expected.join(u' ').toStdString()) << "entry " << c.entry;

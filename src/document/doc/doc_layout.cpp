@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxFkpPage = 65535;   // LibreOffice reads FKP page numbers as 16 bits
 constexpr uint32_t kMaxFc = 0x3FFFFFFF;   // 30 bits of FcCompressed
+constexpr uint32_t kCatdocBlock = 256;    // catdoc's read of the text
 
 uint32_t CellLength(QStringView text) {
   return static_cast<uint32_t>(IsPlainCellText(text) ? text.size() : ShownLength(text));
@@ -98,7 +99,10 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
     throw common::Fault(common::err::ValueOutOfRange,
                 QStringLiteral("Текст таблицы слишком велик для документа Word 97–2003 (более 1 ГБ)"));
   l.fcMac = l.fcMin + 2 * l.ccpText;
-  l.streamSize = std::max<uint32_t>(l.fcMac, 4096);
+  // catdoc reads the text in 256-byte blocks counted from fcMin and stops
+  // as soon as a block reaches the end of the stream, dropping what is left
+  // of that block: the stream goes on for at least a block after the text.
+  l.streamSize = std::max<uint32_t>(l.fcMac + kCatdocBlock, 4096);
   l.chpx.Rebase(l.fcMin);
   l.papx.Rebase(l.fcMin);
   return l;

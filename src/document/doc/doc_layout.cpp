@@ -38,14 +38,18 @@ CharacterSets AddCharacterSets(const DocumentModel& model, ChpxPageBuilder& chpx
   return s;
 }
 
-ParagraphSets AddParagraphSets(const DocumentModel& model, int32_t rowsPerTable, PapxPageBuilder& papx) {
+// `data`, when given, receives the Data stream the row ends point at.
+ParagraphSets AddParagraphSets(const DocumentModel& model, int32_t rowsPerTable, PapxPageBuilder& papx,
+                               std::vector<uint8_t>* data = nullptr) {
   const uint8_t jc = model.justified() ? 3 : 0;
   ParagraphSets s{};
   s.outside = papx.AddPropertySet(OutsideParagraph(jc));
   if (model.hasTable()) {
     s.inCell = papx.AddPropertySet(CellParagraph(jc));
-    s.rowEnd = papx.AddPropertySet(RowEndParagraph(model, jc, false));
-    if (model.rows() > rowsPerTable) s.rowEndContinued = papx.AddPropertySet(RowEndParagraph(model, jc, true));
+    RowEndParagraphs ends = MakeRowEndParagraphs(model, jc, model.rows() > rowsPerTable);
+    s.rowEnd = papx.AddPropertySet(ends.first);
+    if (!ends.continued.empty()) s.rowEndContinued = papx.AddPropertySet(ends.continued);
+    if (data) *data = std::move(ends.data);
   }
   return s;
 }
@@ -67,7 +71,8 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   ChpxPageBuilder chpx;
   const CharacterSets c = AddCharacterSets(model, chpx);
   PapxPageBuilder papx;
-  const ParagraphSets p = AddParagraphSets(model, rowsPerTable, papx);
+  std::vector<uint8_t> data;
+  const ParagraphSets p = AddParagraphSets(model, rowsPerTable, papx, &data);
   papx.Configure(FkpPageBuilder::Output::Count, 0);
   uint64_t chars = 0;
   WalkPieces(model, rowsPerTable, p, [&](bool bold, bool hidden, int paraSet, uint64_t n) {
@@ -80,6 +85,7 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   });
 
   DocLayout l;
+  l.data = std::move(data);
   l.chpx = chpx.Finish();
   l.papx = papx.Finish();
   l.ccpText = static_cast<uint32_t>(chars);

@@ -35,6 +35,7 @@ def main(path):
     if not ole.exists(table):
         fail("no " + table)
     tb = ole.openstream(table).read()
+    data = ole.openstream("Data").read() if ole.exists("Data") else b""
     if u16(wd, 0x20) != 14 or u16(wd, 0x3E) != 22 or u16(wd, 0x98) != 0x5D or u16(wd, 0x382) != 0:
         fail("FIB counts")
     fc_min, fc_mac, cb_mac, ccp = u32(wd, 0x18), u32(wd, 0x1C), u32(wd, 0x40), u32(wd, 0x4C)
@@ -95,6 +96,11 @@ def main(path):
                     cb = page[2 * b] if b else 0
                     if b and (cb == 0 or 2 * b + 2 * cb > 511):
                         fail("papx blob")
+                    # sprmPHugePapx first: the list is in the Data stream.
+                    if b and 2 * cb - 1 >= 8 and u16(page, 2 * b + 3) == 0x6646:
+                        at = u32(page, 2 * b + 5)
+                        if at + 2 > len(data) or at + 2 + u16(data, at) > len(data):
+                            fail("sprmPHugePapx outside the Data stream")
         if expected != fc_mac:
             fail(kind + " pages end")
     # Section.

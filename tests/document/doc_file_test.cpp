@@ -55,6 +55,8 @@ void ExpectTableAsBuilt(const ReadDocument& doc, const document::DocumentModel& 
   EXPECT_EQ(doc.fontName, QStringLiteral("Times New Roman"));
   EXPECT_EQ(doc.halfPoints, std::lround(plan.fontSize * 2));
   EXPECT_EQ(doc.jc, 3);
+  // A row definition wider than antiword's 31 columns lies in the Data stream.
+  EXPECT_EQ(doc.paragraphsInData, plan.columns > 31 ? plan.dataRows + 1 : 0);
   ASSERT_EQ(doc.tables.size(), 1u);
   const ReadTable& t = doc.tables[0];
   ASSERT_EQ(int(t.rows.size()), plan.dataRows + 1);

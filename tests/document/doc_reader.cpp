@@ -84,6 +84,7 @@ struct Run {
 struct Para {
   uint32_t start, end;
   QByteArray page;  // its FKP page
+  const QByteArray* sprms = nullptr;  // where grpprl lies: WordDocument, or Data (sprmPHugePapx)
   size_t grpprl = 0, grpprlEnd = 0;
   bool inTable = false, ttp = false;
 };
@@ -105,6 +106,7 @@ ReadDocument ReadDoc(const QByteArray& file) {
   }
   const QByteArray wd = Child(ole, "WordDocument");
   const QByteArray tb = Child(ole, (wd.size() > 0x0B && (U16(wd, 0x0A) & 0x0200)) ? "1Table" : "0Table");
+  const QByteArray data = Child(ole, "Data");
   g_object_unref(ole);
   if (wd.size() < 0x400 || tb.isEmpty()) {
     doc.error = QStringLiteral("streams missing");
@@ -147,10 +149,12 @@ ReadDocument ReadDoc(const QByteArray& file) {
 
   // Paragraphs.
   std::vector<Para> paras;
+  bool hugeOutside = false;
   ForEachFkpEntry(wd, tb, fc(13), lcb(13), 13, doc.maxFkpPage, [&](uint32_t start, uint32_t end, size_t off) {
     Para p;
     p.start = start;
     p.end = end;
+    p.sprms = &wd;
     if (off) {
       uint32_t cb = uint8_t(wd[qsizetype(off)]);
       if (cb) {
@@ -161,14 +165,32 @@ ReadDocument ReadDoc(const QByteArray& file) {
         p.grpprl = off + 2 + 2;
         p.grpprlEnd = off + 2 + 2 * cb;
       }
-      ForEachSprm(wd, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
-        if (op == 0x2416) p.inTable = wd[qsizetype(o)] != 0;
-        if (op == 0x2417) p.ttp = wd[qsizetype(o)] != 0;
-        if (op == 0x2461 && doc.jc < 0) doc.jc = uint8_t(wd[qsizetype(o)]);
+      // A first sprmPHugePapx stands for the whole list, kept in the Data
+      // stream behind its byte count.
+      if (p.grpprl + 6 <= p.grpprlEnd && U16(wd, p.grpprl) == 0x6646) {
+        const uint32_t at = U32(wd, p.grpprl + 2);
+        if (qsizetype(at) + 2 > data.size() || qsizetype(at) + 2 + qsizetype(U16(data, at)) > data.size()) {
+          hugeOutside = true;
+          return;
+        }
+        p.sprms = &data;
+        p.grpprl = at + 2;
+        p.grpprlEnd = at + 2 + U16(data, at);
+        ++doc.paragraphsInData;
+      }
+      const QByteArray& b = *p.sprms;
+      ForEachSprm(b, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
+        if (op == 0x2416) p.inTable = b[qsizetype(o)] != 0;
+        if (op == 0x2417) p.ttp = b[qsizetype(o)] != 0;
+        if (op == 0x2461 && doc.jc < 0) doc.jc = uint8_t(b[qsizetype(o)]);
       });
     }
     paras.push_back(p);
   });
+  if (hugeOutside) {
+    doc.error = QStringLiteral("sprmPHugePapx outside the Data stream");
+    return doc;
+  }
   if (paras.empty() || paras.front().start != fcText || paras.back().end != fcText + 2 * ccp) {
     doc.error = QStringLiteral("paragraphs do not cover the text");
     return doc;
@@ -189,35 +211,36 @@ ReadDocument ReadDoc(const QByteArray& file) {
     } else if (p.ttp) {
       bool cantSplit = false, cantSplit90 = false, tableTop = false, tableOthers = false;
       uint32_t cellSides = 0;
-      ForEachSprm(wd, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
+      const QByteArray& b = *p.sprms;  // the row definition's bytes
+      ForEachSprm(b, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
         switch (op) {
           case 0xD608:
-            row.columns = uint8_t(wd[qsizetype(o)]);
-            for (int i = 0; i <= row.columns; ++i) row.edges.push_back(I16(wd, o + 1 + 2 * size_t(i)));
+            row.columns = uint8_t(b[qsizetype(o)]);
+            for (int i = 0; i <= row.columns; ++i) row.edges.push_back(I16(b, o + 1 + 2 * size_t(i)));
             row.preferredWidths.assign(size_t(row.columns), -1);
             break;
-          case 0x3466: cantSplit = wd[qsizetype(o)] != 0; break;
-          case 0x3403: cantSplit90 = wd[qsizetype(o)] != 0; break;
+          case 0x3466: cantSplit = b[qsizetype(o)] != 0; break;
+          case 0x3403: cantSplit90 = b[qsizetype(o)] != 0; break;
           case 0xD605:  // top, left, bottom, right, inside horizontal, inside vertical
-            if (uint8_t(wd[qsizetype(o - 1)]) != 24) break;
-            tableTop = uint8_t(wd[qsizetype(o + 1)]) == 1;
+            if (uint8_t(b[qsizetype(o - 1)]) != 24) break;
+            tableTop = uint8_t(b[qsizetype(o + 1)]) == 1;
             tableOthers = true;
-            for (size_t i = 1; i < 6; ++i) tableOthers = tableOthers && uint8_t(wd[qsizetype(o + 4 * i + 1)]) == 1;
+            for (size_t i = 1; i < 6; ++i) tableOthers = tableOthers && uint8_t(b[qsizetype(o + 4 * i + 1)]) == 1;
             break;
           case 0xD620:
-            if (uint8_t(wd[qsizetype(o + 4)]) == 1 && uint8_t(wd[qsizetype(o + 1)]) == row.cells.size())
-              cellSides = uint8_t(wd[qsizetype(o + 2)]);
+            if (uint8_t(b[qsizetype(o + 4)]) == 1 && uint8_t(b[qsizetype(o + 1)]) == row.cells.size())
+              cellSides = uint8_t(b[qsizetype(o + 2)]);
             break;
           case 0xD634: {
-            const uint32_t sides = uint8_t(wd[qsizetype(o + 2)]);
-            const int w = int(U16(wd, o + 4));
+            const uint32_t sides = uint8_t(b[qsizetype(o + 2)]);
+            const int w = int(U16(b, o + 4));
             if (sides & 2) row.paddingLeft = w;
             if (sides & 8) row.paddingRight = w;
             break;
           }
           case 0xD635:
-            for (uint32_t c = uint8_t(wd[qsizetype(o)]); c < uint8_t(wd[qsizetype(o + 1)]) && c < row.preferredWidths.size(); ++c)
-              row.preferredWidths[c] = int(U16(wd, o + 3));
+            for (uint32_t c = uint8_t(b[qsizetype(o)]); c < uint8_t(b[qsizetype(o + 1)]) && c < row.preferredWidths.size(); ++c)
+              row.preferredWidths[c] = int(U16(b, o + 3));
             break;
           default: break;
         }
@@ -238,8 +261,9 @@ ReadDocument ReadDoc(const QByteArray& file) {
       const Run* r = runAt(p.end - 2);
       para.hidden = r && r->hidden;
       para.halfPoints = r ? r->hps : 0;
-      ForEachSprm(wd, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
-        if (op == 0x2461) para.jc = uint8_t(wd[qsizetype(o)]);
+      const QByteArray& b = *p.sprms;
+      ForEachSprm(b, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
+        if (op == 0x2461) para.jc = uint8_t(b[qsizetype(o)]);
       });
       doc.between.push_back(para);
     }

@@ -51,6 +51,7 @@ struct ReadDocument {
   std::vector<ReadParagraph> between;  // outside paragraphs, in order
   QString fontName;
   uint32_t maxFkpPage = 0;
+  int paragraphsInData = 0;  // paragraphs whose properties are in the Data stream (sprmPHugePapx)
 };
 
 ReadDocument ReadDoc(const QByteArray& file);

@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <csignal>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -361,7 +362,8 @@ TEST(ClipboardForms, RtfCarriesPageFontTableAndCells) {
   EXPECT_EQ(rtf.count("\\cell "), 4 * 21);
   EXPECT_TRUE(rtf.contains("{\\b  1}\\cell "));  // header text " 1", bold
   EXPECT_TRUE(rtf.contains("{\\b 0}\\cell "));    // label
-  EXPECT_TRUE(rtf.contains("\\u1055?\\u1088?\\u8470?\\{\\\\\\}\\cell "));
+  // Each character, then its byte in the declared code page 1251.
+  EXPECT_TRUE(rtf.contains("\\u1055\\'cf\\u1088\\'f0\\u8470\\'b9\\{\\\\\\}\\cell "));
   for (char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }
 
@@ -407,12 +409,48 @@ TEST(ClipboardForms, ControlCharactersAndSurrogatesAreEncodedSafely) {
   const QString text = QString::fromUtf16(u"a\tb\r\nc\x01\x1e\U0001F600\xD800z");
   m.SetText(1, 1, text);
   const QByteArray rtf = document::WriteRtf(m);
-  EXPECT_TRUE(rtf.contains("a\\tab b\\line c\\u-3?\\u8209?\\u-10179?\\u-8704?\\u-10240?z\\cell "))
+  EXPECT_TRUE(rtf.contains("a\\tab b\\line c\\u-3\\'3f\\u8209\\'3f\\u-10179\\'3f\\u-8704\\'3f\\u-10240\\'3fz\\cell "))
       << rtf.toStdString();
   const QByteArray html = document::WriteHtml(m);
   EXPECT_TRUE(html.contains("a\tb<br>c" + QString::fromUtf16(u"\xFFFD\x2011\U0001F600\xFFFDz").toUtf8() + "</td>"))
       << html.toStdString();
   EXPECT_EQ(document::WriteText(m), QLatin1Char('"') + text + QStringLiteral("\"\n"));
+}
+
+// The byte after each character is the character's byte in Windows-1251,
+// the code page the RTF declares, as glibc's iconv has it, or a question
+// mark where that has none: checked for every character from U+0080 on.
+TEST(ClipboardForms, RtfFallbackIsEachCharactersByteInTheDeclaredCodePage) {
+  QString text;
+  for (char32_t c = 0x80; c <= 0xFFFD; ++c) {
+    if (c < 0xD800 || c > 0xDFFF) text += QChar(char16_t(c));
+  }
+  document::DocumentModel m;
+  m.CreateTable(1, 1);
+  m.SetText(1, 1, text);
+  const QByteArray rtf = document::WriteRtf(m);
+  ASSERT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\"));
+  iconv_t cp1251 = iconv_open("CP1251", "UTF-16LE");
+  ASSERT_NE(cp1251, iconv_t(-1));
+  const QRegularExpression written(QStringLiteral("\\\\u(-?\\d+)\\\\'([0-9a-f]{2})"));
+  qsizetype characters = 0, withByte = 0;
+  for (auto it = written.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+    const QRegularExpressionMatch w = it.next();
+    const auto c = static_cast<char16_t>(w.captured(1).toInt());
+    char in[2] = {char(c & 0xFF), char(c >> 8)};
+    char out[4];
+    char* from = in;
+    char* to = out;
+    size_t inLeft = sizeof in, outLeft = sizeof out;
+    iconv(cp1251, nullptr, nullptr, nullptr, nullptr);
+    const bool has = iconv(cp1251, &from, &inLeft, &to, &outLeft) != size_t(-1) && to == out + 1;
+    ASSERT_EQ(w.captured(2).toInt(nullptr, 16), has ? uint8_t(out[0]) : '?') << "U+" << std::hex << int(c);
+    ++characters;
+    withByte += has;
+  }
+  iconv_close(cp1251);
+  EXPECT_EQ(characters, text.size());
+  EXPECT_EQ(withByte, 127);  // every byte 0x80-0xFF but 0x98
 }
 
 // Texts that grow the most in each form, far past what the writers reserve
@@ -428,7 +466,7 @@ TEST(ClipboardForms, TextsThatGrowTheMostComeOutWhole) {
     for (int c = 1; c <= kColumns; ++c) m.SetText(r, c, c % 2 ? surrogates : blanks);
   }
   const QByteArray rtf = document::WriteRtf(m);
-  EXPECT_EQ(rtf.count("\\u-10240?"), qsizetype{kRows} * kColumns / 2 * kLength);
+  EXPECT_EQ(rtf.count("\\u-10240\\'3f"), qsizetype{kRows} * kColumns / 2 * kLength);
   EXPECT_EQ(rtf.count("\\cell "), qsizetype{kRows} * kColumns);
   EXPECT_TRUE(rtf.endsWith("\\par}"));
   const QByteArray html = document::WriteHtml(m);

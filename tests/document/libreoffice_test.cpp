@@ -47,7 +47,7 @@ QString DefaultValue(int row, int column) {
 }
 
 std::vector<Case> MakeCases() {
-  std::vector<Case> cases(4);
+  std::vector<Case> cases(5);
   cases[0].name = QStringLiteral("small");
   cases[0].plan.dataRows = 3;
   cases[0].plan.columns = 4;
@@ -76,6 +76,17 @@ std::vector<Case> MakeCases() {
   cases[3].plan.value = HardText;
   cases[3].rowsPerTable = 4;
   cases[3].htmlWidthsHold = false;
+  // The widest table, 63 columns: its .doc keeps the row definitions in the
+  // Data stream, where the row-end marks point.
+  cases[4].name = QStringLiteral("wide");
+  cases[4].plan.dataRows = 3;
+  cases[4].plan.columns = 63;
+  cases[4].plan.fontSize = 3.0f;
+  cases[4].plan.widthCm = 0.27;
+  cases[4].plan.value = [](int row, int column) {
+    return QStringLiteral("0.%1").arg(((row - 2) * 62 + column - 1) * 7919 % 1000000, 6, 10, QChar(u'0'));
+  };
+  cases[4].htmlWidthsHold = false;
   return cases;
 }
 

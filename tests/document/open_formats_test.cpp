@@ -480,7 +480,7 @@ TEST(Odt, TableIsTheModelsColumnsBordersPaddingRowsAndBold) {
     EXPECT_TRUE(content.contains("<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
                                  "<style:text-properties fo:font-weight=\"bold\""));
     ASSERT_NO_FATAL_FAILURE(ExpectRowsAsPlanned(t, plan, [](const ReadCell& cell, int r, int c) {
-      ASSERT_EQ(cell.style, QString()) << r << "," << c;  // the columns' default cell style
+      ASSERT_EQ(cell.style, QStringLiteral("C")) << r << "," << c;  // on every cell, as the columns' default
     }));
   }
 }
@@ -509,7 +509,7 @@ TEST(Odt, LongTablesAreSplitWithTheJoinDrawnOnce) {
     for (size_t j = 0; j < x.tables[i].rows.size(); ++j, ++r) {
       for (int c = 1; c <= 3; ++c) {
         const ReadCell& cell = x.tables[i].rows[j][size_t(c - 1)];
-        EXPECT_EQ(cell.style, i > 0 && j == 0 ? QStringLiteral("CT") : QString()) << r << "," << c;
+        EXPECT_EQ(cell.style, i > 0 && j == 0 ? QStringLiteral("CT") : QStringLiteral("C")) << r << "," << c;
         EXPECT_EQ(cell.text, ExpectedText(plan, r, c));
       }
     }
@@ -609,7 +609,7 @@ TEST_P(CellTexts, AreWrittenAsTheFormatsNeedAndReadBackAsShown) {
   const QByteArray docx = ReadZip(document::EncodeDocx(m, false)).part(QStringLiteral("word/document.xml"));
   EXPECT_EQ(Between(docx, "</w:tcPr>", "</w:tc>"), c.docx);
   const QByteArray odt = ReadZip(document::EncodeOdt(m)).part(QStringLiteral("content.xml"));
-  EXPECT_EQ(Between(odt, "<table:table-cell>", "</table:table-cell>"), c.odt);
+  EXPECT_EQ(Between(odt, "<table:table-cell table:style-name=\"C\">", "</table:table-cell>"), c.odt);
   // Both stay well-formed and read back as the cell shows the text.
   const ReadXml d = ParseDocx(docx);
   ASSERT_TRUE(d.wellFormed) << d.error.toStdString();
@@ -630,7 +630,7 @@ TEST_P(CellTexts, AreWrittenAsTheFormatsNeedAndReadBackAsShown) {
   const QByteArray boldOdt = ReadZip(document::EncodeOdt(m)).part(QStringLiteral("content.xml"));
   expected = c.odt;
   expected.replace("<text:p", "<text:p text:style-name=\"PB\"");
-  EXPECT_EQ(Between(boldOdt, "<table:table-cell>", "</table:table-cell>"), expected);
+  EXPECT_EQ(Between(boldOdt, "<table:table-cell table:style-name=\"C\">", "</table:table-cell>"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CellTexts, ::testing::ValuesIn(TextCases()),

@@ -10,8 +10,51 @@ namespace tabulon::document {
 
 namespace {
 
-// Every character takes at most kMostPerCharacter bytes ("\\u-32768?").
-constexpr size_t kMostPerCharacter = 9;
+// Every character takes at most kMostPerCharacter bytes ("\\u-32768\\'3f").
+constexpr size_t kMostPerCharacter = 12;
+
+// The upper half of Windows-1251, the code page the document declares
+// (\ansicpg1251): the character of each byte 0x80-0xFF (0x98 has none).
+constexpr char16_t kCp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 0xC8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 0xD0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 0xD8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // 0xE0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // 0xE8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // 0xF0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
+};
+
+// A character's byte in Windows-1251 (0 when it has none), looked up in two
+// ranges: up to U+04FF (Latin-1 signs, Cyrillic) and U+2000-U+212F
+// (dashes, quotes, the numero sign, the euro).
+struct Cp1251Bytes {
+  static constexpr char16_t kSignsFrom = 0x2000;
+  uint8_t low[0x500] = {};
+  uint8_t signs[0x130] = {};
+  constexpr Cp1251Bytes() {
+    for (int b = 0; b < 128; ++b) {
+      const char16_t c = kCp1251High[b];
+      if (c != 0 && c < 0x500) low[c] = static_cast<uint8_t>(0x80 + b);
+      if (c >= kSignsFrom) signs[c - kSignsFrom] = static_cast<uint8_t>(0x80 + b);
+    }
+  }
+  uint8_t operator()(char16_t c) const {
+    if (c < 0x500) return low[c];
+    if (c >= kSignsFrom && c < kSignsFrom + sizeof signs) return signs[c - kSignsFrom];
+    return 0;
+  }
+};
+constexpr Cp1251Bytes kCp1251;
 
 class RtfText {
  public:
@@ -25,9 +68,17 @@ class RtfText {
     } else if (c == u'\v') {
       out_.append("\\line ");
     } else {
+      // The Unicode character, then the code page's byte for readers that
+      // take only that, a question mark when it has none; always as \'xx:
+      // pandoc 2.17 reads a bare fallback byte as one more character to
+      // skip and loses the character after it.
+      static constexpr char kHex[] = "0123456789abcdef";
       out_.append("\\u");
       AppendInt(out_, static_cast<int16_t>(c));
-      out_.append('?');
+      const uint8_t b = c >= 0x80 ? kCp1251(c) : 0;
+      const uint8_t shown = b != 0 ? b : '?';
+      const char fallback[] = {'\\', '\'', kHex[shown >> 4], kHex[shown & 0xF]};
+      out_.append(fallback, sizeof fallback);
     }
   }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxFkpPage = 65535;   // LibreOffice reads FKP page numbers as 16 bits
 constexpr uint32_t kMaxFc = 0x3FFFFFFF;   // 30 bits of FcCompressed
+constexpr uint32_t kCatdocBlock = 256;    // catdoc's read of the text
 
 uint32_t CellLength(QStringView text) {
   return static_cast<uint32_t>(IsPlainCellText(text) ? text.size() : ShownLength(text));
@@ -37,14 +38,18 @@ CharacterSets AddCharacterSets(const DocumentModel& model, ChpxPageBuilder& chpx
   return s;
 }
 
-ParagraphSets AddParagraphSets(const DocumentModel& model, int32_t rowsPerTable, PapxPageBuilder& papx) {
+// `data`, when given, receives the Data stream the row ends point at.
+ParagraphSets AddParagraphSets(const DocumentModel& model, int32_t rowsPerTable, PapxPageBuilder& papx,
+                               std::vector<uint8_t>* data = nullptr) {
   const uint8_t jc = model.justified() ? 3 : 0;
   ParagraphSets s{};
   s.outside = papx.AddPropertySet(OutsideParagraph(jc));
   if (model.hasTable()) {
     s.inCell = papx.AddPropertySet(CellParagraph(jc));
-    s.rowEnd = papx.AddPropertySet(RowEndParagraph(model, jc, false));
-    if (model.rows() > rowsPerTable) s.rowEndContinued = papx.AddPropertySet(RowEndParagraph(model, jc, true));
+    RowEndParagraphs ends = MakeRowEndParagraphs(model, jc, model.rows() > rowsPerTable);
+    s.rowEnd = papx.AddPropertySet(ends.first);
+    if (!ends.continued.empty()) s.rowEndContinued = papx.AddPropertySet(ends.continued);
+    if (data) *data = std::move(ends.data);
   }
   return s;
 }
@@ -66,7 +71,8 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   ChpxPageBuilder chpx;
   const CharacterSets c = AddCharacterSets(model, chpx);
   PapxPageBuilder papx;
-  const ParagraphSets p = AddParagraphSets(model, rowsPerTable, papx);
+  std::vector<uint8_t> data;
+  const ParagraphSets p = AddParagraphSets(model, rowsPerTable, papx, &data);
   papx.Configure(FkpPageBuilder::Output::Count, 0);
   uint64_t chars = 0;
   WalkPieces(model, rowsPerTable, p, [&](bool bold, bool hidden, int paraSet, uint64_t n) {
@@ -79,6 +85,7 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
   });
 
   DocLayout l;
+  l.data = std::move(data);
   l.chpx = chpx.Finish();
   l.papx = papx.Finish();
   l.ccpText = static_cast<uint32_t>(chars);
@@ -98,7 +105,10 @@ DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable) {
     throw common::Fault(common::err::ValueOutOfRange,
                 QStringLiteral("Текст таблицы слишком велик для документа Word 97–2003 (более 1 ГБ)"));
   l.fcMac = l.fcMin + 2 * l.ccpText;
-  l.streamSize = std::max<uint32_t>(l.fcMac, 4096);
+  // catdoc reads the text in 256-byte blocks counted from fcMin and stops
+  // as soon as a block reaches the end of the stream, dropping what is left
+  // of that block: the stream goes on for at least a block after the text.
+  l.streamSize = std::max<uint32_t>(l.fcMac + kCatdocBlock, 4096);
   l.chpx.Rebase(l.fcMin);
   l.papx.Rebase(l.fcMin);
   return l;

@@ -8,6 +8,7 @@
 #include "document/document_model.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tabulon::document {
 
@@ -40,6 +41,7 @@ struct DocLayout {
   uint32_t firstChpxPage = 0;
   uint32_t firstPapxPage = 0;
   uint32_t streamSize = 0;
+  std::vector<uint8_t> data;  // the Data stream; none when empty
 };
 
 // Lays out the model; a table the format cannot hold raises

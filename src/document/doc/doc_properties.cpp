@@ -94,4 +94,25 @@ std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, boo
   return MakeOdd(s);
 }
 
+RowEndParagraphs MakeRowEndParagraphs(const DocumentModel& model, uint8_t jc, bool split) {
+  RowEndParagraphs r;
+  r.first = RowEndParagraph(model, jc, false);
+  if (split) r.continued = RowEndParagraph(model, jc, true);
+  if (model.columns() <= kMaxAntiwordColumns) return r;
+  for (std::vector<uint8_t>* papx : {&r.first, &r.continued}) {
+    if (papx->empty()) continue;
+    // In the Data stream: the byte count, then the sprms without the istd.
+    const auto at = static_cast<uint32_t>(r.data.size());
+    const size_t sprms = papx->size() - 2;
+    r.data.push_back(static_cast<uint8_t>(sprms));
+    r.data.push_back(static_cast<uint8_t>(sprms >> 8));
+    r.data.insert(r.data.end(), papx->begin() + 2, papx->end());
+    Sprms s;
+    s.val16(0);  // istd Normal
+    s.op32(sprmPHugePapx, at);
+    *papx = MakeOdd(s);
+  }
+  return r;
+}
+
 }  // namespace tabulon::document

@@ -24,6 +24,7 @@ inline constexpr uint16_t sprmPFTtp = 0x2417;
 inline constexpr uint16_t sprmPFWidowControl = 0x2431;
 inline constexpr uint16_t sprmPJc = 0x2461;
 inline constexpr uint16_t sprmPItap = 0x6649;
+inline constexpr uint16_t sprmPHugePapx = 0x6646;
 inline constexpr uint16_t sprmTDxaGapHalf = 0x9602;
 inline constexpr uint16_t sprmTFCantSplit90 = 0x3403;
 inline constexpr uint16_t sprmTFCantSplit = 0x3466;
@@ -74,5 +75,21 @@ std::vector<uint8_t> OutsideParagraph(uint8_t jc);
 std::vector<uint8_t> CellParagraph(uint8_t jc);
 // The PAPX of a row-end mark, which carries the row definition (no top border on a `continuation`).
 std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, bool continuation);
+
+// antiword keeps at most this many columns of a row and stops (exit 1, "The
+// number of columns is corrupt") at a wider row definition in a paragraph page.
+inline constexpr int32_t kMaxAntiwordColumns = 31;
+
+// The PAPXs of the row-end marks of the main text (the first row of a
+// continuing table has its own when `split`) and the Data stream they point
+// at. A row definition wider than kMaxAntiwordColumns goes into the Data
+// stream, its mark's PAPX naming it by sprmPHugePapx, as LibreOffice writes
+// long row definitions: Word, LibreOffice and wvWare follow the pointer,
+// antiword does not and shows the cells' text without the table.
+struct RowEndParagraphs {
+  std::vector<uint8_t> first, continued;  // continued: empty unless `split`
+  std::vector<uint8_t> data;              // empty for a narrower table
+};
+RowEndParagraphs MakeRowEndParagraphs(const DocumentModel& model, uint8_t jc, bool split);
 
 }  // namespace tabulon::document

@@ -135,6 +135,12 @@ bool WriteCompoundFile(const DocumentModel& model, int32_t rowsPerTable, GsfOutp
   Write(tableStream, table.bytes.data(), table.bytes.size());
   CloseChild(tableStream);
 
+  if (!layout.data.empty()) {
+    GsfOutput* data = NewChild(root, "Data");
+    Write(data, layout.data.data(), layout.data.size());
+    CloseChild(data);
+  }
+
   // No summary property sets: they are optional, Word uses them only for the
   // file's properties, and wvSummary (wv 1.2.9 on libgsf 1.14.50) crashes
   // on any of them, also on those LibreOffice writes.

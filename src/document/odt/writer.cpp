@@ -95,8 +95,9 @@ QByteArray Styles(const DocumentModel& model) {
 // content.xml, made a piece at a time. One table style, one column style per
 // distinct column width (the widths are the differences of the model's cell
 // edges, so they sum to the table width as in the .doc), one row style and
-// the cell style as the columns' default, so that a cell is written with no
-// attribute at all; bold is a paragraph style.
+// the cell style, named on every cell as LibreOffice writes it (AbiWord
+// takes a cell's borders only from there, not from the columns' default
+// cell style, which stays for the others); bold is a paragraph style.
 class ContentXml {
  public:
   ContentXml(const DocumentModel& model, int32_t rowsPerTable) : model_(model), rowsPerTable_(rowsPerTable) {
@@ -197,6 +198,7 @@ class ContentXml {
   static constexpr char kRowOpen[] = "<table:table-row table:style-name=\"R\">";
   static constexpr char kRowEnd[] = "</table:table-row>";
   static constexpr char kContinuedCell[] = "<table:table-cell table:style-name=\"CT\">";
+  static constexpr char kCellOpen[] = "<table:table-cell table:style-name=\"C\">";
   static constexpr char kBoldOpen[] = "<text:p text:style-name=\"PB\">";
   static constexpr char kCellEnd[] = "</text:p></table:table-cell>";
 
@@ -212,7 +214,7 @@ class ContentXml {
     }
     w.Room(sizeof kContinuedCell + sizeof kBoldEmpty + sizeof kBoldOpen + sizeof kCellEnd +
            static_cast<size_t>(plain ? text.size() : other_.size()));
-    w.append(continued ? kContinuedCell : "<table:table-cell>");
+    w.append(continued ? kContinuedCell : kCellOpen);
     if (text.isEmpty()) {
       w.append(bold ? kBoldEmpty : "<text:p/></table:table-cell>");
       return;

@@ -3,9 +3,9 @@
 // (the .odt), each on a table of 20 values, of 1,000 values and of 63
 // columns. Every cell text arrives, in order; AbiWord also draws every
 // cell's borders. A program that is not installed skips its cases.
-#include "document/doc/doc_writer.h"
-#include "document/format_writers.h"
-#include "document/odt_writer.h"
+#include "document/doc/writer.h"
+#include "document/clipboard/writer.h"
+#include "document/odt/writer.h"
 #include "document_fixtures.h"
 
 #include <gtest/gtest.h>

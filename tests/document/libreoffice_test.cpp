@@ -355,8 +355,6 @@ struct HeadingCase {
   int rowsPerTable;  // 0: the writer's own limit
 };
 
-void PrintTo(const HeadingCase& c, std::ostream* os) { *os << c.name; }
-
 const HeadingCase kHeadingCases[] = {
     {"doc_caption", Format::Doc, true, false, 0},    {"doc_repeat", Format::Doc, false, true, 0},
     {"doc_both", Format::Doc, true, true, 0},        {"doc_split", Format::Doc, true, true, 4},
@@ -427,47 +425,20 @@ const PagesCase kPagesCases[] = {
     {"odt_plain", Format::Odt, false, 0},
 };
 
+// Each test converts only its own documents, in one call: the cases run as
+// processes of their own.
 class LibreOfficeHeading : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (LibreOfficeProgram().isEmpty()) return;
-    dir_ = new QTemporaryDir;
-    notStarted_ = new QString;
-    QStringList documents, html;
-    for (const HeadingCase& c : kHeadingCases) {
-      const QString path = dir_->filePath(QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
-      WriteDocument(Plan(c), c.format, c.rowsPerTable, path);
-      (c.format == Format::Html ? html : documents) << path;
-    }
-    Convert(documents, {}, QStringLiteral("fodt"), QStringLiteral("out"));
-    Convert(html, {QStringLiteral("--infilter=HTML (StarWriter)")}, QStringLiteral("fodt"), QStringLiteral("out"));
-    QStringList pages, htmlPages;
-    for (const PagesCase& c : kPagesCases) {
-      TablePlan plan = PagesPlan();
-      plan.repeatHeader = c.repeat;
-      const QString path = dir_->filePath(QStringLiteral("pages_") + QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
-      WriteDocument(plan, c.format, c.rowsPerTable, path);
-      (c.format == Format::Html ? htmlPages : pages) << path;
-    }
-    Convert(pages, {}, QStringLiteral("pdf"), QStringLiteral("pdf"));
-    Convert(htmlPages, {QStringLiteral("--infilter=HTML (StarWriter)")}, QStringLiteral("pdf"), QStringLiteral("pdf"));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    delete notStarted_;
-    dir_ = nullptr;
-    notStarted_ = nullptr;
-  }
-  static void Convert(const QStringList& files, const QStringList& extra, const QString& format, const QString& out) {
-    const LibreOfficeRun run = RunLibreOffice(
-        dir_->filePath(QStringLiteral("profile")),
-        extra + QStringList{QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), dir_->filePath(out)} + files,
-        500000);
-    if (!run.ok() && notStarted_->isEmpty()) *notStarted_ = run.failure;
-  }
   void SetUp() override {
     if (LibreOfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
-    if (!notStarted_->isEmpty()) FAIL() << notStarted_->toStdString();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  // Converts `files` to `format` in the folder `out`.
+  void Convert(const QStringList& files, bool html, const QString& format, const QString& out) {
+    QStringList args;
+    if (html) args << QStringLiteral("--infilter=HTML (StarWriter)");
+    args << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << dir_.filePath(out) << files;
+    ASSERT_TRUE(Ran(RunLibreOffice(dir_.filePath(QStringLiteral("profile")), args, 500000)));
   }
   static TablePlan Plan(const HeadingCase& c) {
     TablePlan plan;
@@ -481,75 +452,102 @@ class LibreOfficeHeading : public ::testing::Test {
     return plan;
   }
 
-  static QTemporaryDir* dir_;
-  static QString* notStarted_;
+  QTemporaryDir dir_;
 };
-QTemporaryDir* LibreOfficeHeading::dir_ = nullptr;
-QString* LibreOfficeHeading::notStarted_ = nullptr;
 
-class LibreOfficeHeadings : public LibreOfficeHeading, public ::testing::WithParamInterface<HeadingCase> {};
+struct HeadingFormat {
+  const char* name;
+  Format format;
+};
 
-// The caption is the body's first paragraph, before the table, left-aligned
-// and unindented in the table's font and size; the header row is every
-// table's heading row, and each table of a split one begins with it.
-TEST_P(LibreOfficeHeadings, SeesTheCaptionFirstAndTheHeaderRowAsHeadingRow) {
-  const HeadingCase& c = GetParam();
-  const TablePlan plan = Plan(c);
-  const Odt odt = ReadFodt(dir_->filePath(QStringLiteral("out/") + QString::fromLatin1(c.name) + QStringLiteral(".fodt")));
-  ASSERT_TRUE(odt.ok);
-  ASSERT_FALSE(odt.tables.empty());
-  if (c.caption) {
-    ASSERT_FALSE(odt.paragraphs.empty());
-    const OdtParagraph& p = odt.paragraphs[0];
-    EXPECT_EQ(p.tablesBefore, 0);
-    EXPECT_EQ(p.text, kCaption);
-    EXPECT_EQ(p.font, QStringLiteral("Times New Roman"));
-    EXPECT_EQ(p.size, QStringLiteral("10.5pt"));
-    EXPECT_NE(p.weight, QStringLiteral("bold"));
-    EXPECT_TRUE(p.align == u"start" || p.align == u"left") << p.align.toStdString();
-    for (const QString& length : {p.marginLeft, p.textIndent})
-      EXPECT_TRUE(length.isEmpty() || std::abs(LengthToTwips(length)) < 0.5) << length.toStdString();
-    EXPECT_EQ(std::count_if(odt.paragraphs.begin(), odt.paragraphs.end(), [](const OdtParagraph& q) { return q.tablesBefore == 0; }),
-              1);
-  } else {
-    // Nothing stands before the table.
-    for (const OdtParagraph& p : odt.paragraphs) EXPECT_GT(p.tablesBefore, 0) << p.text.toStdString();
+void PrintTo(const HeadingFormat& f, std::ostream* os) { *os << f.name; }
+
+const HeadingFormat kHeadingFormats[] = {{"doc", Format::Doc},   {"rtf", Format::Rtf},   {"html", Format::Html},
+                                         {"docx", Format::Docx}, {"docm", Format::Docm}, {"odt", Format::Odt}};
+
+class LibreOfficeHeadings : public LibreOfficeHeading, public ::testing::WithParamInterface<HeadingFormat> {};
+
+// Every case of the format: the caption is the body's first paragraph,
+// before the table, left-aligned and unindented in the table's font and
+// size; the header row is every table's heading row, and each table of a
+// split one begins with it.
+TEST_P(LibreOfficeHeadings, SeeTheCaptionFirstAndTheHeaderRowAsHeadingRow) {
+  std::vector<const HeadingCase*> cases;
+  QStringList files;
+  for (const HeadingCase& c : kHeadingCases) {
+    if (c.format != GetParam().format) continue;
+    cases.push_back(&c);
+    files << dir_.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
+    WriteDocument(Plan(c), c.format, c.rowsPerTable, files.last());
   }
-  // A split table: 4 rows, then the header and 3 rows, twice.
-  const int tables = c.rowsPerTable ? 3 : 1;
-  ASSERT_EQ(int(odt.tables.size()), tables);
-  int r = 1;
-  for (const OdtTable& t : odt.tables) {
-    SCOPED_TRACE(&t - odt.tables.data());
-    const bool repeats = c.repeat && RepeatsHeadingRows(c.format);
-    EXPECT_EQ(t.headerRows, repeats ? 1 : 0);
-    size_t first = 0;
-    if (r == 1 || c.repeat) {
-      // The header row, or its copy that begins a later table.
-      ASSERT_FALSE(t.rows.empty());
-      for (int col = 1; col <= plan.columns; ++col)
-        EXPECT_EQ(Read(t.rows[0].cells[size_t(col - 1)].text, c.format), ExpectedText(plan, 1, col)) << col;
-      first = 1;
-      if (r == 1) ++r;
+  ASSERT_FALSE(cases.empty());
+  Convert(files, GetParam().format == Format::Html, QStringLiteral("fodt"), QStringLiteral("out"));
+  for (const HeadingCase* each : cases) {
+    const HeadingCase& c = *each;
+    SCOPED_TRACE(c.name);
+    const TablePlan plan = Plan(c);
+    const Odt odt = ReadFodt(dir_.filePath(QStringLiteral("out/") + QString::fromLatin1(c.name) + QStringLiteral(".fodt")));
+    ASSERT_TRUE(odt.ok);
+    ASSERT_FALSE(odt.tables.empty());
+    if (c.caption) {
+      ASSERT_FALSE(odt.paragraphs.empty());
+      const OdtParagraph& p = odt.paragraphs[0];
+      EXPECT_EQ(p.tablesBefore, 0);
+      EXPECT_EQ(p.text, kCaption);
+      EXPECT_EQ(p.font, QStringLiteral("Times New Roman"));
+      EXPECT_EQ(p.size, QStringLiteral("10.5pt"));
+      EXPECT_NE(p.weight, QStringLiteral("bold"));
+      EXPECT_TRUE(p.align == u"start" || p.align == u"left") << p.align.toStdString();
+      for (const QString& length : {p.marginLeft, p.textIndent})
+        EXPECT_TRUE(length.isEmpty() || std::abs(LengthToTwips(length)) < 0.5) << length.toStdString();
+      EXPECT_EQ(std::count_if(odt.paragraphs.begin(), odt.paragraphs.end(),
+                              [](const OdtParagraph& q) { return q.tablesBefore == 0; }),
+                1);
+    } else {
+      // Nothing stands before the table.
+      for (const OdtParagraph& p : odt.paragraphs) EXPECT_GT(p.tablesBefore, 0) << p.text.toStdString();
     }
-    for (size_t i = first; i < t.rows.size(); ++i, ++r) {
-      for (int col = 1; col <= plan.columns; ++col)
-        ASSERT_EQ(Read(t.rows[i].cells[size_t(col - 1)].text, c.format), Shown(ExpectedText(plan, r, col), u'\n'))
-            << r << "," << col;
+    // A split table: 4 rows, then the header and 3 rows, twice.
+    const int tables = c.rowsPerTable ? 3 : 1;
+    ASSERT_EQ(int(odt.tables.size()), tables);
+    int r = 1;
+    for (const OdtTable& t : odt.tables) {
+      SCOPED_TRACE(&t - odt.tables.data());
+      const bool repeats = c.repeat && RepeatsHeadingRows(c.format);
+      EXPECT_EQ(t.headerRows, repeats ? 1 : 0);
+      size_t first = 0;
+      if (r == 1 || c.repeat) {
+        // The header row, or its copy that begins a later table.
+        ASSERT_FALSE(t.rows.empty());
+        for (int col = 1; col <= plan.columns; ++col)
+          EXPECT_EQ(Read(t.rows[0].cells[size_t(col - 1)].text, c.format), ExpectedText(plan, 1, col)) << col;
+        first = 1;
+        if (r == 1) ++r;
+      }
+      for (size_t i = first; i < t.rows.size(); ++i, ++r) {
+        for (int col = 1; col <= plan.columns; ++col)
+          ASSERT_EQ(Read(t.rows[i].cells[size_t(col - 1)].text, c.format), Shown(ExpectedText(plan, r, col), u'\n'))
+              << r << "," << col;
+      }
     }
+    EXPECT_EQ(r, plan.dataRows + 2);
   }
-  EXPECT_EQ(r, plan.dataRows + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LibreOfficeHeadings, ::testing::ValuesIn(kHeadingCases),
-                         [](const ::testing::TestParamInfo<HeadingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeHeadings, ::testing::ValuesIn(kHeadingFormats),
+                         [](const ::testing::TestParamInfo<HeadingFormat>& info) { return std::string(info.param.name); });
 
 class LibreOfficePages : public LibreOfficeHeading, public ::testing::WithParamInterface<PagesCase> {};
 
 TEST_P(LibreOfficePages, PrintTheHeaderRowAtTheTopOfEveryPage) {
   const PagesCase& c = GetParam();
-  const QString pdf = dir_->filePath(QStringLiteral("pdf/pages_") + QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+  TablePlan plan = PagesPlan();
+  plan.repeatHeader = c.repeat;
+  const QString path = dir_.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
+  WriteDocument(plan, c.format, c.rowsPerTable, path);
+  Convert({path}, c.format == Format::Html, QStringLiteral("pdf"), QStringLiteral("pdf"));
+  const QString pdf = dir_.filePath(QStringLiteral("pdf/") + QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
   QStringList header;
   for (int i = 1; i <= 20; ++i) header << QString::number(i);
   QStringList pages = PdfText(pdf, true).split(u'\f');

@@ -337,6 +337,61 @@ TEST(TexPages, WithoutTheOptionOnlyTheFirstPageHasTheHeader) {
   ExpectPages(PdfPath(dir, tex), plan);
 }
 
+// ---- what TeX could not read ----
+
+// TeX reads no line longer than its buffer (200,000 bytes): a cell of
+// 32,767 backslashes (16 bytes each, 524,272 bytes) and a row of 63 long
+// cells go on lines of about a thousand bytes, cut between two pieces, and
+// compile.
+TEST(TexLines, LongCellsAndRowsStayOnShortLines) {
+  TablePlan plan;
+  plan.dataRows = 2;
+  plan.columns = 63;
+  plan.fontSize = 3.0f;
+  plan.widthCm = 0.27;
+  plan.value = [](int row, int column) {
+    if (row == 2 && column == 2) return QString(32767, u'\\');
+    return QString(3000, u'ж') + QStringLiteral(" a  b");
+  };
+  QTemporaryDir dir;
+  const QString tex = WriteTexOf(plan, dir, QStringLiteral("lines.tex"));
+  QFile file(tex);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  qsizetype longest = 0;
+  const QByteArray whole = file.readAll();
+  for (const QByteArray& line : whole.mid(whole.indexOf("\n\\begingroup\n")).split('\n')) {
+    longest = std::max(longest, line.size());
+    // A line cut inside a text never begins with a blank, which TeX would drop.
+    EXPECT_FALSE(line.startsWith(' '));
+  }
+  // About a thousand bytes, or the one piece that is longer: the column
+  // specification of 63 columns (1,827 bytes).
+  EXPECT_LT(longest, 2000);
+  if (!Have(QStringLiteral("pdflatex"))) GTEST_SKIP() << "pdflatex not installed";
+  EXPECT_EQ(Compile(QStringLiteral("pdflatex"), tex, dir), QString());
+}
+
+// A page with more cells than pdfTeX's and XeTeX's memory holds (1 pt, 63
+// columns: 441 rows of 63 cells) is named in the opening comment, with
+// what to do; a page of the default table is not.
+TEST(TexLines, APageTooDenseForPdflatexIsNamedInTheOpeningComment) {
+  for (const bool dense : {false, true}) {
+    SCOPED_TRACE(dense);
+    TablePlan plan;
+    plan.dataRows = 600;
+    plan.columns = dense ? 63 : 21;
+    plan.fontSize = dense ? 1.0f : 3.0f;
+    plan.widthCm = dense ? 0.27 : 0.8000000000000002;
+    document::DocumentBuilder b;
+    BuildLikeRun(b, plan);
+    const QString head = QString::fromUtf8(document::WriteTex(*b.model()).left(2000));
+    EXPECT_EQ(head.contains(QStringLiteral("% На странице до 27783 ячеек: pdflatex и xelatex не хватит памяти TeX Live\n"
+                                           "% по умолчанию; собирайте lualatex или extra_mem_bot=10000000 pdflatex ФАЙЛ.\n")),
+              dense);
+    EXPECT_EQ(head.contains(QStringLiteral("На странице до")), dense);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TexEngines, ::testing::ValuesIn(kEngines),
                          [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
 

@@ -365,7 +365,7 @@ TEST(TexLines, LongCellsAndRowsStayOnShortLines) {
     EXPECT_FALSE(line.startsWith(' '));
   }
   // About a thousand bytes, or the one piece that is longer: the column
-  // specification of 63 columns (1,827 bytes).
+  // layout of 63 columns (1,827 bytes).
   EXPECT_LT(longest, 2000);
   if (!Have(QStringLiteral("pdflatex"))) GTEST_SKIP() << "pdflatex not installed";
   EXPECT_EQ(Compile(QStringLiteral("pdflatex"), tex, dir), QString());

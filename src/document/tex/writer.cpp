@@ -279,40 +279,40 @@ void AppendPreamble(QByteArray& out, const DocumentModel& model) {
          "\\begin{document}\n";
 }
 
-// The column specification: per column its rule, its left padding, a p{}
+// The column layout of the longtable: per column its rule, its left padding, a p{}
 // column of the text width and its right padding, and the closing rule, so
 // that each column takes exactly its twips.
-QByteArray ColumnSpec(const DocumentModel& model, int64_t rule) {
+QByteArray ColumnLayout(const DocumentModel& model, int64_t rule) {
   const std::vector<int32_t> edges = model.cellEdgesTwips();
   const int64_t left = int64_t{model.leftPaddingTwips()} * 5;
   const int64_t right = int64_t{model.rightPaddingTwips()} * 5;
   const char* bar = model.borders() ? "|" : "";
-  QByteArray spec = "\\begin{longtable}{";
+  QByteArray layout = "\\begin{longtable}{";
   for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    spec += bar;
+    layout += bar;
     if (left > 0) {
-      spec += "@{\\hspace{";
-      AppendBp(spec, left);
-      spec += "}}";
+      layout += "@{\\hspace{";
+      AppendBp(layout, left);
+      layout += "}}";
     } else {
-      spec += "@{}";
+      layout += "@{}";
     }
     // Justified, as the p column is by itself; left-aligned otherwise.
-    if (!model.justified()) spec += ">{\\raggedright\\arraybackslash}";
-    spec += "p{";
-    AppendBp(spec, int64_t{edges[i + 1] - edges[i]} * 5 - rule - left - right);
-    spec += "}";
+    if (!model.justified()) layout += ">{\\raggedright\\arraybackslash}";
+    layout += "p{";
+    AppendBp(layout, int64_t{edges[i + 1] - edges[i]} * 5 - rule - left - right);
+    layout += "}";
     if (right > 0) {
-      spec += "@{\\hspace{";
-      AppendBp(spec, right);
-      spec += "}}";
+      layout += "@{\\hspace{";
+      AppendBp(layout, right);
+      layout += "}}";
     } else {
-      spec += "@{}";
+      layout += "@{}";
     }
   }
-  spec += bar;
-  spec += "}";
-  return spec;
+  layout += bar;
+  layout += "}";
+  return layout;
 }
 
 }  // namespace
@@ -359,7 +359,7 @@ QByteArray WriteTex(const DocumentModel& model) {
       t.Raw("\n");
     }
     if (model.hasTable()) {
-      t.Line(ColumnSpec(model, rule));
+      t.Line(ColumnLayout(model, rule));
       auto row = [&](int32_t r, const char* end) {
         for (int32_t c = 1; c <= model.columns(); ++c) {
           const QStringView text = model.text(r, c);

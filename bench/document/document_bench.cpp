@@ -1,12 +1,13 @@
 // The largest table the run makes: 1,048,576 values in 20 value columns
 // (52,429 data rows + the header row, 21 columns), label column and header
-// row bold, written as .doc, .docx, .odt, RTF and HTML.
+// row bold, written as .doc, .docx, .odt, RTF, HTML and LaTeX.
 #include "document/doc/writer.h"
 #include "document/document_model.h"
 #include "document/docx/writer.h"
 #include "document/odt/writer.h"
 #include "document/clipboard/writer.h"
 #include "document/document_builder.h"
+#include "document/tex/writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,6 +135,16 @@ void BM_Html(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond);
+
+void BM_Tex(benchmark::State& state) {
+  const document::DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QByteArray tex = document::WriteTex(m);
+    benchmark::DoNotOptimize(tex.data());
+    state.counters["MB"] = double(tex.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Tex)->Unit(benchmark::kMillisecond);
 
 void BM_Text(benchmark::State& state) {
   const document::DocumentModel& m = *Table().model();

@@ -2,6 +2,7 @@
 // format named from the table of document formats, and the --help text.
 #include "batch/batch_front.h"
 
+#include "common/number_text.h"
 #include "conversion/conversion.h"
 #include "document/document_formats.h"
 #include "sheets/workbook_formats.h"
@@ -93,6 +94,7 @@ Parsed ParseArguments(const QStringList& arguments) {
   QString format;
   bool formatGiven = false;
   bool outputGiven = false;
+  bool captionGiven = false;
   bool onlyWorkbooks = false;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -106,6 +108,10 @@ Parsed ParseArguments(const QStringList& arguments) {
     }
     if (a == u"-v" || a == u"--verbose") {
       o.verbose = true;
+      continue;
+    }
+    if (a == u"--repeat-header") {
+      o.repeatHeader = true;
       continue;
     }
     if (a == u"-h" || a == u"--help") {
@@ -126,6 +132,7 @@ Parsed ParseArguments(const QStringList& arguments) {
     else if (name == u"--font") target = &font;
     else if (name == u"--format") target = &format;
     else if (name == u"--output") target = &o.output;
+    else if (name == u"--caption") target = &o.caption;
     if (target == nullptr) return bad(QStringLiteral("неизвестный параметр «%1»").arg(a));
     if (eq >= 0) {
       *target = a.mid(eq + 1);
@@ -135,6 +142,7 @@ Parsed ParseArguments(const QStringList& arguments) {
     }
     if (target == &o.output) outputGiven = true;
     if (target == &format) formatGiven = true;
+    if (target == &o.caption) captionGiven = true;
   }
 
   // The two numbers are checked as arguments, before any workbook is opened.
@@ -159,6 +167,9 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (!o.format)
       return bad(QStringLiteral("неизвестный формат «%1»; допустимы %2").arg(format, document::FormatWords(u", ")));
   }
+  if (captionGiven && o.caption.isEmpty()) return bad(QStringLiteral("после --caption нужен текст подписи"));
+  if (o.caption.size() > document::DocumentModel::kMaxCaption)
+    return bad(QStringLiteral("--caption длиннее %1 знаков").arg(common::GroupedDigits(document::DocumentModel::kMaxCaption)));
   if (o.workbooks.isEmpty()) return bad(QStringLiteral("не названа ни одна книга"));
   if (outputGiven && o.output.isEmpty()) return bad(QStringLiteral("после --output нужен путь"));
   if (outputGiven && o.workbooks.size() > 1)
@@ -207,6 +218,12 @@ QString HelpText() {
              "                   без него формат выбирается по имени документа, как в окне\n"
              "  --output ПУТЬ    куда записать документ; только для одной книги;\n"
              "                   «-» выводит документ %3 в стандартный вывод\n"
+             "  --caption ТЕКСТ  подпись над таблицей: абзац слева, без отступа, шрифтом\n"
+             "                   таблицы; {name} в тексте — имя книги без расширения,\n"
+             "                   {n} — её номер среди книг командной строки (1, 2, …):\n"
+             "                   --caption \"Таблица А.{n} – {name}\" *.xlsx\n"
+             "  --repeat-header  повторять строку заголовка таблицы в начале каждой\n"
+             "                   страницы, на которую таблица переходит\n"
              "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
              "                   чтения (техническое описание, по-английски)\n"
              "  -h, --help       показать эту справку\n"

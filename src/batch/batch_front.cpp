@@ -127,6 +127,9 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   request.fontText = common::NumberToText(options.font, separator);
   request.save = true;  // the document is what the command is for
   request.format = options.format;
+  request.caption = options.caption;
+  request.repeatHeader = options.repeatHeader;
+  request.workbookNumber = 0;  // counted up for every workbook named
   request.standardOutput = &out;
   if (!options.output.isEmpty())
     request.outputPath = options.output == u"-" ? options.output : QFileInfo(options.output).absoluteFilePath();
@@ -142,6 +145,7 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   QHash<QString, QString> written;
   int status = kAllConverted;
   for (const QString& workbook : options.workbooks) {
+    ++request.workbookNumber;
     NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetPrefix(workbook + QStringLiteral(": "));
     const QString target = conversion::DocumentPath(request, named);

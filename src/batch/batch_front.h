@@ -36,6 +36,10 @@ struct Options {
   // The asked format; nothing: the document's name decides.
   std::optional<document::DocumentFormat> format;
   QString output;  // empty: beside each workbook; "-": standard output
+  // The paragraph above each table ({name}, {n}: conversion::CaptionText);
+  // empty: none.
+  QString caption;
+  bool repeatHeader = false;  // the header row on every page
   bool verbose = false;  // a failure also shows what the reader found
   QStringList workbooks;
 };

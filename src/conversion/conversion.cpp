@@ -99,6 +99,26 @@ QString BareFileName(const QString& path) {
   return info.fileName();
 }
 
+QString CaptionText(QStringView pattern, const QString& workbookPath, int number) {
+  static constexpr QStringView kName = u"{name}";
+  static constexpr QStringView kNumber = u"{n}";
+  QString name = QFileInfo(workbookPath).fileName();
+  if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0) name.truncate(dot);
+  QString text;
+  for (qsizetype i = 0; i < pattern.size();) {
+    if (pattern.mid(i).startsWith(kName)) {
+      text += name;
+      i += kName.size();
+    } else if (pattern.mid(i).startsWith(kNumber)) {
+      text += QString::number(number);
+      i += kNumber.size();
+    } else {
+      text += pattern[i++];
+    }
+  }
+  return text;
+}
+
 // step::kSave writes here and step::kFinalMessage names it, computed afresh
 // each time.
 QString DocumentPath(const Request& request, WorkbookChoice& workbook) {
@@ -152,7 +172,12 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   const float fontSize = common::TextToSingle(request.fontText, separator);
   During(at, step::kPreparePage, [&] { builder.PreparePage(fontSize); });
 
-  During(at, step::kAddTable, [&] { builder.AddTable(CheckedAdd(r, 1), ColumnCount(n)); });
+  During(at, step::kAddTable, [&] {
+    builder.AddTable(CheckedAdd(r, 1), ColumnCount(n));
+    if (!request.caption.isEmpty())
+      builder.SetCaption(CaptionText(request.caption, ports.workbook.FileName(), request.workbookNumber));
+    builder.SetRepeatHeader(request.repeatHeader);
+  });
 
   at(step::kLastHeader);
   const int32_t lastHeader = LastValueIndex(n);

@@ -74,7 +74,19 @@ struct Request {
   // that path.
   QString outputPath;
   QIODevice* standardOutput = nullptr;
+  // The paragraph above the table (CaptionText of this, the workbook and
+  // `workbookNumber`); empty: none. The window never sets one.
+  QString caption;
+  int workbookNumber = 1;
+  // The header row repeated on every page the table goes on to.
+  bool repeatHeader = false;
 };
+
+// The caption of the workbook `workbookPath`, the `number`th of its call:
+// `pattern` with every "{name}" replaced by the workbook's name without its
+// extension ("Опыт 1.xls" → "Опыт 1") and every "{n}" by the number; read
+// once from left to right, so that braces in the name stay as they are.
+QString CaptionText(QStringView pattern, const QString& workbookPath, int number);
 
 // The first line of the final message; the batch command prints it for
 // every workbook it converted.

@@ -135,6 +135,22 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns) {
   });
 }
 
+void DocumentBuilder::SetCaption(const QString& text) {
+  AsOperation(BuilderOperation::AddTable, [&] {
+    DocumentModel& model = Document();
+    if (text.size() > DocumentModel::kMaxCaption) {
+      throw Fault(err::ValueOutOfRange, QStringLiteral("Подпись таблицы длиннее %1 знаков (%2)")
+                                            .arg(common::GroupedDigits(DocumentModel::kMaxCaption))
+                                            .arg(common::GroupedDigits(static_cast<uint64_t>(text.size()))));
+    }
+    model.SetCaption(text);
+  });
+}
+
+void DocumentBuilder::SetRepeatHeader(bool repeat) {
+  AsOperation(BuilderOperation::AddTable, [&] { Document().SetRepeatHeader(repeat); });
+}
+
 void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& text) {
   AsOperation(BuilderOperation::SetCellText, [&] {
     DocumentModel& model = Table(row, column);

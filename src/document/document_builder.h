@@ -39,7 +39,7 @@ enum class BuilderOperation {
   StartDocument,   // the new document made
   PageSetup,       // PreparePage: page, margins, alignment, font name
   FontSize,        // PreparePage: the font size
-  AddTable,        // the table made (its shape refused)
+  AddTable,        // the table made (its shape refused), its caption and header row set
   SetCellText,
   SetCellBold,
   SetColumnWidth,  // SetColumnWidths: one column's width
@@ -75,6 +75,12 @@ class DocumentBuilder {
   // do not break across pages, padding 0 pt left and 0.19 pt right. More
   // columns than DocumentModel::kMaxColumns, or no row or column, fails.
   void AddTable(int32_t rows, int32_t columns);
+
+  // The paragraph above the table (DocumentModel::SetCaption); empty: none.
+  // Longer than DocumentModel::kMaxCaption fails as AddTable.
+  void SetCaption(const QString& text);
+  // The header row repeated on every page (DocumentModel::SetRepeatHeader).
+  void SetRepeatHeader(bool repeat);
 
   // The cell's text becomes `text`, unchanged, character for character.
   // Past DocumentModel::kMaxTableText in all cells the table is too large.

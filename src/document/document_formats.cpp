@@ -5,6 +5,7 @@
 #include "document/docx/writer.h"
 #include "document/clipboard/writer.h"
 #include "document/odt/writer.h"
+#include "document/tex/writer.h"
 
 #include <QStringList>
 
@@ -28,7 +29,7 @@ void SaveDocx(const DocumentModel& model, const QString& path) {
 QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
 QByteArray TextBytes(const DocumentModel& model) { return WriteText(model).toUtf8(); }
 
-const std::array<DocumentFormatInfo, 6> kFormats = {{
+const std::array<DocumentFormatInfo, 7> kFormats = {{
     {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc},
     {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx},
     {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt},
@@ -38,6 +39,8 @@ const std::array<DocumentFormatInfo, 6> kFormats = {{
      [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, WriteHtml(m)); }},
     {DocumentFormat::Text, u"txt", u".txt", u"текст с табуляциями между ячейками (UTF-8)", true, TextBytes,
      [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, TextBytes(m)); }},
+    {DocumentFormat::Tex, u"tex", u".tex", u"документ LaTeX для pdflatex, xelatex и lualatex (UTF-8)", true, WriteTex,
+     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, WriteTex(m)); }},
 }};
 
 // The last extension, from its dot; empty when the name has none (a leading

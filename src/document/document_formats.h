@@ -24,6 +24,7 @@ enum class DocumentFormat {
   Rtf,   // the clipboard's RTF
   Html,  // the clipboard's HTML (UTF-8)
   Text,  // the clipboard's tab-separated text (UTF-8)
+  Tex,   // a LaTeX document (UTF-8) for pdflatex, xelatex and lualatex
 };
 
 struct DocumentFormatInfo {

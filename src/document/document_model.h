@@ -34,6 +34,9 @@ class DocumentModel {
   // long the cells (a full sheet of 32,767-character texts would be
   // 34 G units).
   static constexpr int64_t kMaxTableText = 25'000'000;
+  // The caption's length in UTF-16 units: a table's title, with room for
+  // long workbook names.
+  static constexpr int32_t kMaxCaption = 2000;
 
   // Page and default formats.
   void SetLeftMarginPoints(float points) { leftMarginPt_ = points; }
@@ -66,6 +69,17 @@ class DocumentModel {
   float rightPaddingPoints() const { return rightPaddingPt_; }
   int32_t leftPaddingTwips() const;
   int32_t rightPaddingTwips() const;
+
+  // The paragraph above the table: left-aligned, with no indent, in the
+  // table's font and size; empty: none. Kept exactly as given, like a cell's
+  // text (the caller keeps it within kMaxCaption).
+  void SetCaption(QStringView text) { caption_ = text.toString(); }
+  const QString& caption() const { return caption_; }
+  // The header row (row 1) repeats at the top of every page the table goes
+  // on to; where a writer splits a long table into several, each of them
+  // begins with a copy of it.
+  void SetRepeatHeader(bool repeat) { repeatHeader_ = repeat; }
+  bool repeatHeader() const { return repeatHeader_; }
 
   // The table. A new table has empty, plain cells and no column widths.
   void CreateTable(int32_t rows, int32_t columns);
@@ -120,6 +134,9 @@ class DocumentModel {
   // Word's default cell padding: 0.19 cm on either side.
   float leftPaddingPt_ = 5.4f;
   float rightPaddingPt_ = 5.4f;
+
+  QString caption_;
+  bool repeatHeader_ = false;
 
   // The texts one after the other, in a buffer that grows without copying
   // (common::BigBuffer) and whose pages past the end are never touched.

@@ -54,6 +54,15 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
   EXPECT_EQ(p.options.output, "-");
   EXPECT_EQ(p.options.workbooks, QStringList({"--b.xls"}));
 
+  EXPECT_TRUE(p.options.caption.isEmpty());
+  EXPECT_FALSE(p.options.repeatHeader);
+  p = batch::ParseArguments({"--caption", "-Таблица {n}-", "--repeat-header", "a.xls", "--caption=второй"});
+  ASSERT_EQ(p.kind, Parsed::Kind::Convert) << p.error.toStdString();
+  EXPECT_EQ(p.options.caption, "второй");  // the last one given
+  EXPECT_TRUE(p.options.repeatHeader);
+  EXPECT_EQ(batch::ParseArguments({"--caption", "-v", "a.xls"}).options.caption, "-v");  // a value, not an option
+  EXPECT_EQ(batch::ParseArguments({"--caption", QString(2000, u'ж'), "a.xls"}).kind, Parsed::Kind::Convert);
+
   EXPECT_FALSE(p.options.verbose);
   EXPECT_TRUE(batch::ParseArguments({"--verbose", "a.xls"}).options.verbose);
   EXPECT_TRUE(batch::ParseArguments({"a.xls", "-v"}).options.verbose);
@@ -63,12 +72,13 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
                                      {"odt", document::DocumentFormat::Odt},
                                      {"rtf", document::DocumentFormat::Rtf},
                                      {"html", document::DocumentFormat::Html},
-                                     {"txt", document::DocumentFormat::Text}}) {
+                                     {"txt", document::DocumentFormat::Text},
+                                     {"tex", document::DocumentFormat::Tex}}) {
     const Parsed f = batch::ParseArguments({"--format", word, "a.xls"});
     ASSERT_EQ(f.kind, Parsed::Kind::Convert) << word;
     EXPECT_EQ(f.options.format, format) << word;
   }
-  EXPECT_TRUE(batch::ParseArguments({"--format", "pdf", "a.xls"}).error.contains("doc, docx, odt, rtf, html, txt"));
+  EXPECT_TRUE(batch::ParseArguments({"--format", "pdf", "a.xls"}).error.contains("doc, docx, odt, rtf, html, txt, tex"));
 
   EXPECT_EQ(batch::ParseArguments({"a.xls", "--help"}).kind, Parsed::Kind::Help);
   EXPECT_EQ(batch::ParseArguments({"-h"}).kind, Parsed::Kind::Help);
@@ -89,11 +99,33 @@ TEST(BatchArguments, BadUsage) {
       {"--output", "-", "a.xls"},  // a .doc is not written to standard output
       {"--output=", "a.xls"},
       {"-"},
+      {"a.xls", "--caption"},
+      {"--repeat-header=1", "a.xls"},
   };
   for (const QStringList& args : cases) {
     const Parsed p = batch::ParseArguments(args);
     EXPECT_EQ(p.kind, Parsed::Kind::BadUsage) << args.join(' ').toStdString();
     EXPECT_FALSE(p.error.isEmpty());
+  }
+}
+
+// A caption is a text of at most 2,000 characters; an empty one is refused,
+// as a missing value is.
+TEST(BatchArguments, ACaptionIsRefusedEmptyOrPastItsBudget) {
+  const struct {
+    QStringList args;
+    const char16_t* error;
+  } cases[] = {
+      {{"--caption=", "a.xls"}, u"после --caption нужен текст подписи"},
+      {{"--caption", "", "a.xls"}, u"после --caption нужен текст подписи"},
+      {{"--caption", QString(2001, u'ж'), "a.xls"}, u"--caption длиннее 2 000 знаков"},
+      {{"a.xls", "--caption"}, u"после --caption нужно значение"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').left(60).toStdString());
+    const Parsed p = batch::ParseArguments(c.args);
+    ASSERT_EQ(p.kind, Parsed::Kind::BadUsage);
+    EXPECT_EQ(p.error, QString::fromUtf16(c.error));
   }
 }
 
@@ -462,6 +494,82 @@ TEST_F(BatchTest, NoDocumentIsWrittenTwiceInOneCall) {
                               "»; эта книга не преобразована, чтобы не заменить его");
     }
     for (const QString& path : c.written) QFile::remove(path);
+  }
+}
+
+// --caption and --repeat-header on two workbooks in every format: the
+// caption's fields filled for each ({name} without its extension, {n} its
+// place on the command line), in what the file or standard output carries,
+// and LibreOffice reading the caption first in each document it opens.
+TEST_F(BatchTest, CaptionAndRepeatedHeaderInEveryFormat) {
+  Books({{"Опыт 1.xlsx", Halves(45)}, {"Серия.xls", Halves(7)}});
+  const QString pattern = QStringLiteral("Таблица А.{n} – {name} (50% & $5_a {x} <b>)");
+  const QStringList captions = {QStringLiteral("Таблица А.1 – Опыт 1 (50% & $5_a {x} <b>)"),
+                                QStringLiteral("Таблица А.2 – Серия (50% & $5_a {x} <b>)")};
+  // The caption and the header's mark as each text format writes them.
+  struct Marks {
+    QByteArray caption, header;
+  };
+  auto marks = [](document::DocumentFormat format, const QString& caption) -> Marks {
+    switch (format) {
+      // The braces escaped; the Cyrillic (\\uN and its Windows-1251 byte) is
+      // LibreOffice's to read below.
+      case document::DocumentFormat::Rtf: return {" (50% & $5_a \\{x\\} <b>)\\par\n", "\\trhdr"};
+      case document::DocumentFormat::Html:
+        return {caption.toUtf8().replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;") + "</p>", "<thead><tr>"};
+      case document::DocumentFormat::Text: return {caption.toUtf8() + "\n\t 1\t 2", ""};
+      case document::DocumentFormat::Tex:
+        return {"{\\raggedright\\noindent " + caption.toUtf8().replace("%", "\\%").replace("&", "\\&").replace("$", "\\$")
+                    .replace("_", "\\_").replace("{x}", "\\{x\\}") + "\\strut\\par}\n",
+                "\\endhead\n"};
+      default: return {};
+    }
+  };
+  QStringList documents;
+  for (const document::DocumentFormatInfo& f : document::DocumentFormats()) {
+    SCOPED_TRACE(f.word.toString().toStdString());
+    const QString word = f.word.toString();
+    const Result r = Convert(folder_, {"--caption", pattern, "--repeat-header", "--format", word, Path("Опыт 1.xlsx"),
+                                       Path("Серия.xls")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    for (int i = 0; i < 2; ++i) {
+      const QString document = Path((i == 0 ? QStringLiteral("Опыт 1") : QStringLiteral("Серия")) + f.extension.toString());
+      ASSERT_TRUE(QFileInfo::exists(document));
+      const Marks m = marks(f.format, captions[i]);
+      if (!m.caption.isEmpty()) {
+        const QByteArray bytes = ReadAll(document);
+        EXPECT_TRUE(bytes.contains(m.caption)) << m.caption.toStdString();
+        if (!m.header.isEmpty()) {
+          EXPECT_EQ(bytes.count(m.header), 1) << m.header.toStdString();
+        }
+      }
+      // LibreOffice reads the text formats too, but not the .tex.
+      if (f.format != document::DocumentFormat::Tex && f.format != document::DocumentFormat::Text) {
+        const QString copy = Path(word + QString::number(i + 1) + f.extension.toString());
+        ASSERT_TRUE(QFile::rename(document, copy));
+        documents << copy;
+      }
+    }
+    if (f.toStandardOutput) {
+      // Standard output carries the caption too.
+      const Result out = Convert(folder_, {"--caption", pattern, "--repeat-header", "--format", word, "--output", "-",
+                                           Path("Серия.xls")});
+      EXPECT_EQ(out.status, 0) << out.err.toStdString();
+      const Marks m = marks(f.format, QStringLiteral("Таблица А.1 – Серия (50% & $5_a {x} <b>)"));
+      EXPECT_TRUE(out.out.contains(m.caption)) << out.out.left(600).toStdString();
+    }
+  }
+
+  if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+  const QDir converted(folder_.filePath("txt"));
+  ASSERT_TRUE(ConvertToText(documents, converted));
+  for (const QString& d : documents) {
+    SCOPED_TRACE(d.toStdString());
+    QFile text(converted.filePath(QFileInfo(d).completeBaseName() + ".txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(text.readAll()).remove(QChar(0xFEFF)).split(QRegularExpression("\r?\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], captions[QFileInfo(d).completeBaseName().endsWith(u'1') ? 0 : 1]);
   }
 }
 

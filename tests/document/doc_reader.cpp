@@ -220,6 +220,7 @@ ReadDocument ReadDoc(const QByteArray& file) {
             row.preferredWidths.assign(size_t(row.columns), -1);
             break;
           case 0x3466: cantSplit = b[qsizetype(o)] != 0; break;
+          case 0x3404: row.header = b[qsizetype(o)] != 0; break;
           case 0x3403: cantSplit90 = b[qsizetype(o)] != 0; break;
           case 0xD605:  // top, left, bottom, right, inside horizontal, inside vertical
             if (uint8_t(b[qsizetype(o - 1)]) != 24) break;
@@ -261,9 +262,14 @@ ReadDocument ReadDoc(const QByteArray& file) {
       const Run* r = runAt(p.end - 2);
       para.hidden = r && r->hidden;
       para.halfPoints = r ? r->hps : 0;
+      para.bold = r && r->bold;
+      para.tablesBefore = int(doc.tables.size());
       const QByteArray& b = *p.sprms;
       ForEachSprm(b, p.grpprl, p.grpprlEnd, [&](uint32_t op, size_t o, size_t) {
         if (op == 0x2461) para.jc = uint8_t(b[qsizetype(o)]);
+        if (op == 0x840F) para.left = I16(b, o);
+        if (op == 0x840E) para.right = I16(b, o);
+        if (op == 0x8411) para.firstLine = I16(b, o);
       });
       doc.between.push_back(para);
     }

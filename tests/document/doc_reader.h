@@ -27,6 +27,7 @@ struct ReadRow {
   int paddingLeft = -1;        // TCellPaddingDefault left / right, twips
   int paddingRight = -1;
   std::vector<int> preferredWidths;  // TCellWidth per cell (-1: none)
+  bool header = false;         // sprmTTableHeader: repeated at the top of every page
 };
 
 struct ReadTable {
@@ -37,7 +38,10 @@ struct ReadParagraph {  // a paragraph outside any table
   QString text;
   bool hidden = false;
   int halfPoints = 0;
+  bool bold = false;
   int jc = -1;
+  int left = -1, right = -1, firstLine = -1;  // sprmPDxaLeft80, Right80, Left180 (-1: none)
+  int tablesBefore = 0;                       // the tables before it in the text
 };
 
 struct ReadDocument {

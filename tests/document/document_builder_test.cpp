@@ -511,5 +511,23 @@ TEST(SaveLimits, ATableBeyondTheFkpLimitFailsBeforeWritingAndKeepsTheOldFile) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.doc")});
 }
 
+// The caption is kept up to its budget; a longer one fails as the table
+// (the step that makes it) and leaves the one before.
+TEST(DocumentBuilder, ACaptionPastItsBudgetFailsAsTheTable) {
+  document::DocumentBuilder b;
+  b.StartDocument();
+  b.PreparePage(10.0f);
+  b.AddTable(2, 2);
+  b.SetCaption(QString(document::DocumentModel::kMaxCaption, u'ж'));
+  EXPECT_EQ(b.model()->caption().size(), document::DocumentModel::kMaxCaption);
+  const std::optional<document::BuilderFault> fault =
+      BuilderFaultOf([&] { b.SetCaption(QString(document::DocumentModel::kMaxCaption + 1, u'ж')); });
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->operation(), document::BuilderOperation::AddTable);
+  EXPECT_EQ(fault->number(), 4608);
+  EXPECT_EQ(fault->description(), QStringLiteral("Подпись таблицы длиннее 2 000 знаков (2 001)"));
+  EXPECT_EQ(b.model()->caption().size(), document::DocumentModel::kMaxCaption);  // kept as it was
+}
+
 }  // namespace
 }  // namespace tabulon::support

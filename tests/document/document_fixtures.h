@@ -29,6 +29,10 @@ struct TablePlan {
   std::function<QString(int row, int column)> value = [](int row, int column) {
     return QString::number(row * 1000 + column);
   };
+  // The paragraph above the table (empty: none) and the header row repeated
+  // on every page, set where the run sets them: after the table is made.
+  QString caption;
+  bool repeatHeader = false;
 };
 
 inline QString HeaderText(int column) { return QStringLiteral(" ") + QString::number(column - 1); }
@@ -41,6 +45,8 @@ inline void BuildLikeRun(document::DocumentBuilder& builder, const TablePlan& pl
   builder.StartDocument();
   builder.PreparePage(plan.fontSize);
   builder.AddTable(plan.dataRows + 1, plan.columns);
+  if (!plan.caption.isEmpty()) builder.SetCaption(plan.caption);
+  builder.SetRepeatHeader(plan.repeatHeader);
   for (int c = 2; c <= plan.columns; ++c) {
     builder.SetCellBold(1, c);
     builder.SetCellText(1, c, HeaderText(c));

@@ -36,7 +36,7 @@ TEST(DocumentFormats, EveryFormatHasItsWordExtensionAndWriter) {
     // What may go to standard output has its bytes.
     EXPECT_EQ(f.toStandardOutput, f.bytes != nullptr);
   }
-  EXPECT_EQ(FormatWords(u"|"), "doc|docx|odt|rtf|html|txt");
+  EXPECT_EQ(FormatWords(u"|"), "doc|docx|odt|rtf|html|txt|tex");
   EXPECT_FALSE(FormatNamed(u"pdf"));
   EXPECT_FALSE(FormatNamed(u"DOC"));
 }

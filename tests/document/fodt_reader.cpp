@@ -62,7 +62,27 @@ Odt ReadFodt(const QString& path) {
   QString paraStyle;
   bool firstParagraph = true;
   bool inParagraph = false;
+  bool inBody = false;
+  int headerRowsDepth = 0;
+  OdtParagraph* para = nullptr;  // a body paragraph outside the tables
+  bool paraFormatted = false;
   auto addChunk = [&](const QString& text) {
+    if (para) {
+      para->text += text;
+      if (paraFormatted || text.trimmed().isEmpty()) return;
+      paraFormatted = true;
+      auto get = [&](const QString& prop) {
+        for (int i = int(spanStack.size()) - 1; i >= 0; --i) {
+          const QString v = styles.Get(QStringLiteral("text"), spanStack[i], prop);
+          if (!v.isEmpty()) return v;
+        }
+        return styles.Get(QStringLiteral("paragraph"), paraStyle, prop);
+      };
+      para->font = get(QStringLiteral("style:font-name"));
+      para->size = get(QStringLiteral("fo:font-size"));
+      para->weight = get(QStringLiteral("fo:font-weight"));
+      return;
+    }
     if (!cell) return;
     cell->text += text;
     if (text.trimmed().isEmpty()) return;
@@ -98,6 +118,10 @@ Odt ReadFodt(const QString& path) {
           masterLayout = a.value(QLatin1String("style:page-layout-name")).toString();
       } else if (current && name.startsWith(u"style:") && name.endsWith(u"-properties")) {
         for (const auto& at : a) current->props[at.qualifiedName().toString()] = at.value().toString();
+      } else if (name == u"office:body") {
+        inBody = true;
+      } else if (name == u"table:table-header-rows") {
+        ++headerRowsDepth;
       } else if (name == u"table:table") {
         if (tableDepth++ == 0) {
           odt.tables.emplace_back();
@@ -111,6 +135,7 @@ Odt ReadFodt(const QString& path) {
       } else if (name == u"table:table-row" && table) {
         table->rows.emplace_back();
         row = &table->rows.back();
+        if (headerRowsDepth > 0) ++table->headerRows;
         row->keepTogether =
             styles.Get(QStringLiteral("table-row"), a.value(QLatin1String("table:style-name")).toString(), QStringLiteral("fo:keep-together"));
       } else if (name == u"table:table-cell" && row) {
@@ -134,6 +159,17 @@ Odt ReadFodt(const QString& path) {
       } else if (name == u"text:p" || name == u"text:h") {
         paraStyle = a.value(QLatin1String("text:style-name")).toString();
         inParagraph = true;
+        if (inBody && tableDepth == 0) {
+          odt.paragraphs.emplace_back();
+          para = &odt.paragraphs.back();
+          paraFormatted = false;
+          para->tablesBefore = int(odt.tables.size());
+          auto get = [&](const char* p) { return styles.Get(QStringLiteral("paragraph"), paraStyle, QString::fromLatin1(p)); };
+          para->align = get("fo:text-align");
+          para->marginLeft = get("fo:margin-left");
+          para->marginRight = get("fo:margin-right");
+          para->textIndent = get("fo:text-indent");
+        }
         if (cell && !firstParagraph) cell->text += u'\n';
         firstParagraph = false;
       } else if (name == u"text:span") {
@@ -148,6 +184,8 @@ Odt ReadFodt(const QString& path) {
     } else if (xml.isEndElement()) {
       if (name == u"style:style" || name == u"style:default-style") {
         current = nullptr;
+      } else if (name == u"table:table-header-rows") {
+        --headerRowsDepth;
       } else if (name == u"table:table") {
         if (--tableDepth == 0) table = nullptr;
       } else if (name == u"table:table-row") {
@@ -158,8 +196,9 @@ Odt ReadFodt(const QString& path) {
         if (!spanStack.isEmpty()) spanStack.removeLast();
       } else if (name == u"text:p" || name == u"text:h") {
         inParagraph = false;
+        para = nullptr;
       }
-    } else if (xml.isCharacters() && cell && inParagraph) {
+    } else if (xml.isCharacters() && (cell || para) && inParagraph) {
       addChunk(xml.text().toString());
     }
   }

@@ -28,12 +28,25 @@ struct OdtRow {
 struct OdtTable {
   std::vector<double> columnTwips;
   std::vector<OdtRow> rows;
+  // The first rows, in table:table-header-rows: LibreOffice's heading rows
+  // repeated on every page (a table's RepeatHeadline with that many rows).
+  int headerRows = 0;
+};
+
+// A paragraph of the body outside the tables, with its effective format
+// (of its first text, for the font, size and weight).
+struct OdtParagraph {
+  QString text;
+  int tablesBefore = 0;  // the tables that come before it in the body
+  QString font, size, weight, align;
+  QString marginLeft, marginRight, textIndent;
 };
 
 struct Odt {
   bool ok = false;
   double pageWidth = 0, pageHeight = 0, marginLeft = 0, marginRight = 0;  // twips
   std::vector<OdtTable> tables;
+  std::vector<OdtParagraph> paragraphs;
 };
 
 // A length such as "0.9839in", "2.5cm", "10.5pt" in twips.

@@ -2,11 +2,14 @@
 // import (headless, in a profile of its own, converted to flat OpenDocument)
 // and by a browser (headless Chromium, each cell's rendered text). HTML
 // collapses white space, so every blank of a cell must come back: the header
-// " 1", a cell of one blank, blanks around a line break, runs of blanks.
+// " 1", a cell of one blank, blanks around a line break, runs of blanks. And
+// printed by the browser, a long table with its header row repeated (its
+// <thead>) shows that row at the top of every page.
 #include "document/clipboard/writer.h"
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 #include "support/libreoffice.h"
+#include "support/pdf_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +110,29 @@ TEST_F(HtmlReadBack, LibreOfficeKeepsEveryBlank) {
   }
 }
 
-TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
-  QString browser;
+// Headless Chromium, or empty when it is not installed.
+QString Browser() {
   for (const char* name : {"chromium", "chromium-browser"}) {
-    browser = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!browser.isEmpty()) break;
+    const QString browser = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!browser.isEmpty()) return browser;
   }
+  return {};
+}
+
+// The arguments every run of it takes: headless, nothing fetched, a profile
+// of its own in `dir`.
+QStringList BrowserArguments(const QTemporaryDir& dir) {
+  QStringList args = {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                      QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                      QStringLiteral("--disable-sync"),
+                      QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("browser-profile"))};
+  // Chromium refuses to run as root inside its sandbox.
+  if (geteuid() == 0) args << QStringLiteral("--no-sandbox");
+  return args;
+}
+
+TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
+  const QString browser = Browser();
   if (browser.isEmpty()) GTEST_SKIP() << "Chromium is not installed";
   // The page is the HTML as written, followed by a script that lists each
   // cell's rendered text (innerText, white space as the browser shows it),
@@ -127,12 +147,7 @@ TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
       "})();</script>\n";
   const QString page = dir_.filePath(QStringLiteral("page.html"));
   WriteFile(page, html_ + script);
-  QStringList args = {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                      QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                      QStringLiteral("--disable-sync"),
-                      QStringLiteral("--user-data-dir=") + dir_.filePath(QStringLiteral("browser-profile"))};
-  // Chromium refuses to run as root inside its sandbox.
-  if (geteuid() == 0) args << QStringLiteral("--no-sandbox");
+  QStringList args = BrowserArguments(dir_);
   args << QStringLiteral("--dump-dom") << QStringLiteral("file://") + page;
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -153,6 +168,57 @@ TEST_F(HtmlReadBack, ABrowserShowsEveryBlank) {
     }
   }
 }
+
+// 10,000 values printed by the browser: with the header row repeated, each
+// page's first line (after the caption on the first) is the header's " 1" …
+// " 20"; without it, only the first page's.
+class HtmlPrinted : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HtmlPrinted, TheHeadIsOnEveryPageOnlyWhenRepeated) {
+  const bool repeat = GetParam();
+  const QString browser = Browser();
+  if (browser.isEmpty()) GTEST_SKIP() << "Chromium is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+  TablePlan plan;
+  plan.dataRows = 500;
+  plan.columns = 21;
+  plan.fontSize = 8.0f;
+  plan.widthCm = 0.8000000000000002;
+  plan.value = [](int row, int column) { return QString::number((row - 2) * 20 + column - 1); };
+  plan.caption = QStringLiteral("Таблица А.3 – Опыт");
+  plan.repeatHeader = repeat;
+  document::DocumentBuilder builder;
+  BuildLikeRun(builder, plan);
+  QTemporaryDir dir;
+  const QString page = dir.filePath(QStringLiteral("table.html"));
+  const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+  WriteFile(page, builder.Payload().html);
+  QStringList args = BrowserArguments(dir);
+  args << QStringLiteral("--no-pdf-header-footer") << QStringLiteral("--print-to-pdf=") + pdf << QStringLiteral("file://") + page;
+  QProcess p;
+  p.start(browser, args);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  QStringList pages = PdfText(pdf, true).split(u'\f');
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  ASSERT_GE(pages.size(), 4) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+  QStringList header;
+  for (int i = 1; i <= 20; ++i) header << QString::number(i);
+  int headed = 0;
+  for (qsizetype i = 0; i < pages.size(); ++i) {
+    QStringList lines = pages[i].split(u'\n');
+    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
+    ASSERT_GE(lines.size(), 2) << i;
+    if (i == 0) {
+      EXPECT_EQ(lines[0].trimmed(), plan.caption);
+      lines.removeFirst();
+    }
+    if (Words(lines[0]) == header) ++headed;
+  }
+  EXPECT_EQ(headed, repeat ? pages.size() : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Head, HtmlPrinted, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Repeated" : "Once"; });
 
 }  // namespace
 }  // namespace tabulon::support

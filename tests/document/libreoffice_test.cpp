@@ -12,14 +12,19 @@
 #include "document_fixtures.h"
 #include "fodt_reader.h"
 #include "support/libreoffice.h"
+#include "support/pdf_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStandardPaths>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 
 namespace tabulon::support {
 namespace {
@@ -336,6 +341,234 @@ TEST(LibreOfficeLongOdt, ReadsEveryRowOfATablePastItsRowLimit) {
   EXPECT_TRUE(join.borderTop.isEmpty() || join.borderTop == QStringLiteral("none")) << join.borderTop.toStdString();
   EXPECT_EQ(join.borderOthers, QStringLiteral("0.5pt solid #000000"));
 }
+
+// ---- The caption and the repeated header row ----
+
+// A caption with what each format must escape, and Cyrillic.
+const QString kCaption = QStringLiteral("Таблица А.1 – Опыт № 1, серия «Б» (50% & $5_a {x} <b>&amp; \\y)");
+
+struct HeadingCase {
+  const char* name;
+  Format format;
+  bool caption;
+  bool repeat;
+  int rowsPerTable;  // 0: the writer's own limit
+};
+
+const HeadingCase kHeadingCases[] = {
+    {"doc_caption", Format::Doc, true, false, 0},    {"doc_repeat", Format::Doc, false, true, 0},
+    {"doc_both", Format::Doc, true, true, 0},        {"doc_split", Format::Doc, true, true, 4},
+    {"rtf_caption", Format::Rtf, true, false, 0},    {"rtf_both", Format::Rtf, true, true, 0},
+    {"rtf_split", Format::Rtf, true, true, 4},       {"html_caption", Format::Html, true, false, 0},
+    {"html_repeat", Format::Html, false, true, 0},   {"html_both", Format::Html, true, true, 0},
+    {"docx_caption", Format::Docx, true, false, 0},  {"docx_repeat", Format::Docx, false, true, 0},
+    {"docx_both", Format::Docx, true, true, 0},      {"docm_both", Format::Docm, true, true, 0},
+    {"odt_caption", Format::Odt, true, false, 0},    {"odt_repeat", Format::Odt, false, true, 0},
+    {"odt_both", Format::Odt, true, true, 0},        {"odt_split", Format::Odt, true, true, 4},
+};
+
+const char* Extension(Format format) {
+  static const char* const extensions[] = {".doc", ".rtf", ".html", ".docx", ".docm", ".odt"};
+  return extensions[int(format)];
+}
+
+// Writes the document of `plan` in `format` to `path`, split as asked.
+void WriteDocument(const TablePlan& plan, Format format, int rowsPerTable, const QString& path) {
+  document::DocumentBuilder b;
+  BuildLikeRun(b, plan);
+  const document::DocumentModel& m = *b.model();
+  switch (format) {
+    case Format::Doc:
+      WriteFile(path, document::EncodeDoc(m, rowsPerTable ? rowsPerTable : document::kMaxRowsPerTable).toByteArray());
+      break;
+    case Format::Rtf: WriteFile(path, document::WriteRtf(m, rowsPerTable ? rowsPerTable : document::kMaxRowsPerTable)); break;
+    case Format::Html: WriteFile(path, document::WriteHtml(m)); break;
+    case Format::Docx:
+    case Format::Docm: document::SaveAsDocx(m, path, format == Format::Docm); break;
+    case Format::Odt: WriteFile(path, document::EncodeOdt(m, rowsPerTable ? rowsPerTable : document::kMaxOdtRowsPerTable)); break;
+  }
+}
+
+// LibreOffice 7.4 reads no \trhdr (its RTF import drops the word, and its
+// own RTF export never writes one), so the RTF's header rows are not seen as
+// heading rows there; the file itself is checked in the structure tests.
+bool RepeatsHeadingRows(Format format) { return format != Format::Rtf; }
+
+// Every page of a LibreOffice PDF begins the table with the header row
+// " 1" … " N": the first line of every page (after the caption on the first)
+// holds the header's numbers and nothing else.
+TablePlan PagesPlan() {
+  TablePlan plan;
+  plan.dataRows = 500;  // 10,000 values in 20 columns
+  plan.columns = 21;
+  plan.fontSize = 8.0f;
+  plan.widthCm = 0.8000000000000002;
+  plan.value = [](int row, int column) { return QString::number((row - 2) * 20 + column - 1); };
+  plan.caption = QStringLiteral("Таблица А.2 – Опыт");
+  plan.repeatHeader = true;
+  return plan;
+}
+
+struct PagesCase {
+  const char* name;
+  Format format;
+  bool repeat;
+  int rowsPerTable;
+};
+
+void PrintTo(const PagesCase& c, std::ostream* os) { *os << c.name; }
+
+const PagesCase kPagesCases[] = {
+    {"doc", Format::Doc, true, 0},   {"doc_split", Format::Doc, true, 100}, {"docx", Format::Docx, true, 0},
+    {"odt", Format::Odt, true, 0},   {"odt_split", Format::Odt, true, 100}, {"html", Format::Html, true, 0},
+    // Without the option only the first page has it: the check can fail.
+    {"odt_plain", Format::Odt, false, 0},
+};
+
+// Each test converts only its own documents, in one call: the cases run as
+// processes of their own.
+class LibreOfficeHeading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (LibreOfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice not installed";
+    ASSERT_TRUE(dir_.isValid());
+  }
+  // Converts `files` to `format` in the folder `out`.
+  void Convert(const QStringList& files, bool html, const QString& format, const QString& out) {
+    QStringList args;
+    if (html) args << QStringLiteral("--infilter=HTML (StarWriter)");
+    args << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << dir_.filePath(out) << files;
+    ASSERT_TRUE(Ran(RunLibreOffice(dir_.filePath(QStringLiteral("profile")), args, 500000)));
+  }
+  static TablePlan Plan(const HeadingCase& c) {
+    TablePlan plan;
+    plan.dataRows = 9;  // split at 4 with the header repeated: 4, then the header and 3, twice
+    plan.columns = 5;
+    plan.fontSize = 10.5f;
+    plan.widthCm = 2.0;
+    plan.value = HardText;
+    if (c.caption) plan.caption = kCaption;
+    plan.repeatHeader = c.repeat;
+    return plan;
+  }
+
+  QTemporaryDir dir_;
+};
+
+struct HeadingFormat {
+  const char* name;
+  Format format;
+};
+
+void PrintTo(const HeadingFormat& f, std::ostream* os) { *os << f.name; }
+
+const HeadingFormat kHeadingFormats[] = {{"doc", Format::Doc},   {"rtf", Format::Rtf},   {"html", Format::Html},
+                                         {"docx", Format::Docx}, {"docm", Format::Docm}, {"odt", Format::Odt}};
+
+class LibreOfficeHeadings : public LibreOfficeHeading, public ::testing::WithParamInterface<HeadingFormat> {};
+
+// Every case of the format: the caption is the body's first paragraph,
+// before the table, left-aligned and unindented in the table's font and
+// size; the header row is every table's heading row, and each table of a
+// split one begins with it.
+TEST_P(LibreOfficeHeadings, SeeTheCaptionFirstAndTheHeaderRowAsHeadingRow) {
+  std::vector<const HeadingCase*> cases;
+  QStringList files;
+  for (const HeadingCase& c : kHeadingCases) {
+    if (c.format != GetParam().format) continue;
+    cases.push_back(&c);
+    files << dir_.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
+    WriteDocument(Plan(c), c.format, c.rowsPerTable, files.last());
+  }
+  ASSERT_FALSE(cases.empty());
+  Convert(files, GetParam().format == Format::Html, QStringLiteral("fodt"), QStringLiteral("out"));
+  for (const HeadingCase* each : cases) {
+    const HeadingCase& c = *each;
+    SCOPED_TRACE(c.name);
+    const TablePlan plan = Plan(c);
+    const Odt odt = ReadFodt(dir_.filePath(QStringLiteral("out/") + QString::fromLatin1(c.name) + QStringLiteral(".fodt")));
+    ASSERT_TRUE(odt.ok);
+    ASSERT_FALSE(odt.tables.empty());
+    if (c.caption) {
+      ASSERT_FALSE(odt.paragraphs.empty());
+      const OdtParagraph& p = odt.paragraphs[0];
+      EXPECT_EQ(p.tablesBefore, 0);
+      EXPECT_EQ(p.text, kCaption);
+      EXPECT_EQ(p.font, QStringLiteral("Times New Roman"));
+      EXPECT_EQ(p.size, QStringLiteral("10.5pt"));
+      EXPECT_NE(p.weight, QStringLiteral("bold"));
+      EXPECT_TRUE(p.align == u"start" || p.align == u"left") << p.align.toStdString();
+      for (const QString& length : {p.marginLeft, p.textIndent})
+        EXPECT_TRUE(length.isEmpty() || std::abs(LengthToTwips(length)) < 0.5) << length.toStdString();
+      EXPECT_EQ(std::count_if(odt.paragraphs.begin(), odt.paragraphs.end(),
+                              [](const OdtParagraph& q) { return q.tablesBefore == 0; }),
+                1);
+    } else {
+      // Nothing stands before the table.
+      for (const OdtParagraph& p : odt.paragraphs) EXPECT_GT(p.tablesBefore, 0) << p.text.toStdString();
+    }
+    // A split table: 4 rows, then the header and 3 rows, twice.
+    const int tables = c.rowsPerTable ? 3 : 1;
+    ASSERT_EQ(int(odt.tables.size()), tables);
+    int r = 1;
+    for (const OdtTable& t : odt.tables) {
+      SCOPED_TRACE(&t - odt.tables.data());
+      const bool repeats = c.repeat && RepeatsHeadingRows(c.format);
+      EXPECT_EQ(t.headerRows, repeats ? 1 : 0);
+      size_t first = 0;
+      if (r == 1 || c.repeat) {
+        // The header row, or its copy that begins a later table.
+        ASSERT_FALSE(t.rows.empty());
+        for (int col = 1; col <= plan.columns; ++col)
+          EXPECT_EQ(Read(t.rows[0].cells[size_t(col - 1)].text, c.format), ExpectedText(plan, 1, col)) << col;
+        first = 1;
+        if (r == 1) ++r;
+      }
+      for (size_t i = first; i < t.rows.size(); ++i, ++r) {
+        for (int col = 1; col <= plan.columns; ++col)
+          ASSERT_EQ(Read(t.rows[i].cells[size_t(col - 1)].text, c.format), Shown(ExpectedText(plan, r, col), u'\n'))
+              << r << "," << col;
+      }
+    }
+    EXPECT_EQ(r, plan.dataRows + 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeHeadings, ::testing::ValuesIn(kHeadingFormats),
+                         [](const ::testing::TestParamInfo<HeadingFormat>& info) { return std::string(info.param.name); });
+
+class LibreOfficePages : public LibreOfficeHeading, public ::testing::WithParamInterface<PagesCase> {};
+
+TEST_P(LibreOfficePages, PrintTheHeaderRowAtTheTopOfEveryPage) {
+  const PagesCase& c = GetParam();
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+  TablePlan plan = PagesPlan();
+  plan.repeatHeader = c.repeat;
+  const QString path = dir_.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
+  WriteDocument(plan, c.format, c.rowsPerTable, path);
+  Convert({path}, c.format == Format::Html, QStringLiteral("pdf"), QStringLiteral("pdf"));
+  const QString pdf = dir_.filePath(QStringLiteral("pdf/") + QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+  QStringList header;
+  for (int i = 1; i <= 20; ++i) header << QString::number(i);
+  QStringList pages = PdfText(pdf, true).split(u'\f');
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  ASSERT_GE(pages.size(), 5);  // 501 rows of 8 pt
+  int headed = 0;
+  for (qsizetype i = 0; i < pages.size(); ++i) {
+    QStringList lines = pages[i].split(u'\n');
+    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
+    ASSERT_GE(lines.size(), 2) << i;
+    if (i == 0) {
+      EXPECT_EQ(lines[0].trimmed(), QStringLiteral("Таблица А.2 – Опыт"));
+      lines.removeFirst();
+    }
+    if (Words(lines[0]) == header) ++headed;
+  }
+  EXPECT_EQ(headed, c.repeat ? pages.size() : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(TenThousandValues, LibreOfficePages, ::testing::ValuesIn(kPagesCases),
+                         [](const ::testing::TestParamInfo<PagesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tabulon::support

@@ -1,8 +1,10 @@
 // The .docx read by python-docx and the .odt by odfpy (page, default font,
-// size and alignment, the tables with their column widths, rows that do not
-// split, every cell's text and bold), and both packages checked by
-// `unzip -t`. Each tool is skipped when it is not installed.
+// size and alignment, the caption before the table, the tables with their
+// column widths and header rows, rows that do not split, every cell's text
+// and bold), and both packages checked by `unzip -t`. Each tool is skipped
+// when it is not installed.
 #include "document/docx/writer.h"
+#include "document/kit/table_parts.h"
 #include "document/odt/writer.h"
 #include "document_fixtures.h"
 
@@ -43,19 +45,30 @@ struct ReaderCase {
   const char* name;
   TableShape shape;
   int odtRowsPerTable;  // where the .odt is split
+  bool heading;         // with the caption and the header row repeated
 };
 
 const ReaderCase kCases[] = {
-    {"small", {3, 4, 10.5f, 17.5 / 4, true, true}, document::kMaxOdtRowsPerTable},
-    {"default", {60, 21, 3.0f, 0.8000000000000002, true, true}, document::kMaxOdtRowsPerTable},
-    {"split", {250, 21, 10.0f, 0.8, true, true}, 100},  // .odt tables of 100, 100 and 51 rows
+    {"small", {3, 4, 10.5f, 17.5 / 4, true, true}, document::kMaxOdtRowsPerTable, false},
+    {"default", {60, 21, 3.0f, 0.8000000000000002, true, true}, document::kMaxOdtRowsPerTable, false},
+    {"split", {250, 21, 10.0f, 0.8, true, true}, 100, false},  // .odt tables of 100, 100 and 51 rows
+    {"heading", {60, 21, 10.0f, 0.8, true, true}, document::kMaxOdtRowsPerTable, true},
+    // .odt tables of 100 rows, then the header and 99 (twice), then the header and 53.
+    {"heading_split", {250, 21, 10.0f, 0.8, true, true}, 100, true},
 };
+
+// With what XML must escape, Cyrillic, a tab and a line break.
+const QString kCaption = QStringLiteral("Таблица А.1 – <Опыт> & \"1\"\tсерия\nБ");
 
 class Readers : public ::testing::TestWithParam<ReaderCase> {
  protected:
   void SetUp() override {
     const ReaderCase& c = GetParam();
     plan_ = PlanOf(c.shape);
+    if (c.heading) {
+      plan_.caption = kCaption;
+      plan_.repeatHeader = true;
+    }
     BuildLikeRun(builder_, plan_);
     docx_ = dir_.filePath(QStringLiteral("t.docx"));
     odt_ = dir_.filePath(QStringLiteral("t.odt"));
@@ -84,11 +97,21 @@ class Readers : public ::testing::TestWithParam<ReaderCase> {
     EXPECT_EQ(facts[u"align"].toString(), odt ? QStringLiteral("justify") : QStringLiteral("both"));
     const std::vector<int32_t> edges = m.cellEdgesTwips();
     const std::vector<double> widths = m.columnWidthsTwips();
+    if (plan_.caption.isEmpty()) {
+      EXPECT_FALSE(facts.contains(u"caption"));
+    } else {
+      // The first paragraph, before the table: left-aligned, unindented, plain.
+      const QJsonObject caption = facts[u"caption"].toObject();
+      EXPECT_EQ(caption[u"text"].toString(), Shown(plan_.caption, u'\n'));
+      EXPECT_EQ(caption[u"align"].toString(), odt ? QStringLiteral("start") : QStringLiteral("LEFT (0)"));
+      EXPECT_EQ(caption[u"indents"].toArray(), QJsonArray({0, 0, 0}));
+      EXPECT_FALSE(caption[u"bold"].toBool());
+    }
     QJsonArray grid;
     for (size_t i = 0; i + 1 < edges.size(); ++i) grid.append(edges[i + 1] - edges[i]);
     const QJsonArray tables = facts[u"tables"].toArray();
-    const int perTable = odt ? GetParam().odtRowsPerTable : m.rows();
-    ASSERT_EQ(tables.size(), (m.rows() + perTable - 1) / perTable);
+    const document::TableParts parts(m, odt ? GetParam().odtRowsPerTable : m.rows());
+    ASSERT_EQ(tables.size(), parts.Count(m.rows()));
     int r = 1;
     for (const QJsonValue& tv : tables) {
       const QJsonObject t = tv.toObject();
@@ -98,24 +121,29 @@ class Readers : public ::testing::TestWithParam<ReaderCase> {
       } else {
         EXPECT_TRUE(t[u"fixed"].toBool());
       }
+      // The header row repeated: every table's first row, flagged.
+      EXPECT_EQ(t[u"headerRows"].toInt(), plan_.repeatHeader ? 1 : 0);
       const QJsonArray rows = t[u"rows"].toArray();
-      EXPECT_EQ(rows.size(), std::min(perTable, m.rows() - r + 1));
-      for (const QJsonValue& rv : rows) {
-        const QJsonObject row = rv.toObject();
+      for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows[i].toObject();
+        const bool copy = i == 0 && r > 1 && plan_.repeatHeader;  // the header row again
+        const int shown = copy ? 1 : r;
         EXPECT_TRUE(row[u"cantSplit"].toBool()) << r;
         const QJsonArray cells = row[u"cells"].toArray();
         ASSERT_EQ(cells.size(), plan_.columns) << r;
         for (int c = 1; c <= plan_.columns; ++c) {
           const QJsonObject cell = cells[c - 1].toObject();
           // python-docx and odfpy give a line break as '\n'.
-          ASSERT_EQ(cell[u"text"].toString(), Shown(ExpectedText(plan_, r, c), u'\n')) << r << "," << c;
-          ASSERT_EQ(cell[u"bold"].toBool(), ExpectedBold(r, c)) << r << "," << c;
+          ASSERT_EQ(cell[u"text"].toString(), Shown(ExpectedText(plan_, shown, c), u'\n')) << shown << "," << c;
+          ASSERT_EQ(cell[u"bold"].toBool(), ExpectedBold(shown, c)) << shown << "," << c;
           if (!odt) {
             ASSERT_EQ(cell[u"width"].toInt(), std::lround(widths[size_t(c - 1)])) << r << "," << c;
           }
         }
-        ++r;
+        if (!copy) ++r;
       }
+      // No more rows in a table than the reader's limit.
+      EXPECT_LE(rows.size(), odt ? GetParam().odtRowsPerTable : m.rows());
     }
     EXPECT_EQ(r, m.rows() + 1);
   }

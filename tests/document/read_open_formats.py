@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reads a .docx with python-docx or an .odt with odfpy and prints what the
-tests compare, as JSON: the page (twips), the default font and size, and per
-table the column widths (twips) and per row whether it may split and per
-cell its text and whether it is bold. Exits 77 when the library is missing."""
+tests compare, as JSON: the page (twips), the default font and size, the
+paragraph before the first table (its text, alignment and indents) when
+there is one, and per table the column widths (twips), its header rows
+(repeated on every page), and per row whether it may split and per cell its
+text and whether it is bold. Exits 77 when the library is missing."""
 import json
 import sys
 
@@ -27,6 +29,16 @@ def docx_facts(path):
         'align': ppr.find(qn('w:jc')).get(qn('w:val')),
         'tables': [],
     }
+    first = d.element.body[0]
+    if first.tag == qn('w:p'):
+        p = d.paragraphs[0]
+        f = p.paragraph_format
+        out['caption'] = {
+            'text': p.text,
+            'align': str(p.alignment),
+            'indents': [twips(f.left_indent or 0), twips(f.right_indent or 0), twips(f.first_line_indent or 0)],
+            'bold': any(r.bold for r in p.runs),
+        }
     for t in d.tables:
         grid = [int(c.get(qn('w:w'))) for c in t._tbl.tblGrid.findall(qn('w:gridCol'))]
         rows = []
@@ -37,7 +49,13 @@ def docx_facts(path):
                 runs = [r for p in cell.paragraphs for r in p.runs]
                 cells.append({'text': cell.text, 'bold': any(r.bold for r in runs), 'width': twips(cell.width)})
             rows.append({'cantSplit': trpr is not None and trpr.find(qn('w:cantSplit')) is not None, 'cells': cells})
-        out['tables'].append({'columns': grid, 'fixed': t.autofit is False, 'rows': rows})
+        header = 0
+        for row in t.rows:
+            trpr = row._tr.trPr
+            if trpr is None or trpr.find(qn('w:tblHeader')) is None:
+                break
+            header += 1
+        out['tables'].append({'columns': grid, 'fixed': t.autofit is False, 'headerRows': header, 'rows': rows})
     return out
 
 
@@ -81,6 +99,16 @@ def odt_facts(path):
         'align': dpara['text-align'],
         'tables': [],
     }
+    body = d.text.childNodes
+    if body and body[0].qname[1] == 'p':
+        p = body[0]
+        para = props(p.getAttribute('stylename'), 'paragraph-properties')
+        out['caption'] = {
+            'text': teletype.extractText(p),
+            'align': para.get('text-align'),
+            'indents': [twips(para.get(k, '0pt')) for k in ('margin-left', 'margin-right', 'text-indent')],
+            'bold': props(p.getAttribute('stylename'), 'text-properties').get('font-weight') == 'bold',
+        }
     for t in d.getElementsByType(table.Table):
         columns = []
         for c in t.getElementsByType(table.TableColumn):
@@ -95,8 +123,9 @@ def odt_facts(path):
                 bold = any(props(p.getAttribute('stylename'), 'text-properties').get('font-weight') == 'bold' for p in paragraphs)
                 cells.append({'text': teletype.extractText(cell), 'bold': bold})
             rows.append({'cantSplit': keep == 'always', 'cells': cells})
+        header = sum(len(h.getElementsByType(table.TableRow)) for h in t.getElementsByType(table.TableHeaderRows))
         fixed = props(t.getAttribute('stylename'), 'table-properties')
-        out['tables'].append({'columns': columns, 'width': twips(fixed['width']), 'rows': rows})
+        out['tables'].append({'columns': columns, 'width': twips(fixed['width']), 'headerRows': header, 'rows': rows})
     return out
 
 

@@ -125,21 +125,22 @@ void AppendCellText(ByteWriter& out, QStringView text) {
   put.finish();
 }
 
-// The inline font of every cell and of the paragraph after the table.
-QByteArray FontStyle(const DocumentModel& model) {
+// The inline font of every cell and of the paragraphs around the table, with
+// their alignment.
+QByteArray FontStyle(const DocumentModel& model, bool justified) {
   QByteArray s = "font-family:'";
   s += model.fontName().toUtf8();
   s += "';font-size:";
   AppendPoints(s, model.fontHalfPoints() / 2.0, 1);
   s += "pt;text-align:";
-  s += model.justified() ? "justify" : "left";
+  s += justified ? "justify" : "left";
   return s;
 }
 
 }  // namespace
 
 QByteArray WriteHtml(const DocumentModel& model) {
-  const QByteArray font = FontStyle(model);
+  const QByteArray font = FontStyle(model, model.justified());
   QByteArray out;
   // The cells' font also as a style sheet rule: LibreOffice's HTML import
   // starts a cell's inline character formatting only after the no-break
@@ -147,6 +148,15 @@ QByteArray WriteHtml(const DocumentModel& model) {
   // so that those blanks keep the table's font and size there too.
   out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title><style>td{" + font +
          "}</style></head><body>\n";
+  if (!model.caption().isEmpty()) {
+    // Left-aligned with no indent whatever the page's style sheet says, in
+    // the table's font and size.
+    out += "<p style=\"margin:0;text-indent:0;" + FontStyle(model, false) + "\">";
+    ByteWriter w(out);
+    w.Room(static_cast<size_t>(model.caption().size()) * kMostPerUnit + 16);
+    AppendCellText(w, model.caption());
+    w.append("</p>\n", 5);
+  }
   if (model.hasTable()) {
     const std::vector<double> widths = model.columnWidthsTwips();
     const std::vector<int32_t> edges = model.cellEdgesTwips();
@@ -182,8 +192,13 @@ QByteArray WriteHtml(const DocumentModel& model) {
       ByteWriter w(out);
       qsizetype longestOpen = 0;
       for (const QByteArray& tag : openBold) longestOpen = std::max(longestOpen, tag.size());
+      // A repeated header row is the table's head, which browsers print at
+      // the top of every page the table goes on to.
+      const bool head = model.repeatHeader();
       for (int32_t row = 1; row <= model.rows(); ++row) {
-        w.Room(4);
+        w.Room(16);
+        if (head && row == 1) w.append("<thead>", 7);
+        if (head && row == 2) w.append("<tbody>", 7);
         w.append("<tr>", 4);
         for (int32_t column = 1; column <= model.columns(); ++column) {
           const QStringView text = model.text(row, column);
@@ -197,8 +212,11 @@ QByteArray WriteHtml(const DocumentModel& model) {
             w.append("</td>", 5);
           }
         }
-        w.Room(6);
-        w.append("</tr>\n", 6);
+        w.Room(16);
+        w.append("</tr>", 5);
+        if (head && row == 1) w.append("</thead>", 8);
+        if (head && row > 1 && row == model.rows()) w.append("</tbody>", 8);
+        w.append('\n');
       }
     }
     out += "</table>\n";

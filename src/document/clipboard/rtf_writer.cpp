@@ -1,6 +1,7 @@
 #include "document/kit/ascii_out.h"
 #include "document/kit/byte_writer.h"
 #include "document/kit/cell_characters.h"
+#include "document/kit/table_parts.h"
 #include "document/doc/writer.h"
 #include "document/clipboard/writer.h"
 
@@ -108,9 +109,11 @@ void AppendCellText(ByteWriter& out, QStringView text) {
 }
 
 // The row definition, the same for every row; the first row of a table that
-// continues a split one has no top border (the row above draws the line).
-QByteArray RowDefinition(const DocumentModel& model, bool continuation) {
+// continues a split one has no top border (the row above draws the line); a
+// `header` row repeats at the top of every page.
+QByteArray RowDefinition(const DocumentModel& model, bool continuation, bool header = false) {
   QByteArray d = "\\trowd\\trgaph0\\trleft0";
+  if (header) d += "\\trhdr";
   if (model.rowsCantSplit()) d += "\\trkeep";
   d += "\\trpaddl";
   AppendInt(d, model.leftPaddingTwips());
@@ -153,16 +156,18 @@ QByteArray CharacterFormat(const DocumentModel& model) {
 }  // namespace
 
 QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
-  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
+  const TableParts parts(model, std::clamp(rowsPerTable, 1, kMaxRowsPerTable));
   QByteArray out;
   const QByteArray chars = CharacterFormat(model);
   const QByteArray align = model.justified() ? "\\qj" : "\\ql";
   QByteArray rowStart;
   QByteArray continuedStart;
+  QByteArray headerStart;
   if (model.hasTable()) {
     const QByteArray paragraph = "\\pard" + chars + "\\intbl" + align + ' ';
     rowStart = RowDefinition(model, false) + paragraph;
     continuedStart = RowDefinition(model, true) + paragraph;
+    if (model.repeatHeader()) headerStart = RowDefinition(model, false, true) + paragraph;
     const int64_t cells = int64_t{model.rows()} * model.columns();
     out.reserve(static_cast<qsizetype>(model.rows() * (rowStart.size() + 8) + cells * 12 +
                                        model.totalTextLength() + 1024));
@@ -182,18 +187,20 @@ QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
   out += "\\margb";
   AppendInt(out, DocumentModel::kBottomMarginTwips);
   out += "\\deflang1049\\widowctrl\n";
+  if (!model.caption().isEmpty()) {
+    // Left-aligned with every indent 0, in the table's font and size.
+    out += "\\pard" + chars + "\\ql\\li0\\ri0\\fi0 ";
+    ByteWriter w(out);
+    w.Room(static_cast<size_t>(model.caption().size()) * kMostPerCharacter + 8);
+    AppendCellText(w, model.caption());
+    w.append("\\par\n", 5);
+  }
   {
     ByteWriter w(out);
     static constexpr char kSplit[] = "\\pard\\plain\\f0\\fs2\\v\\par\n";
-    for (int32_t row = 1; row <= model.rows(); ++row) {
-      w.Room(sizeof kSplit + static_cast<size_t>(std::max(rowStart.size(), continuedStart.size())) + 8);
-      if (row > 1 && (row - 1) % rowsPerTable == 0) {
-        // A hidden 1-pt paragraph ends one table and the next begins.
-        w.append(kSplit, sizeof kSplit - 1);
-        w.append(continuedStart);
-      } else {
-        w.append(rowStart);
-      }
+    auto writeRow = [&](int32_t row, const QByteArray& start) {
+      w.Room(static_cast<size_t>(start.size()));
+      w.append(start);
       for (int32_t column = 1; column <= model.columns(); ++column) {
         const QStringView text = model.text(row, column);
         w.Room(static_cast<size_t>(text.size()) * kMostPerCharacter + 16);
@@ -204,6 +211,22 @@ QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
         w.append("\\cell ", 6);
       }
       w.append("\\row\n", 5);
+    };
+    for (int32_t row = 1; row <= model.rows(); ++row) {
+      if (parts.Starts(row)) {
+        // A hidden 1-pt paragraph ends one table and the next begins, with
+        // the header row again when it repeats.
+        w.Room(sizeof kSplit);
+        w.append(kSplit, sizeof kSplit - 1);
+        if (parts.repeatsHeader()) {
+          writeRow(1, headerStart);
+          writeRow(row, rowStart);
+        } else {
+          writeRow(row, continuedStart);
+        }
+      } else {
+        writeRow(row, row == 1 && parts.repeatsHeader() ? headerStart : rowStart);
+      }
     }
   }
   out += "\\pard" + chars + align + "\\par}";

@@ -13,25 +13,33 @@ bool NeedsQuotes(QStringView text) {
   return false;
 }
 
+void AppendCell(QString& out, QStringView text) {
+  if (NeedsQuotes(text)) {
+    out += u'"';
+    for (QChar c : text) {
+      if (c == u'"') out += u'"';
+      out += c;
+    }
+    out += u'"';
+  } else {
+    out += text;
+  }
+}
+
 }  // namespace
 
 QString WriteText(const DocumentModel& model) {
   QString out;
-  out.reserve(static_cast<qsizetype>(model.totalTextLength() + int64_t{model.rows()} * model.columns() + 16));
+  out.reserve(static_cast<qsizetype>(model.totalTextLength() + int64_t{model.rows()} * model.columns() +
+                                     model.caption().size() + 16));
+  if (!model.caption().isEmpty()) {
+    AppendCell(out, model.caption());
+    out += u'\n';
+  }
   for (int32_t row = 1; row <= model.rows(); ++row) {
     for (int32_t column = 1; column <= model.columns(); ++column) {
       if (column > 1) out += u'\t';
-      const QStringView text = model.text(row, column);
-      if (NeedsQuotes(text)) {
-        out += u'"';
-        for (QChar c : text) {
-          if (c == u'"') out += u'"';
-          out += c;
-        }
-        out += u'"';
-      } else {
-        out += text;
-      }
+      AppendCell(out, model.text(row, column));
     }
     out += u'\n';
   }

@@ -13,18 +13,21 @@
 namespace tabulon::document {
 
 // RTF 1.x, 8-bit clean: every character outside ASCII as \uN?. A table longer
-// than kMaxRowsPerTable rows is split like in the .doc.
+// than kMaxRowsPerTable rows is split like in the .doc. The caption is a
+// paragraph before the table, a repeated header row \trhdr.
 QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
 
 // One HTML page in UTF-8 holding the table, with every format given inline
 // (attributes as well as CSS) so that editors that drop style sheets keep it:
 // borders, widths (on <col> and every cell), font, size and alignment on every
-// cell, <b> in bold cells, line breaks as <br>.
+// cell, <b> in bold cells, line breaks as <br>. The caption is a paragraph
+// before the table, a repeated header row the table's <thead>.
 QByteArray WriteHtml(const DocumentModel& model);
 
-// One line per row, each ended by "\n", cells separated by tabs. A cell whose
-// text holds a tab, a line break or starts with a quotation mark is quoted
-// ("…", inner quotation marks doubled), as spreadsheet programs do, so that it
+// One line per row, each ended by "\n", cells separated by tabs, after a
+// line of the caption when there is one. A cell (or caption) whose text
+// holds a tab, a line break or starts with a quotation mark is quoted ("…",
+// inner quotation marks doubled), as spreadsheet programs do, so that it
 // stays one cell.
 QString WriteText(const DocumentModel& model);
 

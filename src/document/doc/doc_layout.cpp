@@ -26,7 +26,10 @@ struct CharacterSets {
   int plain, bold, hidden;
 };
 struct ParagraphSets {
-  int outside, inCell = -1, rowEnd = -1, rowEndContinued = -1;
+  int outside, inCell = -1, rowEnd = -1, rowEndContinued = -1, rowEndHeader = -1, caption = -1;
+  int Of(RowEnd kind) const {
+    return kind == RowEnd::Header ? rowEndHeader : kind == RowEnd::Continued ? rowEndContinued : rowEnd;
+  }
 };
 
 CharacterSets AddCharacterSets(const DocumentModel& model, ChpxPageBuilder& chpx) {
@@ -46,23 +49,27 @@ ParagraphSets AddParagraphSets(const DocumentModel& model, int32_t rowsPerTable,
   s.outside = papx.AddPropertySet(OutsideParagraph(jc));
   if (model.hasTable()) {
     s.inCell = papx.AddPropertySet(CellParagraph(jc));
-    RowEndParagraphs ends = MakeRowEndParagraphs(model, jc, model.rows() > rowsPerTable);
+    const bool split = TableParts(model, rowsPerTable).Count(model.rows()) > 1;
+    RowEndParagraphs ends = MakeRowEndParagraphs(model, jc, split && !model.repeatHeader(), model.repeatHeader());
     s.rowEnd = papx.AddPropertySet(ends.first);
     if (!ends.continued.empty()) s.rowEndContinued = papx.AddPropertySet(ends.continued);
+    if (!ends.header.empty()) s.rowEndHeader = papx.AddPropertySet(ends.header);
     if (data) *data = std::move(ends.data);
   }
+  if (!model.caption().isEmpty()) s.caption = papx.AddPropertySet(CaptionParagraph());
   return s;
 }
 
 // Every piece of the main text in order: take(bold, hidden, paragraphSet,
-// characters) for each cell, row end, separator and the final mark.
+// characters) for the caption, each cell, row end, separator and the final
+// mark.
 template <class Take>
 void WalkPieces(const DocumentModel& model, int32_t rowsPerTable, const ParagraphSets& p, Take&& take) {
   WalkDocText(
-      model, rowsPerTable,
+      model, rowsPerTable, [&] { take(false, false, p.caption, uint64_t{CellLength(model.caption())} + 1); },
       [&](int32_t r, int32_t c) { take(model.bold(r, c), false, p.inCell, uint64_t{CellLength(model.text(r, c))} + 1); },
-      [&](int32_t row) { take(false, false, row > 1 && (row - 1) % rowsPerTable == 0 ? p.rowEndContinued : p.rowEnd, 1); },
-      [&] { take(false, true, p.outside, 1); }, [&] { take(false, false, p.outside, 1); });
+      [&](int32_t, RowEnd kind) { take(false, false, p.Of(kind), 1); }, [&] { take(false, true, p.outside, 1); },
+      [&] { take(false, false, p.outside, 1); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "document/doc/fkp_pages.h"
 #include "document/document_model.h"
+#include "document/kit/table_parts.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,15 +15,35 @@ namespace tabulon::document {
 
 inline constexpr uint32_t kFibSize = 1024;  // the 900-byte FIB padded to two pages
 
+// What a row-end mark ends: a row of the table, the header row (and each
+// copy of it that begins a continuing table) when it repeats, or the first
+// row of a continuing table when it does not.
+enum class RowEnd { Plain, Header, Continued };
+
 // The paragraph and run structure of the main text, in document order:
-// calls cell(row, column), rowEnd(row), separator() and end().
-template <class Cell, class RowEnd, class Separator, class End>
-void WalkDocText(const DocumentModel& model, int32_t rowsPerTable, Cell&& cell, RowEnd&& rowEnd, Separator&& separator,
-                 End&& end) {
+// calls caption() when the model has one, then cell(row, column) and
+// rowEnd(row, kind) for every row, separator() between two tables of a long
+// one (each of them beginning with the header row's cells and end again when
+// the header repeats) and end().
+template <class Caption, class Cell, class RowEndCall, class Separator, class End>
+void WalkDocText(const DocumentModel& model, int32_t rowsPerTable, Caption&& caption, Cell&& cell, RowEndCall&& rowEnd,
+                 Separator&& separator, End&& end) {
+  if (!model.caption().isEmpty()) caption();
+  const TableParts parts(model, rowsPerTable);
+  const RowEnd first = parts.repeatsHeader() ? RowEnd::Header : RowEnd::Plain;
   for (int32_t row = 1; row <= model.rows(); ++row) {
-    if (row > 1 && (row - 1) % rowsPerTable == 0) separator();
+    RowEnd kind = row == 1 ? first : RowEnd::Plain;
+    if (parts.Starts(row)) {
+      separator();
+      if (parts.repeatsHeader()) {
+        for (int32_t column = 1; column <= model.columns(); ++column) cell(1, column);
+        rowEnd(1, RowEnd::Header);
+      } else {
+        kind = RowEnd::Continued;
+      }
+    }
     for (int32_t column = 1; column <= model.columns(); ++column) cell(row, column);
-    rowEnd(row);
+    rowEnd(row, kind);
   }
   end();
 }

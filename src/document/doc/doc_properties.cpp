@@ -35,6 +35,14 @@ std::vector<uint8_t> OutsideParagraph(uint8_t jc) {
   return MakeOdd(s);
 }
 
+std::vector<uint8_t> CaptionParagraph() {
+  Sprms s;
+  s.val16(0);
+  s.op8(sprmPJc80, 0).op8(sprmPJc, 0);
+  s.op16(sprmPDxaLeft80, 0).op16(sprmPDxaRight80, 0).op16(sprmPDxaLeft180, 0);
+  return MakeOdd(s);
+}
+
 std::vector<uint8_t> CellParagraph(uint8_t jc) {
   Sprms s;
   s.val16(0);
@@ -45,7 +53,7 @@ std::vector<uint8_t> CellParagraph(uint8_t jc) {
 // The row-end mark carries the whole row definition. The first row of a
 // table that continues a split one has no top border, so that the join
 // shows the one line of the row above.
-std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, bool continuation) {
+std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, bool continuation, bool header) {
   const int32_t columns = model.columns();
   const std::vector<int32_t> edges = model.cellEdgesTwips();
   Sprms s;
@@ -91,15 +99,17 @@ std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, boo
     s.code16(sprmTSetBrc80).val8(7).val8(0).val8(static_cast<uint32_t>(columns)).val8(continuation ? 0x0E : 0x0F);
     Brc80Single(s);
   }
+  if (header) s.op8(sprmTTableHeader, 1);
   return MakeOdd(s);
 }
 
-RowEndParagraphs MakeRowEndParagraphs(const DocumentModel& model, uint8_t jc, bool split) {
+RowEndParagraphs MakeRowEndParagraphs(const DocumentModel& model, uint8_t jc, bool continued, bool header) {
   RowEndParagraphs r;
   r.first = RowEndParagraph(model, jc, false);
-  if (split) r.continued = RowEndParagraph(model, jc, true);
+  if (continued) r.continued = RowEndParagraph(model, jc, true);
+  if (header) r.header = RowEndParagraph(model, jc, false, true);
   if (model.columns() <= kMaxAntiwordColumns) return r;
-  for (std::vector<uint8_t>* papx : {&r.first, &r.continued}) {
+  for (std::vector<uint8_t>* papx : {&r.first, &r.continued, &r.header}) {
     if (papx->empty()) continue;
     // In the Data stream: the byte count, then the sprms without the istd.
     const auto at = static_cast<uint32_t>(r.data.size());

@@ -19,6 +19,9 @@ inline constexpr uint16_t sprmCRgFtc1 = 0x4A50;
 inline constexpr uint16_t sprmCRgFtc2 = 0x4A51;
 inline constexpr uint16_t sprmCHpsBi = 0x4A61;
 inline constexpr uint16_t sprmPJc80 = 0x2403;
+inline constexpr uint16_t sprmPDxaRight80 = 0x840E;
+inline constexpr uint16_t sprmPDxaLeft80 = 0x840F;
+inline constexpr uint16_t sprmPDxaLeft180 = 0x8411;
 inline constexpr uint16_t sprmPFInTable = 0x2416;
 inline constexpr uint16_t sprmPFTtp = 0x2417;
 inline constexpr uint16_t sprmPFWidowControl = 0x2431;
@@ -27,6 +30,7 @@ inline constexpr uint16_t sprmPItap = 0x6649;
 inline constexpr uint16_t sprmPHugePapx = 0x6646;
 inline constexpr uint16_t sprmTDxaGapHalf = 0x9602;
 inline constexpr uint16_t sprmTFCantSplit90 = 0x3403;
+inline constexpr uint16_t sprmTTableHeader = 0x3404;
 inline constexpr uint16_t sprmTFCantSplit = 0x3466;
 inline constexpr uint16_t sprmTTableBorders80 = 0xD605;
 inline constexpr uint16_t sprmTDefTable = 0xD608;
@@ -71,25 +75,31 @@ class Sprms {
 std::vector<uint8_t> CharacterSprms(uint32_t halfPoints, bool bold, bool hidden);
 // The PAPX (istd, sprms, odd length) of a paragraph outside the table; `jc` is the alignment.
 std::vector<uint8_t> OutsideParagraph(uint8_t jc);
+// The PAPX of the caption: left-aligned, every indent 0 (whatever the
+// paragraph style of a document it is pasted into says).
+std::vector<uint8_t> CaptionParagraph();
 // The PAPX of a paragraph inside a cell.
 std::vector<uint8_t> CellParagraph(uint8_t jc);
-// The PAPX of a row-end mark, which carries the row definition (no top border on a `continuation`).
-std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, bool continuation);
+// The PAPX of a row-end mark, which carries the row definition (no top
+// border on a `continuation`; a `header` row repeats on every page).
+std::vector<uint8_t> RowEndParagraph(const DocumentModel& model, uint8_t jc, bool continuation, bool header = false);
 
 // antiword keeps at most this many columns of a row and stops (exit 1, "The
 // number of columns is corrupt") at a wider row definition in a paragraph page.
 inline constexpr int32_t kMaxAntiwordColumns = 31;
 
 // The PAPXs of the row-end marks of the main text (the first row of a
-// continuing table has its own when `split`) and the Data stream they point
-// at. A row definition wider than kMaxAntiwordColumns goes into the Data
+// continuing table has its own when `continued`, the header row and its
+// copies theirs when `header`) and the Data stream they point at. A row definition wider than kMaxAntiwordColumns goes into the Data
 // stream, its mark's PAPX naming it by sprmPHugePapx, as LibreOffice writes
 // long row definitions: Word, LibreOffice and wvWare follow the pointer,
 // antiword does not and shows the cells' text without the table.
 struct RowEndParagraphs {
-  std::vector<uint8_t> first, continued;  // continued: empty unless `split`
-  std::vector<uint8_t> data;              // empty for a narrower table
+  std::vector<uint8_t> first;
+  std::vector<uint8_t> continued;  // empty unless `continued`
+  std::vector<uint8_t> header;     // empty unless `header`
+  std::vector<uint8_t> data;       // empty for a narrower table
 };
-RowEndParagraphs MakeRowEndParagraphs(const DocumentModel& model, uint8_t jc, bool split);
+RowEndParagraphs MakeRowEndParagraphs(const DocumentModel& model, uint8_t jc, bool continued, bool header);
 
 }  // namespace tabulon::document

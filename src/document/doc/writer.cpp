@@ -118,11 +118,15 @@ bool WriteCompoundFile(const DocumentModel& model, int32_t rowsPerTable, GsfOutp
     TextSink text(word);
     WalkDocText(
         model, rowsPerTable,
+        [&] {
+          text.put(model.caption());
+          text.put(u'\r');
+        },
         [&](int32_t r, int32_t c) {
           text.put(model.text(r, c));
           text.put(u'\a');
         },
-        [&](int32_t) { text.put(u'\a'); }, [&] { text.put(u'\r'); }, [&] { text.put(u'\r'); });
+        [&](int32_t, RowEnd) { text.put(u'\a'); }, [&] { text.put(u'\r'); }, [&] { text.put(u'\r'); });
     text.flush();
   }
   if (layout.fcMac < layout.streamSize) {

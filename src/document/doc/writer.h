@@ -15,7 +15,8 @@ namespace tabulon::document {
 
 // Rows of one table in the written file; longer tables are written as
 // consecutive tables joined by a hidden 1-pt paragraph, because LibreOffice
-// keeps its row counters in 16 bits and fails on longer ones.
+// keeps its row counters in 16 bits and fails on longer ones. With the
+// header repeated, each of them begins with the header row (TableParts).
 inline constexpr int32_t kMaxRowsPerTable = 32767;
 
 // The finished file in memory.

@@ -116,6 +116,13 @@ class DocumentXml {
     head_ += "\" xmlns:r=\"";
     head_ += kR;
     head_ += "\"><w:body>";
+    if (!model.caption().isEmpty()) {
+      // Left-aligned with every indent 0, whatever the paragraph style of a
+      // document it is pasted into says; font and size are the defaults.
+      head_ += "<w:p><w:pPr><w:ind w:left=\"0\" w:right=\"0\" w:firstLine=\"0\"/><w:jc w:val=\"left\"/></w:pPr><w:r>";
+      Text(head_, model.caption());
+      head_ += "</w:t></w:r></w:p>";
+    }
     if (model.hasTable()) {
       const std::vector<int32_t> edges = model.cellEdgesTwips();
       const std::vector<double> widths = model.columnWidthsTwips();
@@ -154,6 +161,11 @@ class DocumentXml {
         maxCellOpen_ = std::max<uint64_t>(maxCellOpen_, static_cast<uint64_t>(open.size()));
       }
       rowOpen_ = model.rowsCantSplit() ? "<w:tr><w:trPr><w:cantSplit/></w:trPr>" : "<w:tr>";
+      // A repeated header row: the first, marked as the table's header.
+      headerOpen_ = model.repeatHeader()
+                        ? QByteArray(model.rowsCantSplit() ? "<w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>"
+                                                           : "<w:tr><w:trPr><w:tblHeader/></w:trPr>")
+                        : rowOpen_;
     }
     tail_ = model.hasTable() ? "</w:tbl>" : "";
     tail_ += "<w:p/><w:sectPr><w:pgSz w:w=\"";
@@ -174,15 +186,16 @@ class DocumentXml {
   uint64_t SizeBound() const {
     const uint64_t cells = uint64_t(model_.rows()) * uint64_t(model_.columns());
     const uint64_t cell = maxCellOpen_ + sizeof kBoldEmpty + sizeof kBoldRun + sizeof kPreserve + sizeof kRunEnd;
-    return static_cast<uint64_t>(head_.size() + tail_.size()) +
+    return static_cast<uint64_t>(head_.size() + tail_.size() + headerOpen_.size()) +
            uint64_t(model_.rows()) * (static_cast<uint64_t>(rowOpen_.size()) + sizeof kRowEnd) + cells * cell +
            static_cast<uint64_t>(model_.totalTextLength()) * kMaxBytesPerUnit;
   }
 
   bool operator()(QByteArray& out) {
     return NextXmlPiece(out, row_, model_.rows(), head_, tail_, [this](ByteWriter& w) {
-      w.Room(static_cast<size_t>(rowOpen_.size()) + sizeof kRowEnd);
-      w.append(rowOpen_);
+      const QByteArray& open = row_ == 1 ? headerOpen_ : rowOpen_;
+      w.Room(static_cast<size_t>(open.size()) + sizeof kRowEnd);
+      w.append(open);
       for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, c);
       w.Room(sizeof kRowEnd);
       w.append(kRowEnd, sizeof kRowEnd - 1);
@@ -246,7 +259,7 @@ class DocumentXml {
   }
 
   const DocumentModel& model_;
-  QByteArray head_, tail_, rowOpen_;
+  QByteArray head_, tail_, rowOpen_, headerOpen_;
   std::vector<QByteArray> cellOpen_;
   uint64_t maxCellOpen_ = 0;
   QByteArray other_;  // a cell text that is not plain ASCII, as XML

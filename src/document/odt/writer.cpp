@@ -4,6 +4,7 @@
 #include "document/kit/atomic_save.h"
 #include "document/kit/byte_writer.h"
 #include "document/kit/cell_characters.h"
+#include "document/kit/table_parts.h"
 #include "document/kit/xml_pieces.h"
 #include "document/kit/xml_text.h"
 #include "document/kit/zip_writer.h"
@@ -100,7 +101,7 @@ QByteArray Styles(const DocumentModel& model) {
 // cell style, which stays for the others); bold is a paragraph style.
 class ContentXml {
  public:
-  ContentXml(const DocumentModel& model, int32_t rowsPerTable) : model_(model), rowsPerTable_(rowsPerTable) {
+  ContentXml(const DocumentModel& model, int32_t rowsPerTable) : model_(model), parts_(model, rowsPerTable) {
     head_ = kXmlDeclaration;
     head_ += "<office:document-content";
     head_ += kNamespaces;
@@ -157,18 +158,37 @@ class ContentXml {
     }
     head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
              "<style:text-properties fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
-             "style:font-weight-complex=\"bold\"/></style:style>"
-             "</office:automatic-styles><office:body><office:text>";
+             "style:font-weight-complex=\"bold\"/></style:style>";
+    if (!model.caption().isEmpty()) {
+      // The caption: left-aligned with every indent 0, whatever the
+      // paragraph style of a document it is pasted into says.
+      head_ += "<style:style style:name=\"PC\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+               "<style:paragraph-properties fo:margin-left=\"0pt\" fo:margin-right=\"0pt\" fo:text-indent=\"0pt\" "
+               "fo:text-align=\"start\"/></style:style>";
+    }
+    head_ += "</office:automatic-styles><office:body><office:text>";
+    if (!model.caption().isEmpty()) {
+      head_ += "<text:p text:style-name=\"PC\">";
+      Text(head_, model.caption());
+      head_ += "</text:p>";
+    }
     tail_ = "<text:p text:style-name=\"Standard\"/></office:text></office:body></office:document-content>";
   }
 
   uint64_t SizeBound() const {
     const uint64_t rows = uint64_t(model_.rows());
-    const uint64_t cells = rows * uint64_t(model_.columns());
-    const uint64_t tables = (rows + uint64_t(rowsPerTable_) - 1) / uint64_t(rowsPerTable_);
+    const uint64_t columns = uint64_t(model_.columns());
+    const uint64_t cells = rows * columns;
+    const uint64_t tables = uint64_t(parts_.Count(model_.rows()));
     const uint64_t cell = sizeof kContinuedCell + sizeof kBoldOpen + sizeof kCellEnd;
+    // Each table begins with the header row when it repeats.
+    uint64_t header = 0;
+    if (parts_.repeatsHeader()) {
+      header = sizeof kHeaderOpen + sizeof kHeaderEnd + sizeof kRowOpen + sizeof kRowEnd + columns * cell;
+      for (int32_t c = 1; c <= model_.columns(); ++c) header += uint64_t(model_.text(1, c).size()) * kMaxBytesPerUnit;
+    }
     return static_cast<uint64_t>(head_.size() + tail_.size()) +
-           tables * (64 + static_cast<uint64_t>(columns_.size()) + sizeof kTableEnd) +
+           tables * (64 + static_cast<uint64_t>(columns_.size()) + sizeof kTableEnd + header) +
            rows * (sizeof kRowOpen + sizeof kRowEnd) + cells * cell +
            static_cast<uint64_t>(model_.totalTextLength()) * kMaxBytesPerUnit;
   }
@@ -176,25 +196,31 @@ class ContentXml {
   bool operator()(QByteArray& out) {
     static constexpr char kTableName[] = "<table:table table:name=\"Таблица";
     return NextXmlPiece(out, row_, model_.rows(), head_, tail_, [this](ByteWriter& w) {
-      const bool first = (row_ - 1) % rowsPerTable_ == 0;
-      w.Room(sizeof kTableName + 64 + static_cast<size_t>(columns_.size()) + sizeof kRowOpen);
+      const bool first = row_ == 1 || parts_.Starts(row_);
       if (first) {
+        w.Room(sizeof kTableName + 64 + static_cast<size_t>(columns_.size()) + sizeof kHeaderOpen);
         w.append(kTableName, sizeof kTableName - 1);
-        AppendInt(w, (row_ - 1) / rowsPerTable_ + 1);
+        AppendInt(w, ++tables_);
         w.append("\" table:style-name=\"T\">");
         w.append(columns_);
+        if (parts_.repeatsHeader()) {
+          // The header row, or its copy that begins a continuing table.
+          w.append(kHeaderOpen, sizeof kHeaderOpen - 1);
+          Row(w, 1, false);
+          w.Room(sizeof kHeaderEnd);
+          w.append(kHeaderEnd, sizeof kHeaderEnd - 1);
+        }
       }
-      w.append(kRowOpen, sizeof kRowOpen - 1);
-      const bool continued = first && row_ > 1;
-      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, c, continued);
-      w.Room(sizeof kRowEnd + sizeof kTableEnd);
-      w.append(kRowEnd, sizeof kRowEnd - 1);
-      if (row_ % rowsPerTable_ == 0 || row_ == model_.rows()) w.append(kTableEnd, sizeof kTableEnd - 1);
+      if (!(row_ == 1 && parts_.repeatsHeader())) Row(w, row_, first && row_ > 1 && !parts_.repeatsHeader());
+      w.Room(sizeof kTableEnd);
+      if (parts_.Ends(row_, model_.rows())) w.append(kTableEnd, sizeof kTableEnd - 1);
     });
   }
 
  private:
   static constexpr char kTableEnd[] = "</table:table>";
+  static constexpr char kHeaderOpen[] = "<table:table-header-rows>";
+  static constexpr char kHeaderEnd[] = "</table:table-header-rows>";
   static constexpr char kRowOpen[] = "<table:table-row table:style-name=\"R\">";
   static constexpr char kRowEnd[] = "</table:table-row>";
   static constexpr char kContinuedCell[] = "<table:table-cell table:style-name=\"CT\">";
@@ -202,10 +228,20 @@ class ContentXml {
   static constexpr char kBoldOpen[] = "<text:p text:style-name=\"PB\">";
   static constexpr char kCellEnd[] = "</text:p></table:table-cell>";
 
-  void Cell(ByteWriter& w, int32_t column, bool continued) {
+  // Row `row` of the model; the first row of a `continued` table leaves the
+  // top line to the row above.
+  void Row(ByteWriter& w, int32_t row, bool continued) {
+    w.Room(sizeof kRowOpen);
+    w.append(kRowOpen, sizeof kRowOpen - 1);
+    for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, row, c, continued);
+    w.Room(sizeof kRowEnd);
+    w.append(kRowEnd, sizeof kRowEnd - 1);
+  }
+
+  void Cell(ByteWriter& w, int32_t row, int32_t column, bool continued) {
     static constexpr char kBoldEmpty[] = "<text:p text:style-name=\"PB\"/></table:table-cell>";
-    const QStringView text = model_.text(row_, column);
-    const bool bold = model_.bold(row_, column);
+    const QStringView text = model_.text(row, column);
+    const bool bold = model_.bold(row, column);
     bool hasSpace = false;
     const bool plain = IsPlainXmlAscii(text, hasSpace) && !hasSpace;
     if (!plain) {
@@ -272,7 +308,8 @@ class ContentXml {
   }
 
   const DocumentModel& model_;
-  const int32_t rowsPerTable_;
+  const TableParts parts_;
+  int32_t tables_ = 0;  // tables begun
   QByteArray head_, tail_, columns_;
   std::u16string shown_;
   QByteArray other_;  // a cell text that is not plain ASCII without blanks, as XML

@@ -15,7 +15,8 @@ namespace tabulon::document {
 // more than 65,535 rows of a table and silently drops the rest, so a longer
 // table is written as consecutive tables; the first row of each continuing
 // table has no top border, so that the join shows the one line of the row
-// above, as in the .doc.
+// above, as in the .doc. With the header repeated, each of them begins with
+// the header row in its table:table-header-rows (TableParts).
 inline constexpr int32_t kMaxOdtRowsPerTable = 65535;
 
 // The package in memory. `rowsPerTable` (1 … kMaxOdtRowsPerTable) is where

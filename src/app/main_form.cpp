@@ -2,6 +2,7 @@
 
 #include "app/button_keys.h"
 #include "app/help_form.h"
+#include "app/qt_screens.h"
 #include "app/twips.h"
 #include "common/number_text.h"
 #include "window/help_text.h"
@@ -15,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+
+#include <utility>
 
 namespace tabulon::app {
 
@@ -203,7 +206,7 @@ void MainForm::Form_Load() {
     values_.settingsPath = services_.settingsPath;
     at(3);
     window::Settings(0, *this, *this, values_.settingsPath, sink_, separator_);
-    KeepOnScreen();
+    KeepReachable(*this);
     window::ReadHelpFile(services_.helpPath, values_.helpText, at);  // 10–15
     at(16);
     values_.programTitle = window::ProgramTitle();
@@ -244,6 +247,7 @@ void MainForm::Command_help_Click() {
       // Centred on the main window.
       const QRect frame = frameGeometry();
       help_->move(frame.center() - QPoint(help_->width() / 2, help_->height() / 2));
+      KeepReachable(*help_);
     }
     help_->show();
     help_->raise();
@@ -269,6 +273,13 @@ void MainForm::Text_font_Change() {
 void MainForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unloaded_) Form_Activate();
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame the window system draws around the window is known once it is
+  // shown: the whole frame is kept on today's screens, once.
+  if (!std::exchange(shown_, true)) KeepReachable(*this);
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
@@ -305,18 +316,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 void MainForm::CentreOnScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  move(area.center() - QPoint(width() / 2, height() / 2));
-}
-
-void MainForm::KeepOnScreen() {
-  // A position saved on a larger screen or a monitor that is gone could put
-  // the window where nobody can reach it; then it opens centred instead.
-  const QRect frame(pos(), frameGeometry().size());
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    if (screen->availableGeometry().intersects(frame)) return;
-  }
-  CentreOnScreen();
+  move(window::CentredIn(screen->availableGeometry(), size()));
 }
 
 float MainForm::LeftTwips() { return PixelsToTwips(pos().x()); }

@@ -140,6 +140,7 @@ class MainForm final : public QWidget,
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -149,7 +150,6 @@ class MainForm final : public QWidget,
  private:
   class Control;
   void CentreOnScreen();
-  void KeepOnScreen();
   // Files dragged over the window, a number field included.
   bool WindowIdle() const;
   // Accepts a drag or drop of files the window takes, with the action it
@@ -179,6 +179,7 @@ class MainForm final : public QWidget,
   QPointer<HelpForm> help_;
   QPointer<QWidget> focus_before_disabled_;
   bool unloaded_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace tabulon::app

@@ -1,6 +1,7 @@
 #include "app/help_form.h"
 
 #include "app/button_keys.h"
+#include "app/link_label.h"
 #include "app/main_form.h"
 #include "app/twips.h"
 #include "window/help_text.h"
@@ -26,6 +27,7 @@ HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, windo
       print_(std::move(print)),
       textbox_(new QPlainTextEdit(this)),
       print_button_(new QPushButton(QStringLiteral("Печать справки"), this)) {
+  InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("Help_form"));
   setFixedSize(TwipsSize(10224, 5904));
 
@@ -40,9 +42,12 @@ HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, windo
   serif.setStyleHint(QFont::Serif);
   serif.setPointSize(12);
   textbox_->setFont(serif);
+  textbox_->setAccessibleName(QStringLiteral("Справка"));
+  textbox_->setAccessibleDescription(QStringLiteral("Текст справки, только для чтения"));
 
   print_button_->setObjectName(QStringLiteral("Command_Print_Help"));
   print_button_->setGeometry(TwipsRect(120, 5400, 1575, 375));
+  print_button_->setAccessibleDescription(QStringLiteral("Напечатать текст справки"));
   connect(print_button_, &QPushButton::clicked, this, [this] { Command_Print_Help_Click(); });
   ClickOnReturn(print_button_);
 }

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -97,13 +96,14 @@ MainForm::MainForm(MainFormServices services)
       command_start_(new QPushButton(QString::fromUtf16(window::kStartCaption), this)),
       command_help_(new QPushButton(QStringLiteral("Справка"), this)),
       label_font_(new QLabel(QStringLiteral("Шрифт"), this)),
-      label_url_(new QLabel(services_.makerCaption, this)),
+      label_url_(new LinkLabel(services_.makerCaption, this)),
       label_cells_(new QLabel(QStringLiteral("Столбцов"), this)),
       label_percent_(new QLabel(QStringLiteral("0%"), this)),
       cells_field_(text_cells_),
       font_field_(text_font_),
       separator_(common::DecimalSeparator(services_.locale)),
       run_(*this, sink_, *services_.workbookDialog, *this, *services_.clipboard, services_.locale) {
+  InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("Main_Form"));
   setWindowTitle(QString::fromUtf16(window::kApplicationTitle));
   setFixedSize(TwipsSize(4656, 1248));
@@ -126,15 +126,8 @@ MainForm::MainForm(MainFormServices services)
   label_url_->setObjectName(QStringLiteral("Label_URL"));
   label_url_->setGeometry(TwipsRect(2760, 600, 1812, 252));
   label_url_->setFont(SansFont(9.6));
-  label_url_->setTextFormat(Qt::PlainText);
-  label_url_->setCursor(Qt::PointingHandCursor);
   label_url_->setToolTip(services_.makerUrl);
-  {
-    QPalette palette = label_url_->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
-    label_url_->setPalette(palette);
-  }
-  label_url_->installEventFilter(this);
+  label_url_->SetActivated([this] { Label_URL_Click(); });
   // A workbook dragged from a file manager carries its path as text too; on
   // a number field it is the window's drop, not text for the field.
   text_cells_->installEventFilter(this);
@@ -147,13 +140,28 @@ MainForm::MainForm(MainFormServices services)
   label_percent_->setFont(SansFont(12));
   label_percent_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label_percent_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  for (QLabel* label : {label_font_, label_url_, label_cells_, label_percent_}) label->setFocusPolicy(Qt::NoFocus);
+  for (QLabel* label : {label_font_, label_cells_, label_percent_}) label->setFocusPolicy(Qt::NoFocus);
 
-  // Keyboard focus: Help, Start, the two fields, the check box.
+  // What a screen reader says of each control: the fields are named by their
+  // labels and say what they hold; the progress says what it counts.
+  label_cells_->setBuddy(text_cells_);
+  label_font_->setBuddy(text_font_);
+  text_cells_->setAccessibleName(label_cells_->text());
+  text_cells_->setAccessibleDescription(QStringLiteral("Число столбцов значений в таблице"));
+  text_font_->setAccessibleName(label_font_->text());
+  text_font_->setAccessibleDescription(QStringLiteral("Размер шрифта таблицы в пунктах"));
+  check_save_->setAccessibleDescription(QStringLiteral("Сохранить документ рядом с книгой"));
+  command_start_->setAccessibleDescription(QStringLiteral("Выбрать книгу и построить таблицу"));
+  command_help_->setAccessibleDescription(QStringLiteral("Открыть справку"));
+  label_url_->setAccessibleDescription(QStringLiteral("Открыть в браузере ") + services_.makerUrl);
+  label_percent_->setAccessibleDescription(QStringLiteral("Ход построения таблицы"));
+
+  // Keyboard focus: Help, Start, the two fields, the check box, the link.
   setTabOrder(command_help_, command_start_);
   setTabOrder(command_start_, text_cells_);
   setTabOrder(text_cells_, text_font_);
   setTabOrder(text_font_, check_save_);
+  setTabOrder(check_save_, label_url_);
   command_help_->setFocus();
 
   connect(text_cells_, &QLineEdit::textChanged, this, [this] { Text_cells_Change(); });
@@ -301,12 +309,6 @@ void MainForm::closeEvent(QCloseEvent* event) {
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (FileDragFilter(watched, event)) return true;
-  if (watched == label_url_ && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-      label_url_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-    Label_URL_Click();
-    return true;
-  }
   return QWidget::eventFilter(watched, event);
 }
 

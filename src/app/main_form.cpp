@@ -3,6 +3,7 @@
 #include "app/button_keys.h"
 #include "app/help_form.h"
 #include "app/qt_screens.h"
+#include "app/text_layout.h"
 #include "app/twips.h"
 #include "common/number_text.h"
 #include "window/help_text.h"
@@ -106,25 +107,17 @@ MainForm::MainForm(MainFormServices services)
   InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("Main_Form"));
   setWindowTitle(QString::fromUtf16(window::kApplicationTitle));
-  setFixedSize(TwipsSize(4656, 1248));
   // The window's own font, used by every control without one of its own.
   setFont(SansFont(8));
 
   check_save_->setObjectName(QStringLiteral("Check_save"));
-  check_save_->setGeometry(TwipsRect(2640, 912, 1932, 252));
   text_font_->setObjectName(QStringLiteral("Text_font"));
-  text_font_->setGeometry(TwipsRect(1440, 840, 1095, 288));
   text_cells_->setObjectName(QStringLiteral("Text_cells"));
-  text_cells_->setGeometry(TwipsRect(120, 840, 1095, 288));
   command_start_->setObjectName(QStringLiteral("Command_start"));
-  command_start_->setGeometry(TwipsRect(120, 120, 1092, 252));
   command_start_->setFont(SansFont(7.8, true));
   command_help_->setObjectName(QStringLiteral("Command_help"));
-  command_help_->setGeometry(TwipsRect(2520, 120, 1095, 252));
   label_font_->setObjectName(QStringLiteral("Label_font"));
-  label_font_->setGeometry(TwipsRect(1440, 600, 852, 252));
   label_url_->setObjectName(QStringLiteral("Label_URL"));
-  label_url_->setGeometry(TwipsRect(2760, 600, 1812, 252));
   label_url_->setFont(SansFont(9.6));
   label_url_->setToolTip(services_.makerUrl);
   label_url_->SetActivated([this] { Label_URL_Click(); });
@@ -134,13 +127,25 @@ MainForm::MainForm(MainFormServices services)
   text_font_->installEventFilter(this);
   setAcceptDrops(true);
   label_cells_->setObjectName(QStringLiteral("Label_cells"));
-  label_cells_->setGeometry(TwipsRect(120, 600, 852, 252));
   label_percent_->setObjectName(QStringLiteral("Label_Percent"));
-  label_percent_->setGeometry(TwipsRect(3840, 120, 672, 348));
   label_percent_->setFont(SansFont(12));
   label_percent_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label_percent_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (QLabel* label : {label_font_, label_cells_, label_percent_}) label->setFocusPolicy(Qt::NoFocus);
+
+  // The designed layout, stretched where the fonts need more room: Start
+  // also shows "Отмена", the progress goes up to "100%", a field holds a line.
+  LayOutByText(*this, QSize(4656, 1248),
+               {{check_save_, {2640, 912, 1932, 252}, QStringList{check_save_->text()}},
+                {text_font_, {1440, 840, 1095, 288}, {}},
+                {text_cells_, {120, 840, 1095, 288}, {}},
+                {command_start_, {120, 120, 1092, 252},
+                 QStringList{QString::fromUtf16(window::kStartCaption), QString::fromUtf16(window::kCancelCaption)}},
+                {command_help_, {2520, 120, 1095, 252}, QStringList{command_help_->text()}},
+                {label_font_, {1440, 600, 852, 252}, QStringList{label_font_->text()}},
+                {label_url_, {2760, 600, 1812, 252}, QStringList{label_url_->text()}},
+                {label_cells_, {120, 600, 852, 252}, QStringList{label_cells_->text()}},
+                {label_percent_, {3840, 120, 672, 348}, QStringList{QStringLiteral("0%"), QStringLiteral("100%")}}});
 
   // What a screen reader says of each control: the fields are named by their
   // labels and say what they hold; the progress says what it counts.
@@ -249,7 +254,7 @@ void MainForm::Command_help_Click() {
     SetEnabled(false);
     at(3);
     if (!help_) {
-      help_ = new HelpForm(values_, sink_, *this, services_.printHelp);
+      help_ = new HelpForm(values_, sink_, *this, services_.printHelp, font());
       help_->setAttribute(Qt::WA_DeleteOnClose);
       help_->Form_Load();
       // Centred on the main window.

@@ -40,10 +40,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends: the libraries the two programs link, found by dpkg-shlibdeps,
 # plus what Qt loads at run time: the X11 platform plugin. Wayland, the
-# table's fonts and Qt's translations are recommended.
+# table's fonts and Qt's translations are recommended; Qt's GTK theme, which
+# gives GNOME-like desktops their own file chooser, is suggested.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-liberation, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-gtk-platformtheme")
 
 # Run on the staged files before packing: a sanitized build is refused, and
 # what dh_strip does beyond strip is done (the compiler's .comment and the

@@ -1,8 +1,9 @@
 #include "app/help_form.h"
 
 #include "app/button_keys.h"
+#include "app/link_label.h"
 #include "app/main_form.h"
-#include "app/twips.h"
+#include "app/text_layout.h"
 #include "window/help_text.h"
 
 #include <QCloseEvent>
@@ -17,7 +18,7 @@ using common::Steps;
 using common::Trap;
 
 HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, window::DialogOwner& mainWindow,
-                   std::function<void()> print)
+                   std::function<void()> print, const QFont& font)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       values_(values),
@@ -26,11 +27,11 @@ HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, windo
       print_(std::move(print)),
       textbox_(new QPlainTextEdit(this)),
       print_button_(new QPushButton(QStringLiteral("Печать справки"), this)) {
+  InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("Help_form"));
-  setFixedSize(TwipsSize(10224, 5904));
+  setFont(font);
 
   textbox_->setObjectName(QStringLiteral("Textbox_Help"));
-  textbox_->setGeometry(TwipsRect(120, 120, 9975, 5175));
   textbox_->setReadOnly(true);  // locked: the text can be selected and copied, not changed
   textbox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   textbox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -40,9 +41,14 @@ HelpForm::HelpForm(const window::ProgramValues& values, MessageSink& sink, windo
   serif.setStyleHint(QFont::Serif);
   serif.setPointSize(12);
   textbox_->setFont(serif);
+  textbox_->setAccessibleName(QStringLiteral("Справка"));
+  textbox_->setAccessibleDescription(QStringLiteral("Текст справки, только для чтения"));
 
   print_button_->setObjectName(QStringLiteral("Command_Print_Help"));
-  print_button_->setGeometry(TwipsRect(120, 5400, 1575, 375));
+  LayOutByText(*this, QSize(10224, 5904),
+               {{textbox_, {120, 120, 9975, 5175}, {}},
+                {print_button_, {120, 5400, 1575, 375}, QStringList{print_button_->text()}}});
+  print_button_->setAccessibleDescription(QStringLiteral("Напечатать текст справки"));
   connect(print_button_, &QPushButton::clicked, this, [this] { Command_Print_Help_Click(); });
   ClickOnReturn(print_button_);
 }

@@ -19,9 +19,11 @@ namespace tabulon::app {
 class HelpForm final : public QWidget {
  public:
   // `mainWindow` is enabled and focused again when this window closes;
-  // `print` is what the print button does with the help text.
+  // `print` is what the print button does with the help text; `font` is the
+  // window's own (the main window's, not whatever the desktop sets), the
+  // controls laid out for it.
   HelpForm(const window::ProgramValues& values, common::MessageSink& sink, window::DialogOwner& mainWindow,
-           std::function<void()> print);
+           std::function<void()> print, const QFont& font);
 
   // Load: the text box gets the help text (step 2), the caption is built
   // from the program title (step 3).

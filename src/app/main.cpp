@@ -4,9 +4,11 @@
 #include "app/qt_platform.h"
 #include "app/qt_print_dialog.h"
 #include "app/qt_printer.h"
+#include "app/xbel_recent_files.h"
 #include "settings/settings_file.h"
 #include "sheets/workbook_formats.h"
 #include "window/common_dialog.h"
+#include "window/file_chooser.h"
 #include "window/help_text.h"
 #include "window/open_request.h"
 #include "window/text_printing.h"
@@ -16,6 +18,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QTranslator>
 
@@ -96,6 +99,9 @@ int main(int argc, char* argv[]) {
                  line.unknownOption.toLocal8Bit().constData());
     return 2;
   }
+  // The X11 window class ("tabulon", the desktop entry's StartupWMClass) and
+  // the Wayland app id (the desktop entry's name) tie the windows to the
+  // entry, its name and icon in a dock.
   QApplication::setApplicationName(QStringLiteral("tabulon"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tabulon"));
   QIcon icon;
@@ -114,7 +120,13 @@ int main(int argc, char* argv[]) {
 
   // The program-wide objects: they live until the program ends.
   tabulon::app::MessageBoxSink sink;
-  tabulon::app::QtFileDialogBackend files;
+  // The desktop's chooser where it keeps the start folder and the filter;
+  // a chosen workbook goes on the desktop's recently-used list.
+  tabulon::app::XbelRecentFiles recent(tabulon::app::XbelRecentFiles::DefaultLocation(), QStringLiteral("tabulon"),
+                                       QStringLiteral("tabulon %u"));
+  tabulon::app::QtFileDialogBackend files(
+      tabulon::window::UseDesktopChooser(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment()),
+      &recent);
   tabulon::window::CommonDialog workbookDialog(sink, files);
   tabulon::app::SystemClipboard clipboard;
   // The current printer, for the whole run; PrintingDialog is made on the

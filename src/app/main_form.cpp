@@ -2,6 +2,8 @@
 
 #include "app/button_keys.h"
 #include "app/help_form.h"
+#include "app/qt_screens.h"
+#include "app/text_layout.h"
 #include "app/twips.h"
 #include "common/number_text.h"
 #include "window/help_text.h"
@@ -12,9 +14,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+
+#include <utility>
 
 namespace tabulon::app {
 
@@ -94,63 +97,76 @@ MainForm::MainForm(MainFormServices services)
       command_start_(new QPushButton(QString::fromUtf16(window::kStartCaption), this)),
       command_help_(new QPushButton(QStringLiteral("Справка"), this)),
       label_font_(new QLabel(QStringLiteral("Шрифт"), this)),
-      label_url_(new QLabel(services_.makerCaption, this)),
+      label_url_(new LinkLabel(services_.makerCaption, this)),
       label_cells_(new QLabel(QStringLiteral("Столбцов"), this)),
       label_percent_(new QLabel(QStringLiteral("0%"), this)),
       cells_field_(text_cells_),
       font_field_(text_font_),
       separator_(common::DecimalSeparator(services_.locale)),
       run_(*this, sink_, *services_.workbookDialog, *this, *services_.clipboard, services_.locale) {
+  InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("Main_Form"));
   setWindowTitle(QString::fromUtf16(window::kApplicationTitle));
-  setFixedSize(TwipsSize(4656, 1248));
   // The window's own font, used by every control without one of its own.
   setFont(SansFont(8));
 
   check_save_->setObjectName(QStringLiteral("Check_save"));
-  check_save_->setGeometry(TwipsRect(2640, 912, 1932, 252));
   text_font_->setObjectName(QStringLiteral("Text_font"));
-  text_font_->setGeometry(TwipsRect(1440, 840, 1095, 288));
   text_cells_->setObjectName(QStringLiteral("Text_cells"));
-  text_cells_->setGeometry(TwipsRect(120, 840, 1095, 288));
   command_start_->setObjectName(QStringLiteral("Command_start"));
-  command_start_->setGeometry(TwipsRect(120, 120, 1092, 252));
   command_start_->setFont(SansFont(7.8, true));
   command_help_->setObjectName(QStringLiteral("Command_help"));
-  command_help_->setGeometry(TwipsRect(2520, 120, 1095, 252));
   label_font_->setObjectName(QStringLiteral("Label_font"));
-  label_font_->setGeometry(TwipsRect(1440, 600, 852, 252));
   label_url_->setObjectName(QStringLiteral("Label_URL"));
-  label_url_->setGeometry(TwipsRect(2760, 600, 1812, 252));
   label_url_->setFont(SansFont(9.6));
-  label_url_->setTextFormat(Qt::PlainText);
-  label_url_->setCursor(Qt::PointingHandCursor);
   label_url_->setToolTip(services_.makerUrl);
-  {
-    QPalette palette = label_url_->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
-    label_url_->setPalette(palette);
-  }
-  label_url_->installEventFilter(this);
+  label_url_->SetActivated([this] { Label_URL_Click(); });
   // A workbook dragged from a file manager carries its path as text too; on
   // a number field it is the window's drop, not text for the field.
   text_cells_->installEventFilter(this);
   text_font_->installEventFilter(this);
   setAcceptDrops(true);
   label_cells_->setObjectName(QStringLiteral("Label_cells"));
-  label_cells_->setGeometry(TwipsRect(120, 600, 852, 252));
   label_percent_->setObjectName(QStringLiteral("Label_Percent"));
-  label_percent_->setGeometry(TwipsRect(3840, 120, 672, 348));
   label_percent_->setFont(SansFont(12));
   label_percent_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label_percent_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  for (QLabel* label : {label_font_, label_url_, label_cells_, label_percent_}) label->setFocusPolicy(Qt::NoFocus);
+  for (QLabel* label : {label_font_, label_cells_, label_percent_}) label->setFocusPolicy(Qt::NoFocus);
 
-  // Keyboard focus: Help, Start, the two fields, the check box.
+  // The designed layout, stretched where the fonts need more room: Start
+  // also shows "Отмена", the progress goes up to "100%", a field holds a line.
+  LayOutByText(*this, QSize(4656, 1248),
+               {{check_save_, {2640, 912, 1932, 252}, QStringList{check_save_->text()}},
+                {text_font_, {1440, 840, 1095, 288}, {}},
+                {text_cells_, {120, 840, 1095, 288}, {}},
+                {command_start_, {120, 120, 1092, 252},
+                 QStringList{QString::fromUtf16(window::kStartCaption), QString::fromUtf16(window::kCancelCaption)}},
+                {command_help_, {2520, 120, 1095, 252}, QStringList{command_help_->text()}},
+                {label_font_, {1440, 600, 852, 252}, QStringList{label_font_->text()}},
+                {label_url_, {2760, 600, 1812, 252}, QStringList{label_url_->text()}},
+                {label_cells_, {120, 600, 852, 252}, QStringList{label_cells_->text()}},
+                {label_percent_, {3840, 120, 672, 348}, QStringList{QStringLiteral("0%"), QStringLiteral("100%")}}});
+
+  // What a screen reader says of each control: the fields are named by their
+  // labels and say what they hold; the progress says what it counts.
+  label_cells_->setBuddy(text_cells_);
+  label_font_->setBuddy(text_font_);
+  text_cells_->setAccessibleName(label_cells_->text());
+  text_cells_->setAccessibleDescription(QStringLiteral("Число столбцов значений в таблице"));
+  text_font_->setAccessibleName(label_font_->text());
+  text_font_->setAccessibleDescription(QStringLiteral("Размер шрифта таблицы в пунктах"));
+  check_save_->setAccessibleDescription(QStringLiteral("Сохранить документ рядом с книгой"));
+  command_start_->setAccessibleDescription(QStringLiteral("Выбрать книгу и построить таблицу"));
+  command_help_->setAccessibleDescription(QStringLiteral("Открыть справку"));
+  label_url_->setAccessibleDescription(QStringLiteral("Открыть в браузере ") + services_.makerUrl);
+  label_percent_->setAccessibleDescription(QStringLiteral("Ход построения таблицы"));
+
+  // Keyboard focus: Help, Start, the two fields, the check box, the link.
   setTabOrder(command_help_, command_start_);
   setTabOrder(command_start_, text_cells_);
   setTabOrder(text_cells_, text_font_);
   setTabOrder(text_font_, check_save_);
+  setTabOrder(check_save_, label_url_);
   command_help_->setFocus();
 
   connect(text_cells_, &QLineEdit::textChanged, this, [this] { Text_cells_Change(); });
@@ -203,7 +219,7 @@ void MainForm::Form_Load() {
     values_.settingsPath = services_.settingsPath;
     at(3);
     window::Settings(0, *this, *this, values_.settingsPath, sink_, separator_);
-    KeepOnScreen();
+    KeepReachable(*this);
     window::ReadHelpFile(services_.helpPath, values_.helpText, at);  // 10–15
     at(16);
     values_.programTitle = window::ProgramTitle();
@@ -238,12 +254,13 @@ void MainForm::Command_help_Click() {
     SetEnabled(false);
     at(3);
     if (!help_) {
-      help_ = new HelpForm(values_, sink_, *this, services_.printHelp);
+      help_ = new HelpForm(values_, sink_, *this, services_.printHelp, font());
       help_->setAttribute(Qt::WA_DeleteOnClose);
       help_->Form_Load();
       // Centred on the main window.
       const QRect frame = frameGeometry();
       help_->move(frame.center() - QPoint(help_->width() / 2, help_->height() / 2));
+      KeepReachable(*help_);
     }
     help_->show();
     help_->raise();
@@ -271,6 +288,13 @@ void MainForm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unloaded_) Form_Activate();
 }
 
+void MainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame the window system draws around the window is known once it is
+  // shown: the whole frame is kept on today's screens, once.
+  if (!std::exchange(shown_, true)) KeepReachable(*this);
+}
+
 void MainForm::closeEvent(QCloseEvent* event) {
   // While the help is open the window is disabled and takes no input; the
   // window system still offers its close button, which must not reach it.
@@ -290,12 +314,6 @@ void MainForm::closeEvent(QCloseEvent* event) {
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (FileDragFilter(watched, event)) return true;
-  if (watched == label_url_ && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-      label_url_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-    Label_URL_Click();
-    return true;
-  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -305,18 +323,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 void MainForm::CentreOnScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  move(area.center() - QPoint(width() / 2, height() / 2));
-}
-
-void MainForm::KeepOnScreen() {
-  // A position saved on a larger screen or a monitor that is gone could put
-  // the window where nobody can reach it; then it opens centred instead.
-  const QRect frame(pos(), frameGeometry().size());
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    if (screen->availableGeometry().intersects(frame)) return;
-  }
-  CentreOnScreen();
+  move(window::CentredIn(screen->availableGeometry(), size()));
 }
 
 float MainForm::LeftTwips() { return PixelsToTwips(pos().x()); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/help_form.h"
+#include "app/link_label.h"
 #include "app/picture_box.h"
 #include "common/fault.h"
 #include "window/common_dialog.h"
@@ -107,7 +108,7 @@ class MainForm final : public QWidget,
   QLineEdit* Text_font() const { return text_font_; }
   QCheckBox* Check_save() const { return check_save_; }
   QLabel* Label_Percent() const { return label_percent_; }
-  QLabel* Label_URL() const { return label_url_; }
+  LinkLabel* Label_URL() const { return label_url_; }
   QLabel* Label_cells() const { return label_cells_; }
   QLabel* Label_font() const { return label_font_; }
 
@@ -140,6 +141,7 @@ class MainForm final : public QWidget,
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -149,7 +151,6 @@ class MainForm final : public QWidget,
  private:
   class Control;
   void CentreOnScreen();
-  void KeepOnScreen();
   // Files dragged over the window, a number field included.
   bool WindowIdle() const;
   // Accepts a drag or drop of files the window takes, with the action it
@@ -167,7 +168,7 @@ class MainForm final : public QWidget,
   QPushButton* command_start_;
   QPushButton* command_help_;
   QLabel* label_font_;
-  QLabel* label_url_;
+  LinkLabel* label_url_;
   QLabel* label_cells_;
   QLabel* label_percent_;
   PictureBox picture_print_;
@@ -179,6 +180,7 @@ class MainForm final : public QWidget,
   QPointer<HelpForm> help_;
   QPointer<QWidget> focus_before_disabled_;
   bool unloaded_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace tabulon::app

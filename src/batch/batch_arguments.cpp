@@ -114,6 +114,10 @@ Parsed ParseArguments(const QStringList& arguments) {
       o.repeatHeader = true;
       continue;
     }
+    if (a == u"-q" || a == u"--quiet") {
+      o.quiet = true;
+      continue;
+    }
     if (a == u"-h" || a == u"--help") {
       parsed.kind = Parsed::Kind::Help;
       return parsed;
@@ -202,8 +206,6 @@ QString HelpText() {
           .arg(kMinFontPoints)
           .arg(kMaxFontPoints)
           .arg(QString::number(defaults.font));
-  const QString completed = QStringLiteral("«") + QString::fromUtf16(conversion::kCompletedLine) + QStringLiteral("»");
-  const QString saved = QStringLiteral("«") + conversion::SavedLine(QStringLiteral("ПУТЬ")) + QStringLiteral("»");
   return QStringLiteral(
              "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
              "\n"
@@ -224,8 +226,11 @@ QString HelpText() {
              "                   --caption \"Таблица А.{n} – {name}\" *.xlsx\n"
              "  --repeat-header  повторять строку заголовка таблицы в начале каждой\n"
              "                   страницы, на которую таблица переходит\n"
-             "  -v, --verbose    при ошибке чтения книги показать и то, что нашла программа\n"
-             "                   чтения (техническое описание, по-английски)\n"
+             "  -v, --verbose    при ошибке показать и функцию, номер и шаг, и то, что нашла\n"
+             "                   программа чтения (техническое описание, по-английски);\n"
+             "                   о каждой преобразованной книге — строку «КНИГА → ДОКУМЕНТ»,\n"
+             "                   как о единственной книге вызова и без этого параметра\n"
+             "  -q, --quiet      выводить только ошибки, без полосы хода работы и итога\n"
              "  -h, --help       показать эту справку\n"
              "  --version        показать название и версию программы\n"
              "\n"
@@ -252,16 +257,17 @@ QString HelpText() {
              "Другие значения --columns и --font («abc», «0», «-3», «%6», «2000») не\n"
              "принимаются: команда сразу завершается с кодом 2, не открывая ни одной книги.\n"
              "\n"
-             "По каждой преобразованной книге в стандартный вывод выводятся строки\n"
-             "%7 и %8; сообщения об ошибках\n"
-             "идут в стандартный поток ошибок, там же полоса хода работы, если это терминал.\n"
-             "С --output - стандартный вывод несёт только документ, а строка\n"
-             "%7 идёт в поток ошибок.\n"
+             "О каждой книге, которую не удалось преобразовать, в стандартный поток ошибок\n"
+             "выводится одна строка «tabulon-convert: КНИГА: сообщение». Там же, если это\n"
+             "терминал, рисуется полоса хода работы со счётом книг («3/20 Опыт.xlsx [###…] 52%»).\n"
+             "В конце в стандартный вывод выводится итог («20 книг: 19 преобразовано,\n"
+             "1 с ошибкой»), а для одной книги — строка «КНИГА → ДОКУМЕНТ». С --output -\n"
+             "стандартный вывод несёт только документ, а эта строка идёт в поток ошибок.\n"
              "\n"
              "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
              "2 — неверные параметры.\n")
       .arg(numbers, document::FormatWords(u", "), StandardOutputWords(), formats, sheets::WorkbookExtensionLines(),
-           QString::number(kMaxColumns + 1), completed, saved);
+           QString::number(kMaxColumns + 1));
 }
 
 }  // namespace tabulon::batch

@@ -25,15 +25,16 @@ namespace {
 
 void Write(QIODevice& device, const QString& text) { device.write(text.toUtf8()); }
 
-// The bar drawn on standard error while a workbook is converted; it only
-// redraws when the progress text changes, so a long table costs a redraw
-// per percent, not per row.
+// The bar drawn on standard error while a workbook is converted, after the
+// overall count ("3/20 Опыт.xlsx [####…] 52%"); it only redraws when the
+// progress text changes, so a long table costs a redraw per percent, not per
+// row.
 class ProgressBar {
  public:
   ProgressBar(QIODevice& err, bool enabled) : err_(err), enabled_(enabled) {}
 
-  void Begin(const QString& name) {
-    name_ = name;
+  void Begin(const QString& name, qsizetype number, qsizetype total) {
+    name_ = QStringLiteral("%1/%2 ").arg(number).arg(total) + name;
     last_.clear();
   }
   void Show(const QString& percentText) {
@@ -60,24 +61,40 @@ class ProgressBar {
   QString last_;
 };
 
-// Messages on standard error, each on its own line, after the name of what
-// they concern.
+// A text on one line: a message's line breaks (and any other control
+// character, a file name may hold one) become blanks.
+QString OneLine(const QString& text) {
+  QString line = common::WithLfLineBreaks(text);
+  for (QChar& c : line) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u' ';
+  }
+  return line;
+}
+
+// Failures on standard error, one line each, "tabulon-convert: ФАЙЛ: " and
+// the Russian message of the fault; the routine, its number and step are the
+// window's and stay out of it unless asked for.
 class ConsoleSink final : public MessageSink {
  public:
   ConsoleSink(QIODevice& err, ProgressBar& bar, bool verbose) : err_(err), bar_(bar), verbose_(verbose) {}
-  void SetPrefix(const QString& prefix) { prefix_ = prefix; }
-  void Show(const QString& text) override {
-    bar_.Clear();
-    Write(err_, prefix_ + common::WithLfLineBreaks(text) + u'\n');
-  }
-  // With --verbose, the reader's own account of what it found follows the
-  // message on a line of its own.
+  void SetWorkbook(const QString& workbook) { prefix_ = QStringLiteral("tabulon-convert: ") + workbook + QStringLiteral(": "); }
+  void Show(const QString& text) override { Line(text); }
+  // With --verbose, the whole message as the window shows it (routine,
+  // number, step) and the reader's own account of what it found follow on
+  // lines of their own.
   void ShowFault(const QString& message, const common::Fault& fault) override {
-    Show(message);
-    if (verbose_ && !fault.detail().isEmpty()) Write(err_, prefix_ + QStringLiteral("подробности: ") + fault.detail() + u'\n');
+    Line(fault.description().isEmpty() ? message : fault.description());
+    if (!verbose_) return;
+    Line(message);
+    if (!fault.detail().isEmpty()) Line(QStringLiteral("подробности: ") + fault.detail());
   }
 
  private:
+  void Line(const QString& text) {
+    bar_.Clear();
+    Write(err_, prefix_ + OneLine(text) + u'\n');
+  }
+
   QIODevice& err_;
   ProgressBar& bar_;
   bool verbose_;
@@ -115,8 +132,29 @@ QString ResolvedPath(const QString& path) {
 
 }  // namespace
 
+QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many) {
+  const long long n = count < 0 ? -count : count;
+  const long long lastTwo = n % 100;
+  const long long last = n % 10;
+  if (last == 1 && lastTwo != 11) return one;
+  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return few;
+  return many;
+}
+
+QString SummaryLine(int workbooks, int failed) {
+  const int converted = workbooks - failed;
+  QString line = QStringLiteral("%1 %2: %3 %4")
+                     .arg(workbooks)
+                     .arg(RussianPlural(workbooks, u"книга", u"книги", u"книг"))
+                     .arg(converted)
+                     .arg(RussianPlural(converted, u"преобразована", u"преобразованы", u"преобразовано"));
+  if (failed > 0)
+    line += QStringLiteral(", %1 %2").arg(failed).arg(RussianPlural(failed, u"с ошибкой", u"с ошибками", u"с ошибками"));
+  return line;
+}
+
 int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {
-  ProgressBar bar(err, progress);
+  ProgressBar bar(err, progress && !options.quiet);
   ConsoleSink sink(err, bar, options.verbose);
   const QChar separator = DecimalSeparator(locale);
 
@@ -129,7 +167,6 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   request.format = options.format;
   request.caption = options.caption;
   request.repeatHeader = options.repeatHeader;
-  request.workbookNumber = 0;  // counted up for every workbook named
   request.standardOutput = &out;
   if (!options.output.isEmpty())
     request.outputPath = options.output == u"-" ? options.output : QFileInfo(options.output).absoluteFilePath();
@@ -143,20 +180,22 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   // each came from: a second workbook with the same document (Серия.xls and
   // Серия.xlsx as rtf, Серия.xls and Серия as doc) would replace the first.
   QHash<QString, QString> written;
-  int status = kAllConverted;
-  for (const QString& workbook : options.workbooks) {
-    ++request.workbookNumber;
+  int failed = 0;
+  const qsizetype total = options.workbooks.size();
+  for (qsizetype number = 1; number <= total; ++number) {
+    const QString& workbook = options.workbooks[number - 1];
+    request.workbookNumber = static_cast<int>(number);  // {n} of the caption
     NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
-    sink.SetPrefix(workbook + QStringLiteral(": "));
+    sink.SetWorkbook(workbook);
     const QString target = conversion::DocumentPath(request, named);
     const QString resolved = target == u"-" ? QString() : ResolvedPath(target);
     if (const auto earlier = written.constFind(resolved); !resolved.isEmpty() && earlier != written.constEnd()) {
       sink.Show(QStringLiteral("документ «%1» уже записан из книги «%2»; эта книга не преобразована, чтобы не заменить его")
                     .arg(target, *earlier));
-      status = kSomeFailed;
+      ++failed;
       continue;
     }
-    bar.Begin(workbook);
+    bar.Begin(workbook, number, total);
     conversion::Outcome outcome;
     // Failures are reported as the window's Start reports them: under its
     // label, with the step that had begun.
@@ -170,7 +209,7 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
     source.ShutDown();
     bar.Clear();
     if (!converted) {
-      status = kSomeFailed;
+      ++failed;
       continue;
     }
     if (!resolved.isEmpty()) {
@@ -179,15 +218,17 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
       written.insert(resolved, workbook);
       written.insert(ResolvedPath(outcome.savedPath), workbook);
     }
-    const QString completed = QString::fromUtf16(conversion::kCompletedLine) + u'\n';
-    if (outcome.savedPath == u"-") {
-      // Standard output carries the document itself.
-      Write(err, completed);
-    } else {
-      Write(out, completed + conversion::SavedLine(outcome.savedPath) + u'\n');
+    // The document it became: for the only workbook of a call, and for each
+    // with --verbose. Standard output carries the document alone with
+    // --output -.
+    if (!options.quiet && (total == 1 || options.verbose)) {
+      if (outcome.savedPath == u"-") Write(err, workbook + QStringLiteral(" → стандартный вывод\n"));
+      else Write(out, workbook + QStringLiteral(" → ") + outcome.savedPath + u'\n');
     }
   }
-  return status;
+  // One workbook needs no count: its failure or its document said it all.
+  if (!options.quiet && total > 1) Write(out, SummaryLine(int(total), failed) + u'\n');
+  return failed == 0 ? kAllConverted : kSomeFailed;
 }
 
 int Main(const QStringList& arguments, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress) {

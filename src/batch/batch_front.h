@@ -40,7 +40,10 @@ struct Options {
   // empty: none.
   QString caption;
   bool repeatHeader = false;  // the header row on every page
-  bool verbose = false;  // a failure also shows what the reader found
+  // A failure also shows the routine, number and step and what the reader
+  // found, and every converted workbook names its document.
+  bool verbose = false;
+  bool quiet = false;  // only the failures: no bar, no summary
   QStringList workbooks;
 };
 
@@ -57,10 +60,19 @@ Parsed ParseArguments(const QStringList& arguments);
 // The text of --help.
 QString HelpText();
 
+// The Russian word for a count: `one` for 1, 21, 101 …, `few` for 2–4,
+// 22–24 …, `many` for 0, 5–20, 25–30, 111 … ("1 книга", "3 книги", "11 книг").
+QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many);
+
+// The line that ends a call: "20 книг: 19 преобразовано, 1 с ошибкой" (no
+// error part when none failed).
+QString SummaryLine(int workbooks, int failed);
+
 // Runs the conversion (conversion::Convert) for every workbook of
-// `options`, one after the other; returns the exit status. `out` gets the
-// report of every converted workbook (and the document itself for
-// --output -), `err` the messages; `progress` draws a bar on `err`.
+// `options`, one after the other; returns the exit status. `err` gets one
+// line per failure ("tabulon-convert: ФАЙЛ: сообщение") and, when
+// `progress`, the bar with the overall count; `out` the summary line (on
+// `err` with --output -, where `out` carries the document alone).
 int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
 
 // The whole command: parse, then help, usage error or conversion.

@@ -6,6 +6,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 // Entries are kept as UTF-8 bytes; Qt does the decoding.
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -189,20 +197,82 @@ QString ReadIni(const QString& file, const QString& section, const QString& key,
   });
 }
 
+namespace {
+
+// The lock of the settings file: an exclusive flock on "<file>.lock", which
+// the kernel lets go when its holder ends, crashed or not. The holder removes
+// the lock file before it lets go, so that no file is left beside the
+// settings; whoever then gets the lock of the removed file tries again on a
+// new one.
+int TakeLock(const QString& file) {
+  const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FileEdit::kLockWaitMilliseconds);
+  for (;;) {
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;  // the folder cannot be written: neither can the file
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    while (!locked && (errno == EWOULDBLOCK || errno == EINTR) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    if (!locked) {
+      ::close(fd);
+      return -1;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);  // removed by the holder before us: lock the new one
+  }
+}
+
+void ReleaseLock(const QString& file, int fd) {
+  ::unlink(QFile::encodeName(file + QStringLiteral(".lock")).constData());
+  ::close(fd);
+}
+
+}  // namespace
+
+FileEdit::FileEdit(const QString& file) : file_(file) {
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  lock_ = TakeLock(file);
+  if (lock_ < 0) return;
+  // A file that is there but cannot be read is left alone rather than
+  // replaced by one that holds this edit's entries only.
+  open_ = ReadBytes(file, bytes_) != Loaded::Unreadable;
+}
+
+FileEdit::~FileEdit() {
+  if (open_ && changed_) {
+    QSaveFile out(file_);
+    if (out.open(QIODevice::WriteOnly)) {
+      out.write(bytes_);
+      out.commit();
+    }
+  }
+  if (lock_ >= 0) ReleaseLock(file_, lock_);
+}
+
+void FileEdit::Set(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+  if (!open_) return;
+  bytes_ = WithEntry(bytes_, section, key, value);
+  changed_ = true;
+}
+
+void WriteIni(FileEdit& edit, const QString& section, const QString& key, const QString& value, MessageSink& sink) {
+  Trap(sink, u"WriteIni", [&](Steps& at) {
+    at(2);
+    edit.Set(section.toUtf8(), key.toUtf8(), value.toUtf8());
+  });
+}
+
 void WriteIni(const QString& file, const QString& section, const QString& key, const QString& value,
               MessageSink& sink) {
   Trap(sink, u"WriteIni", [&](Steps& at) {
     at(2);
-    QByteArray bytes;
-    // A file that is there but cannot be read is left alone rather than
-    // replaced by one that holds this entry only.
-    if (ReadBytes(file, bytes) == Loaded::Unreadable) return;
-    const QByteArray text = WithEntry(bytes, section.toUtf8(), key.toUtf8(), value.toUtf8());
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(text);
-    out.commit();
+    FileEdit edit(file);
+    edit.Set(section.toUtf8(), key.toUtf8(), value.toUtf8());
   });
 }
 

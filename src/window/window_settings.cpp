@@ -64,24 +64,29 @@ void Settings(int16_t mode, SettingsWindow& window, WindowPosition& mainWindow, 
     }
     at(16);
     if (mode == 1) {
+      // The whole save is one change of the file, under its lock: another
+      // window saving at the same moment neither loses entries to this one
+      // nor sees the file half written. What was written before a failure
+      // is still saved.
+      settings::FileEdit edit(settingsPath);
       at(17);
       for (SettingsControl* control : window.Controls()) {
         at(18);
         const QString kind = control->KindName();
         if (IsTextKind(kind)) {
           at(19);
-          WriteIni(settingsPath, section, keyOf(*control), control->State(), sink);
+          WriteIni(edit, section, keyOf(*control), control->State(), sink);
         } else if (IsValueKind(kind)) {
           at(20);
-          WriteIni(settingsPath, section, keyOf(*control), control->State(), sink);
+          WriteIni(edit, section, keyOf(*control), control->State(), sink);
         }
         at(22);
       }
       at(23);
-      WriteIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Left"),
+      WriteIni(edit, QStringLiteral("Program_Settings"), QStringLiteral("Form_Left"),
                SingleToText(mainWindow.LeftTwips(), decimalSeparator), sink);
       at(24);
-      WriteIni(settingsPath, QStringLiteral("Program_Settings"), QStringLiteral("Form_Top"),
+      WriteIni(edit, QStringLiteral("Program_Settings"), QStringLiteral("Form_Top"),
                SingleToText(mainWindow.TopTwips(), decimalSeparator), sink);
     }
   });

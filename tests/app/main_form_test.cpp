@@ -106,7 +106,7 @@ class MainFormTest : public ::testing::Test {
 
 QPoint CentredPosition(const QWidget& w) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  return area.center() - QPoint(w.width() / 2, w.height() / 2);
+  return {area.left() + (area.width() - w.width()) / 2, area.top() + (area.height() - w.height()) / 2};
 }
 
 TEST_F(MainFormTest, FirstStartOpensTheHelpOnceAndTheNextStartNeither) {
@@ -508,6 +508,20 @@ TEST_F(MainFormTest, PositionOffEveryScreenCentresTheWindow) {
       "Form_Left=-99990\nForm_Top=750000\n");
   auto form = Start();
   EXPECT_EQ(form->pos(), CentredPosition(*form));
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+// A saved place partly off the screen (saved at another scale, say): moved
+// inside, its size kept.
+TEST_F(MainFormTest, PositionPartlyOffTheScreenMovesInside) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  WriteSettings("Main_Form_Check_save=0\nMain_Form_Text_font=3\nMain_Form_Text_cells=20\n",
+                QByteArray("Form_Left=") + QByteArray::number((area.right() - 100) * 15) + "\nForm_Top=" +
+                    QByteArray::number((area.bottom() - 20) * 15) + "\n");
+  auto form = Start();
+  EXPECT_EQ(form->pos(), QPoint(area.right() + 1 - form->frameGeometry().width(),
+                                area.bottom() + 1 - form->frameGeometry().height()));
+  EXPECT_EQ(form->size(), QSize(310, 83));
   EXPECT_TRUE(sink.messages.isEmpty());
 }
 

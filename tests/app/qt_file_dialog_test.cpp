@@ -16,17 +16,27 @@
 namespace tabulon::app {
 namespace {
 
+// Each pattern matches in any letter case in every chooser (the GTK dialog
+// matches as written).
 TEST(QtNameFilters, PairsBecomeQtFilters) {
   EXPECT_EQ(app::QtNameFilters({QStringLiteral("Файлы Microsoft Excel"), QStringLiteral("*.xls*")}),
-            QStringList{QStringLiteral("Файлы Microsoft Excel (*.xls*)")});
-  EXPECT_EQ(app::QtNameFilters({"Книги", "*.xls;*.xlsx", "Все", "*"}), (QStringList{"Книги (*.xls *.xlsx)", "Все (*)"}));
+            QStringList{QStringLiteral("Файлы Microsoft Excel (*.[xX][lL][sS]*)")});
+  EXPECT_EQ(app::QtNameFilters({"Книги", "*.xls;*.xlsx", "Все", "*"}),
+            (QStringList{"Книги (*.[xX][lL][sS] *.[xX][lL][sS][xX])", "Все (*)"}));
   EXPECT_EQ(app::QtNameFilters({"Книги"}), QStringList{});
   EXPECT_EQ(app::QtNameFilters({"Книги", "", "Все", "*"}), QStringList{});
-  EXPECT_EQ(app::QtNameFilters({"", "*.xls"}), QStringList{"*.xls"});
+  EXPECT_EQ(app::QtNameFilters({"", "*.xls"}), QStringList{"*.[xX][lL][sS]"});
   // The workbook table's filter: Qt takes an entry's patterns space-separated.
   EXPECT_EQ(app::QtNameFilters(sheets::WorkbookDialogFilter().split(u'|')),
-            (QStringList{"Файлы Microsoft Excel (*.xls* *.xltx *.xltm)", "Таблицы OpenDocument (*.ods *.ots *.fods)"}));
+            (QStringList{"Файлы Microsoft Excel (*.[xX][lL][sS]* *.[xX][lL][tT][xX] *.[xX][lL][tT][mM])",
+                         "Таблицы OpenDocument (*.[oO][dD][sS] *.[oO][tT][sS] *.[fF][oO][dD][sS])"}));
 }
+
+// A stand-in for the desktop's recently-used list.
+struct RecordedRecent final : window::RecentFiles {
+  void Add(const QString& path) override { added << path; }
+  QStringList added;
+};
 
 class QtFileDialogTest : public ::testing::Test {
  protected:
@@ -45,6 +55,9 @@ TEST_F(QtFileDialogTest, TypedNameIsReturnedFromTheStartFolder) {
     seenTitle = d.windowTitle();
     seenFilters = d.nameFilters();
     EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
+    // The entries shown by their descriptions, as the desktop's chooser shows
+    // them.
+    EXPECT_TRUE(d.testOption(QFileDialog::HideNameFilterDetails));
     EXPECT_FALSE(d.filter().testFlag(QDir::CaseSensitive));
     // A name that names no file is accepted as typed.
     d.findChild<QLineEdit*>()->setText(QStringLiteral("новая.xls"));
@@ -56,7 +69,27 @@ TEST_F(QtFileDialogTest, TypedNameIsReturnedFromTheStartFolder) {
   EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("новая.xls")));
   EXPECT_EQ(seenDir, QDir(dir.path()).absolutePath());
   EXPECT_EQ(seenTitle, QStringLiteral("Открыть файл .XLS*"));
-  EXPECT_EQ(seenFilters, QStringList{QStringLiteral("Файлы Microsoft Excel (*.xls*)")});
+  EXPECT_EQ(seenFilters, QStringList{QStringLiteral("Файлы Microsoft Excel (*.[xX][lL][sS]*)")});
+}
+
+// A workbook chosen goes on the recently-used list; a typed name that names
+// no file does not, nor does a cancel.
+TEST_F(QtFileDialogTest, AChosenWorkbookGoesOnTheRecentList) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QFile(dir.filePath("Опыт.xlsx")).open(QIODevice::WriteOnly));
+  RecordedRecent recent;
+  app::QtFileDialogBackend withRecent(false, &recent);
+  for (const char* typed : {"Опыт.xlsx", "нет такой.xlsx"}) {
+    support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
+      d.findChild<QLineEdit*>()->setText(QString::fromUtf8(typed));
+      QMetaObject::invokeMethod(&d, "accept");
+    });
+    ASSERT_TRUE(withRecent.GetOpenFileName({QStringLiteral("t"), dir.path(), {"Книги", "*.xlsx"}}).has_value());
+  }
+  support::WhenDialogOpens<QFileDialog>([](QFileDialog& d) { d.reject(); });
+  EXPECT_FALSE(withRecent.GetOpenFileName({QStringLiteral("t"), dir.path(), {}}).has_value());
+  EXPECT_EQ(recent.added, QStringList{dir.filePath("Опыт.xlsx")});
 }
 
 TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
@@ -65,8 +98,9 @@ TEST_F(QtFileDialogTest, TheFilterIndexChoosesTheEntryShownFirst) {
     int index;
     const char* shown;
   };
-  for (const Case& c : {Case{1, "Файлы Microsoft Excel (*.xls*)"}, Case{2, "Таблицы OpenDocument (*.ods)"},
-                        Case{7, "Файлы Microsoft Excel (*.xls*)"}, Case{0, "Файлы Microsoft Excel (*.xls*)"}}) {
+  // The entry as the dialog shows it: its description.
+  for (const Case& c : {Case{1, "Файлы Microsoft Excel"}, Case{2, "Таблицы OpenDocument"},
+                        Case{7, "Файлы Microsoft Excel"}, Case{0, "Файлы Microsoft Excel"}}) {
     QString selected;
     support::WhenDialogOpens<QFileDialog>([&](QFileDialog& d) {
       selected = d.selectedNameFilter();

@@ -66,6 +66,9 @@ TEST(BatchArguments, OptionsAndTheirDefaults) {
   EXPECT_FALSE(p.options.verbose);
   EXPECT_TRUE(batch::ParseArguments({"--verbose", "a.xls"}).options.verbose);
   EXPECT_TRUE(batch::ParseArguments({"a.xls", "-v"}).options.verbose);
+  EXPECT_FALSE(p.options.quiet);
+  EXPECT_TRUE(batch::ParseArguments({"--quiet", "a.xls"}).options.quiet);
+  EXPECT_TRUE(batch::ParseArguments({"a.xls", "-q"}).options.quiet);
 
   for (const auto& [word, format] : {std::pair{"doc", document::DocumentFormat::Doc},
                                      {"docx", document::DocumentFormat::Docx},
@@ -204,6 +207,39 @@ TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
   }
 }
 
+// The count's word in its Russian form, for every ending that decides it.
+struct PluralCase {
+  long long count;
+  const char* word;  // of книга / книги / книг
+};
+
+class RussianPlurals : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(RussianPlurals, TheWordAgreesWithTheCount) {
+  EXPECT_EQ(batch::RussianPlural(GetParam().count, u"книга", u"книги", u"книг").toString(),
+            QString::fromUtf8(GetParam().word));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RussianPlurals,
+    ::testing::Values(PluralCase{0, "книг"}, PluralCase{1, "книга"}, PluralCase{2, "книги"}, PluralCase{4, "книги"},
+                      PluralCase{5, "книг"}, PluralCase{10, "книг"}, PluralCase{11, "книг"}, PluralCase{12, "книг"},
+                      PluralCase{14, "книг"}, PluralCase{15, "книг"}, PluralCase{20, "книг"}, PluralCase{21, "книга"},
+                      PluralCase{22, "книги"}, PluralCase{24, "книги"}, PluralCase{25, "книг"}, PluralCase{101, "книга"},
+                      PluralCase{111, "книг"}, PluralCase{112, "книг"}, PluralCase{114, "книг"}, PluralCase{122, "книги"},
+                      PluralCase{1000, "книг"}, PluralCase{1001, "книга"}, PluralCase{1000011, "книг"}),
+    [](const auto& info) { return "n" + std::to_string(info.param.count); });
+
+TEST(BatchSummary, EveryPartInItsForm) {
+  EXPECT_EQ(batch::SummaryLine(20, 1), "20 книг: 19 преобразовано, 1 с ошибкой");
+  EXPECT_EQ(batch::SummaryLine(3, 1), "3 книги: 2 преобразованы, 1 с ошибкой");
+  EXPECT_EQ(batch::SummaryLine(22, 0), "22 книги: 22 преобразованы");
+  EXPECT_EQ(batch::SummaryLine(21, 0), "21 книга: 21 преобразована");
+  EXPECT_EQ(batch::SummaryLine(5, 5), "5 книг: 0 преобразовано, 5 с ошибками");
+  EXPECT_EQ(batch::SummaryLine(25, 4), "25 книг: 21 преобразована, 4 с ошибками");
+  EXPECT_EQ(batch::SummaryLine(32, 21), "32 книги: 11 преобразовано, 21 с ошибкой");
+}
+
 // The built command, run through the shell with its output in files.
 struct Result {
   int status = -1;
@@ -243,8 +279,17 @@ Result Convert(const QDir& scratch, const QStringList& args, const QByteArray& l
       profile.path(), QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", into.path()} + documents));
 }
 
-QByteArray Reported(const QString& path) {
-  return ("Преобразование завершено.\nФайл сохранен в " + path + ".\n").toUtf8();
+// What the command prints of the only workbook of a call once converted.
+QByteArray Reported(const QString& workbook, const QString& document) {
+  return (workbook + " → " + document + "\n").toUtf8();
+}
+
+// The last line of a call of several workbooks.
+QByteArray Summary(int workbooks, int failed) { return (batch::SummaryLine(workbooks, failed) + '\n').toUtf8(); }
+
+// The line of one failure, as the command prints it.
+QString FailureLine(const QString& workbook, const QString& message) {
+  return "tabulon-convert: " + workbook + ": " + message;
 }
 
 class BatchTest : public support::WorkbookFolderTest {};
@@ -267,7 +312,7 @@ TEST_F(BatchTest, VersionIsTheProjectVersionAndExitsZero) {
 }
 
 TEST_F(BatchTest, AProgressBarOnlyOnATerminal) {
-  Books({{"Опыт.xlsx", Halves(45)}});  // three rows: 0%, 33%, 67%
+  Books({{"Опыт.xlsx", Halves(45)}, {"Второй.xlsx", Halves(45)}});  // three rows: 0%, 33%, 67%
   const Result plain = Convert(folder_, {Path("Опыт.xlsx")});
   EXPECT_EQ(plain.status, 0);
   EXPECT_TRUE(plain.err.isEmpty());
@@ -276,7 +321,7 @@ TEST_F(BatchTest, AProgressBarOnlyOnATerminal) {
   // script(1) gives the command a terminal and keeps what it wrote there.
   const QString typescript = Path("terminal.txt");
   const QByteArray inner = "LC_ALL=ru_RU.UTF-8 '" TABULON_BINARY_DIR "/bin/tabulon-convert' " +
-                           Quoted(Path("Опыт.xlsx")) + " >/dev/null";
+                           Quoted(Path("Опыт.xlsx")) + ' ' + Quoted(Path("Второй.xlsx")) + " >/dev/null";
   const QByteArray command = "script -qec " + Quoted(QString::fromUtf8(inner)) + ' ' + Quoted(typescript) +
                              " >/dev/null 2>&1 </dev/null";
   ASSERT_EQ(std::system(command.constData()), 0);
@@ -284,9 +329,20 @@ TEST_F(BatchTest, AProgressBarOnlyOnATerminal) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray shown = file.readAll();
   const QByteArray name = Path("Опыт.xlsx").toUtf8();
-  EXPECT_TRUE(shown.contains("\r" + name + " [" + QByteArray(30, '.') + "] 0%\x1b[K"));
-  EXPECT_TRUE(shown.contains("\r" + name + " [" + QByteArray(9, '#') + QByteArray(21, '.') + "] 33%\x1b[K"));
+  // The count of the call before the name: the first of two.
+  EXPECT_TRUE(shown.contains("\r1/2 " + name + " [" + QByteArray(30, '.') + "] 0%\x1b[K"));
+  EXPECT_TRUE(shown.contains("\r1/2 " + name + " [" + QByteArray(9, '#') + QByteArray(21, '.') + "] 33%\x1b[K"));
   EXPECT_TRUE(shown.contains("] 67%\x1b[K\r\x1b[K"));  // cleared after the last row, no closing 0%
+  EXPECT_TRUE(shown.contains("\r2/2 " + Path("Второй.xlsx").toUtf8() + " [" + QByteArray(30, '.') + "] 0%\x1b[K"));
+  // --quiet draws no bar.
+  const QByteArray quiet = "script -qec " +
+                           Quoted(QString::fromUtf8("LC_ALL=ru_RU.UTF-8 '" TABULON_BINARY_DIR "/bin/tabulon-convert' -q " +
+                                                    Quoted(Path("Опыт.xlsx")))) +
+                           ' ' + Quoted(typescript) + " >/dev/null 2>&1 </dev/null";
+  ASSERT_EQ(std::system(quiet.constData()), 0);
+  QFile quietFile(typescript);
+  ASSERT_TRUE(quietFile.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(quietFile.readAll().contains("%\x1b[K"));
 }
 
 TEST_F(BatchTest, BadUsageExitsTwoWithAMessage) {
@@ -343,15 +399,21 @@ TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
   Books({{"Опыт 1.xls", Halves(45)}, {"Книга1.xlsx", Halves(7)}, {"Серия.XLSX", Halves(45)}});
   const Result r = Convert(folder_, {Path("Опыт 1.xls"), Path("Книга1.xlsx")});
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out, Reported(Path("Опыт 1.doc")) + Reported(Path("Книга1.docx")));
+  EXPECT_EQ(r.out, Summary(2, 0));
   EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();  // no terminal, no bar
+  EXPECT_TRUE(QFileInfo::exists(Path("Опыт 1.doc")));
+  EXPECT_TRUE(QFileInfo::exists(Path("Книга1.docx")));
+  // --verbose names every document.
+  const Result verbose = Convert(folder_, {"--verbose", Path("Опыт 1.xls"), Path("Книга1.xlsx")});
+  EXPECT_EQ(verbose.out, Reported(Path("Опыт 1.xls"), Path("Опыт 1.doc")) +
+                             Reported(Path("Книга1.xlsx"), Path("Книга1.docx")) + Summary(2, 0));
 
   const Result rtf = Convert(folder_, {"--format", "rtf", Path("Серия.XLSX")});
   EXPECT_EQ(rtf.status, 0) << rtf.err.toStdString();
-  EXPECT_EQ(rtf.out, Reported(Path("Серия.rtf")));
+  EXPECT_EQ(rtf.out, Reported(Path("Серия.XLSX"), Path("Серия.rtf")));
   const Result html = Convert(folder_, {"--format", "html", "--output", Path("таблица.html"), Path("Опыт 1.xls")});
   EXPECT_EQ(html.status, 0) << html.err.toStdString();
-  EXPECT_EQ(html.out, Reported(Path("таблица.html")));
+  EXPECT_EQ(html.out, Reported(Path("Опыт 1.xls"), Path("таблица.html")));
 
   if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
   // LibreOffice opens each document and writes it out as plain text.
@@ -379,15 +441,64 @@ TEST_F(BatchTest, DocumentsBesideTheWorkbooksOpenInLibreOffice) {
 
 TEST_F(BatchTest, AFailedWorkbookIsReportedAndTheOthersStillConverted) {
   Books({{"хорошая.xlsx", Halves(5)}, {"плохая.xlsx", QJsonArray{1, Error("#N/A")}}});
-  const Result r = Convert(folder_, {Path("плохая.xlsx"), Path("хорошая.xlsx"), Path("нет такой.xlsx")});
+  const QStringList args = {Path("плохая.xlsx"), Path("хорошая.xlsx"), Path("нет такой.xlsx")};
+  const Result r = Convert(folder_, args);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, Reported(Path("хорошая.docx")));
+  EXPECT_EQ(r.out, Summary(3, 2));
+  EXPECT_TRUE(QFileInfo::exists(Path("хорошая.docx")));
+  EXPECT_FALSE(QFileInfo::exists(Path("плохая.docx")));
+  // One plain line each: the message of the fault, not the window's routine
+  // and step.
   const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
-  EXPECT_TRUE(lines[0].startsWith(Path("плохая.xlsx") + ": Ошибка функции Command_start_Click №13, '"));
-  EXPECT_TRUE(lines[0].endsWith("', строка 35"));
-  EXPECT_TRUE(lines[1].startsWith(Path("нет такой.xlsx") + ": Ошибка функции Command_start_Click №"));
-  EXPECT_FALSE(QFileInfo::exists(Path("плохая.docx")));
+  EXPECT_TRUE(lines[0].startsWith(FailureLine(Path("плохая.xlsx"), ""))) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], FailureLine(Path("нет такой.xlsx"), "Файл «нет такой.xlsx» не найден"));
+  for (const QString& line : lines) {
+    EXPECT_FALSE(line.contains(u"Command_start_Click")) << line.toStdString();
+    EXPECT_FALSE(line.contains(u"строка")) << line.toStdString();
+  }
+  // --verbose adds the window's whole message after each.
+  const Result verbose = Convert(folder_, QStringList{"--verbose"} + args);
+  const QStringList verboseLines = QString::fromUtf8(verbose.err).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(verboseLines.size(), 4) << verbose.err.toStdString();
+  EXPECT_EQ(verboseLines[0], lines[0]);
+  EXPECT_TRUE(verboseLines[1].startsWith(FailureLine(Path("плохая.xlsx"), "Ошибка функции Command_start_Click №13, '")));
+  EXPECT_TRUE(verboseLines[1].endsWith("', строка 35"));
+  EXPECT_EQ(verboseLines[2], lines[1]);
+  EXPECT_EQ(verboseLines[3], FailureLine(Path("нет такой.xlsx"), "Ошибка функции Command_start_Click №53, 'Файл «нет "
+                                                                 "такой.xlsx» не найден', строка 30"));
+}
+
+// A missing workbook: one plain line, status 1, nothing else.
+TEST_F(BatchTest, AMissingWorkbookIsOnePlainLine) {
+  const Result r = Convert(folder_, {"missing.xlsx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_EQ(QString::fromUtf8(r.err), FailureLine("missing.xlsx", "Файл «missing.xlsx» не найден\n"));
+}
+
+// --quiet on twenty workbooks with one bad: its failure line and nothing
+// else, on either stream; the status says the rest.
+TEST_F(BatchTest, QuietPrintsOnlyTheFailures) {
+  QJsonObject books;
+  QStringList args = {"--quiet"};
+  for (int i = 1; i <= 20; ++i) {
+    const QString name = QStringLiteral("Опыт %1.xlsx").arg(i);
+    books.insert(name, i == 7 ? QJsonArray{1, Error("#N/A")} : Halves(3));
+    args << Path(name);
+  }
+  Books(books);
+  const Result r = Convert(folder_, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(FailureLine(Path("Опыт 7.xlsx"), ""))) << r.err.toStdString();
+  // Without it: the same line and the summary.
+  args.removeFirst();
+  const Result loud = Convert(folder_, args);
+  EXPECT_EQ(loud.err, r.err);
+  EXPECT_EQ(loud.out, Summary(20, 1));
+  EXPECT_EQ(loud.out, "20 книг: 19 преобразовано, 1 с ошибкой\n");
 }
 
 TEST_F(BatchTest, VerboseAddsWhatTheReaderFoundAfterTheMessage) {
@@ -408,11 +519,13 @@ TEST_F(BatchTest, VerboseAddsWhatTheReaderFoundAfterTheMessage) {
   const QStringList quietLines = QString::fromUtf8(quiet.err).split(u'\n', Qt::SkipEmptyParts);
   const QStringList verboseLines = QString::fromUtf8(verbose.err).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(quietLines.size(), 1) << quiet.err.toStdString();
-  EXPECT_TRUE(quietLines[0].startsWith(Path("обрезанная.xlsx") + ": Ошибка функции Command_start_Click №1004, '"));
-  ASSERT_EQ(verboseLines.size(), 2) << verbose.err.toStdString();
+  EXPECT_TRUE(quietLines[0].startsWith(FailureLine(Path("обрезанная.xlsx"), "")));
+  EXPECT_FALSE(quietLines[0].contains(u"Ошибка функции"));
+  ASSERT_EQ(verboseLines.size(), 3) << verbose.err.toStdString();
   EXPECT_EQ(verboseLines[0], quietLines[0]);  // the message itself is unchanged
-  EXPECT_TRUE(verboseLines[1].startsWith(Path("обрезанная.xlsx") + ": подробности: "));
-  EXPECT_GT(verboseLines[1].size(), (Path("обрезанная.xlsx") + ": подробности: ").size());
+  EXPECT_TRUE(verboseLines[1].startsWith(FailureLine(Path("обрезанная.xlsx"), "Ошибка функции Command_start_Click №1004, '")));
+  EXPECT_TRUE(verboseLines[2].startsWith(FailureLine(Path("обрезанная.xlsx"), "подробности: ")));
+  EXPECT_GT(verboseLines[2].size(), FailureLine(Path("обрезанная.xlsx"), "подробности: ").size());
 }
 
 TEST_F(BatchTest, TextToStandardOutputWithTheColumnsAsked) {
@@ -432,7 +545,8 @@ TEST_F(BatchTest, TextToStandardOutputWithTheColumnsAsked) {
     const Result r = Convert(folder_, {"--columns", c.columns, "--format", "txt", "--output", "-", Path("Опыт.xlsx")},
                              c.locale);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.err, QByteArray("Преобразование завершено.\n"));
+    // Standard output carries the document alone.
+    EXPECT_EQ(r.err, Path("Опыт.xlsx").toUtf8() + " → стандартный вывод\n");
     const QStringList lines = QString::fromUtf8(r.out).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0].split(u'\t'), c.header);
@@ -482,16 +596,16 @@ TEST_F(BatchTest, NoDocumentIsWrittenTwiceInOneCall) {
     SCOPED_TRACE(c.name);
     const Result r = Convert(folder_, c.args);
     EXPECT_EQ(r.status, 1);
-    QByteArray reported;
-    for (const QString& path : c.written) reported += Reported(path);
-    EXPECT_EQ(r.out, reported);
+    const qsizetype workbooks = c.args.size() - (c.args.contains("--format") ? 2 : 0);
+    EXPECT_EQ(r.out, Summary(int(workbooks), int(workbooks - c.written.size())));
+    for (const QString& path : c.written) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
     if (c.refused.isEmpty()) {
-      EXPECT_TRUE(lines[0].startsWith(Path("плохая/Серия.xls") + ": Ошибка функции Command_start_Click №13"));
+      EXPECT_TRUE(lines[0].startsWith(FailureLine(Path("плохая/Серия.xls"), ""))) << lines[0].toStdString();
     } else {
-      EXPECT_EQ(lines[0], c.refused + ": документ «" + c.document + "» уже записан из книги «" + c.earlier +
-                              "»; эта книга не преобразована, чтобы не заменить его");
+      EXPECT_EQ(lines[0], FailureLine(c.refused, "документ «" + c.document + "» уже записан из книги «" + c.earlier +
+                                                     "»; эта книга не преобразована, чтобы не заменить его"));
     }
     for (const QString& path : c.written) QFile::remove(path);
   }
@@ -579,8 +693,7 @@ TEST_F(BatchTest, AFolderIsNoWorkbook) {
   const Result r = Convert(folder_, {Path("Серия.xlsx")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.isEmpty());
-  EXPECT_EQ(QString::fromUtf8(r.err), Path("Серия.xlsx") + ": Ошибка функции Command_start_Click №75, "
-                                                           "'«Серия.xlsx» — это папка, а не файл книги', строка 30\n");
+  EXPECT_EQ(QString::fromUtf8(r.err), FailureLine(Path("Серия.xlsx"), "«Серия.xlsx» — это папка, а не файл книги\n"));
 }
 
 TEST_F(BatchTest, TheOutputIsNeverTheWorkbookItself) {
@@ -604,7 +717,7 @@ TEST_F(BatchTest, OutputPathAndAnOlderFileReplaced) {
   }
   const Result r = Convert(folder_, {"--output", target, Path("Опыт.xlsx")});
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out, Reported(target));
+  EXPECT_EQ(r.out, Reported(Path("Опыт.xlsx"), target));
   QFile doc(target);
   ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
   EXPECT_EQ(doc.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
@@ -640,7 +753,7 @@ TEST_F(BatchTest, TheNameOrTheAskedFormatDecidesTheDocument) {
     const QString document = Path(QString::fromUtf8(c.document));
     const Result r = Convert(folder_, c.args);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, Reported(document));
+    EXPECT_EQ(r.out, Reported(c.args.last(), document));
     EXPECT_EQ(Head(document, c.head.size()), c.head);
     QFile::remove(document);
   }
@@ -668,13 +781,13 @@ TEST_F(BatchTest, RealWorkbooks) {
       ++failed;
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.out.isEmpty());
-      EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(book.filePath() + ": Ошибка функции Command_start_Click №"))
-          << r.err.toStdString();
+      EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(FailureLine(book.filePath(), ""))) << r.err.toStdString();
+      EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
       EXPECT_FALSE(QFileInfo::exists(target));
     } else {
       ++converted;
       EXPECT_EQ(r.status, 0) << r.err.toStdString();
-      EXPECT_EQ(r.out, Reported(target));
+      EXPECT_EQ(r.out, Reported(book.filePath(), target));
       EXPECT_TRUE(QFileInfo(target).size() > 0);
     }
   }
@@ -752,14 +865,19 @@ TEST_P(FindingTest, ConvertsOrFailsWithBoundedMemory) {
   const QString path = support::FindingPath(f);
   if (!QFileInfo::exists(path)) GTEST_SKIP() << "no shared fuzz findings";
   const QString out = Path("out.txt");
-  const Measured m = RunMeasured(folder_, {"--format", "txt", "--output", out, path});
+  const Measured m = RunMeasured(folder_, {"--verbose", "--format", "txt", "--output", out, path});
   EXPECT_GT(m.peakKb, 0);
   EXPECT_LT(m.peakKb, support::kFindingPeakKb);
   if (f.refusal) {
     EXPECT_EQ(m.status, 1);
-    EXPECT_TRUE(m.err.startsWith(path + ": Ошибка функции Command_start_Click №1004, '")) << m.err.toStdString();
-    EXPECT_TRUE(m.err.contains(QString::fromUtf8(f.refusal))) << m.err.toStdString();
-    EXPECT_TRUE(m.err.endsWith("', строка 30\n")) << m.err.toStdString();
+    // The plain line, then (--verbose) the window's message with its number
+    // and step.
+    const QStringList lines = m.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << m.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(FailureLine(path, ""))) << m.err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8(f.refusal))) << m.err.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(FailureLine(path, "Ошибка функции Command_start_Click №1004, '"))) << m.err.toStdString();
+    EXPECT_TRUE(lines[1].endsWith("', строка 30")) << m.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
   } else {
     EXPECT_EQ(m.status, 0) << m.err.toStdString();
@@ -787,10 +905,12 @@ TEST_F(BatchTest, ATableBeyondItsTextBudgetFailsWhereTheTextIsAdded) {
                         std::string(32000, 'w') + "</t></si></sst>";
   const QString book = Path("Длинная.xlsx");
   ASSERT_TRUE(support::WriteZip(QFile::encodeName(book).toStdString(), support::XlsxPackage(parts)));
-  const Measured m = RunMeasured(folder_, {"--format", "txt", "--output", Path("out.txt"), book});
+  const Measured m = RunMeasured(folder_, {"--verbose", "--format", "txt", "--output", Path("out.txt"), book});
   EXPECT_EQ(m.status, 1);
-  EXPECT_EQ(m.err, book + ": Ошибка функции Command_start_Click №4608, 'Таблица слишком велика: текст её ячеек "
-                          "длиннее 25 000 000 знаков, такую таблицу не вставить и не сохранить', строка 89\n");
+  const QString message = QStringLiteral("Таблица слишком велика: текст её ячеек длиннее 25 000 000 знаков, такую "
+                                         "таблицу не вставить и не сохранить");
+  EXPECT_EQ(m.err, FailureLine(book, message) + '\n' +
+                       FailureLine(book, "Ошибка функции Command_start_Click №4608, '" + message + "', строка 89\n"));
   EXPECT_LT(m.peakKb, support::kFindingPeakKb);
   EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
 }

@@ -70,7 +70,9 @@ export XDG_DATA_HOME=$HOME/.local/share
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_DEBUG
+# No desktop of the caller's: Qt picks no platform theme and shows its own
+# file dialog unless a script says otherwise.
+unset LC_ALL LC_NUMERIC LANGUAGE QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_DEBUG XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
 export LANG=ru_RU.UTF-8
 
 install_program() {  # install_program <program> <help file>: into $work/bin

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real X server, by keyboard alone: the help that opens
 # on the first start closes with Escape; Tab goes to the columns field, 10 is
-# typed, Tab to the font field, 10,5 typed key by key; Tab to Start, Return;
+# typed, Tab to the font field, 10,5 typed key by key; Tab past the check box
+# and the link to Start, Return;
 # the workbook path typed into the file dialog, Return; the final message
 # closed with Return; Return on Help opens the help, Escape closes it. The
 # clipboard and the settings file then hold what was typed.
@@ -60,8 +61,9 @@ keys Tab
 xdotool type --delay 80 "10,5"
 sleep 0.2
 screenshot "$shots/keyboard_fields.png"
-# Tab past the check box and Help to Start; Return opens the file dialog.
-keys Tab Tab Tab Return
+# Tab past the check box, the link and Help to Start; Return opens the file
+# dialog.
+keys Tab Tab Tab Tab Return
 dialog=$(find_window '^Открыть файл \.XLS\*$') || fail "Return on Start did not open the file dialog"
 xdotool windowactivate --sync "$dialog"
 sleep 0.5

@@ -15,7 +15,7 @@ program=$1
 help_file=$2
 shots=$3
 
-skip_unless Xvfb openbox xdotool xclip import
+skip_unless Xvfb openbox xdotool xclip xprop import
 skip_unless_openpyxl
 
 on_failure() { screenshot "$shots/open_with_failure.png"; }
@@ -43,6 +43,13 @@ grep -q 'неизвестный параметр «--открыть»' <<<"$out"
 background "$work/tabulon.log" env -C "$work/books" "$work/bin/tabulon" "Опыты/Опыт 1.xlsx"
 app=$last_pid
 main=$(find_window "$main_title") || fail "no main window"
+# The window's X11 class is the one the desktop entry names, so that a dock
+# finds the entry (its name and icon) for it.
+desktop_entry="$(dirname "$help_file")/org.example.Tabulon.desktop"
+wm_class=$(grep '^StartupWMClass=' "$desktop_entry" | cut -d= -f2)
+[ -n "$wm_class" ] || fail "the desktop entry names no StartupWMClass"
+xprop -id "$main" WM_CLASS | grep -q "= \"tabulon\", \"$wm_class\"\$" ||
+  fail "the window's class is not the entry's $wm_class: $(xprop -id "$main" WM_CLASS)"
 box=$(find_window "$box_title") || fail "no final message after starting with a workbook"
 sleep 0.3
 screenshot "$shots/open_with_final_message.png"

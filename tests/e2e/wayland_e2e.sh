@@ -101,6 +101,9 @@ shot "wayland_${mode}_final_message"
 # The program spoke Wayland itself.
 grep -q 'xdg_wm_base@[0-9]*\.get_xdg_surface' "$work/tabulon.log" || fail "no xdg-shell surface in the protocol log"
 if grep -q 'qt\.qpa\.xcb' "$work/tabulon.log"; then fail "the program tried X11"; fi
+# Its app id is the desktop entry's name, which ties the window to the entry.
+grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org\.example\.Tabulon")' "$work/tabulon.log" ||
+  fail "the window's app id is not org.example.Tabulon: $(grep -o 'set_app_id([^)]*)' "$work/tabulon.log" | head -1)"
 
 # The final message comes after the save (it names the document), so the
 # document is there now.

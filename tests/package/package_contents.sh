@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the package holds: every file in its place with Debian's permissions,
 # stripped programs, icons of the size their folder names, Depends worked
-# out from the shared libraries, and an install tree AppStream accepts.
+# out from the shared libraries, a bash completion that registers itself,
+# and an install tree AppStream accepts.
 #
 #   package_contents.sh <package folder> <desktop id>
 set -euo pipefail
@@ -27,6 +28,7 @@ expected=(
   usr/share/doc/tabulon/copyright
   usr/share/doc/tabulon/changelog.gz
   usr/share/lintian/overrides/tabulon
+  usr/share/bash-completion/completions/tabulon-convert
 )
 for size in 16 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/tabulon.png"); done
 for f in "${expected[@]}"; do [ -f "$root/$f" ] || fail "$f is not in the package"; done
@@ -66,6 +68,12 @@ done
 for field in Section Priority Maintainer Homepage Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the control file has no $field"
 done
+
+# The bash completion, sourced from the package, registers itself.
+completion="$root/usr/share/bash-completion/completions/tabulon-convert"
+registered=$(bash --norc --noprofile -c 'source "$1"; complete -p tabulon-convert' bash "$completion" 2>&1) ||
+  fail "sourcing the bash completion failed: $registered"
+[ "$registered" = "complete -F _tabulon_convert tabulon-convert" ] || fail "the bash completion registers: $registered"
 
 if command -v appstreamcli >/dev/null 2>&1; then
   report=$(appstreamcli validate-tree --no-net --no-color "$root" 2>&1) || fail "appstreamcli validate-tree: $report"

@@ -10,7 +10,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace tabulon::settings {
 namespace {
@@ -124,6 +135,118 @@ TEST(WriteIni, CreatesTheFolderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(settings::ReadIni(path, "Main_Form", "Main_Form_Text_font", sink), "3");
   EXPECT_EQ(QDir(dir.filePath("config/tabulon")).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
 }
+
+TEST(FileEdit, WritesEveryEntryAtOnceAndLeavesNoLockBehind) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("config/tabulon/Settings.ini");
+  RecordingSink sink;
+  {
+    settings::FileEdit edit(path);
+    ASSERT_TRUE(edit.Open());
+    settings::WriteIni(edit, "Main_Form", "Main_Form_Check_save", "1", sink);
+    settings::WriteIni(edit, "Program_Settings", "Form_Left", "1500", sink);
+    // Nothing is written until the edit ends, and the lock is held.
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
+  }
+  EXPECT_EQ(Lines(path), (QStringList{"[Main_Form]", "Main_Form_Check_save=1", "[Program_Settings]", "Form_Left=1500"}));
+  EXPECT_EQ(QDir(dir.filePath("config/tabulon")).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+// A file left partial (an older version's windows closing together, a
+// crash between two entries) is completed by the next write, the lines it
+// has kept where they were.
+TEST(FileEdit, APartialFileIsCompleted) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  WriteFile(path, "[Main_Form]\nMain_Form_Check_save=1\nMain_Form_Text_fo");
+  RecordingSink sink;
+  {
+    settings::FileEdit edit(path);
+    for (const char* key : {"Main_Form_Check_save", "Main_Form_Text_font", "Main_Form_Text_cells"})
+      settings::WriteIni(edit, "Main_Form", key, "2", sink);
+  }
+  // New keys go after the last entry of the section, as ever.
+  EXPECT_EQ(Lines(path), (QStringList{"[Main_Form]", "Main_Form_Check_save=2", "Main_Form_Text_font=2",
+                                      "Main_Form_Text_cells=2", "Main_Form_Text_fo"}));
+}
+
+// While another program holds the lock, a write waits for it rather than
+// replacing the file under it; one that cannot take it at all (a folder that
+// cannot be written) writes nothing and says nothing.
+TEST(FileEdit, AWriteWaitsForTheLock) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  RecordingSink sink;
+  auto holder = std::make_unique<settings::FileEdit>(path);
+  settings::WriteIni(*holder, "S", "first", "1", sink);
+  std::thread other([&] { settings::WriteIni(path, "S", "second", "2", sink); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(QFileInfo::exists(path));  // the other write is still waiting
+  holder.reset();
+  other.join();
+  EXPECT_EQ(Lines(path), (QStringList{"[S]", "first=1", "second=2"}));
+
+  WriteFile(dir.filePath("plain-file"), "x");
+  settings::FileEdit impossible(dir.filePath("plain-file/Settings.ini"));
+  EXPECT_FALSE(impossible.Open());
+  EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+// Two programs change one file 1,000 times each, every change a whole
+// read-modify-write: after each, each finds every entry it wrote with its
+// last value and every entry of the other it saw before, and at the end the
+// file holds them all.
+struct TwoWriters {
+  const char* mode;  // settings_writer's: "entries" or "saves"
+};
+
+class TwoProcesses : public ::testing::TestWithParam<TwoWriters> {};
+
+pid_t StartWriter(const QString& file, const char* name, const char* mode) {
+  std::vector<std::string> args = {TABULON_SETTINGS_WRITER, QFile::encodeName(file).toStdString(), name, "1000", mode};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int ExitStatus(pid_t pid) {
+  int raw = 0;
+  if (waitpid(pid, &raw, 0) != pid) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST_P(TwoProcesses, FindEveryEntryEveryTime) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("config/tabulon/Settings.ini");
+  const pid_t a = StartWriter(path, "A", GetParam().mode);
+  const pid_t b = StartWriter(path, "B", GetParam().mode);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(ExitStatus(a), 0);
+  EXPECT_EQ(ExitStatus(b), 0);
+  RecordingSink sink;
+  const bool saves = QByteArrayView(GetParam().mode) == "saves";
+  for (const char* name : {"A", "B"}) {
+    if (saves) {
+      for (const char* suffix : {"_a", "_b", "_c", "_d", "_e"})
+        EXPECT_EQ(settings::ReadIni(path, "Writers", QString(name) + suffix, sink), "999") << name << suffix;
+    } else {
+      for (int i = 0; i < 1000; ++i) {
+        const QString key = QString(name) + '_' + QString::number(i);
+        ASSERT_EQ(settings::ReadIni(path, "Writers", key, sink), QString::number(i)) << key.toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(Lines(path).size(), 1 + (saves ? 10 : 2000));
+  EXPECT_EQ(QDir(dir.filePath("config/tabulon")).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TwoProcesses, ::testing::Values(TwoWriters{"entries"}, TwoWriters{"saves"}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 TEST(SettingsLocation, BesideTheProgramWinsOverTheConfigFolder) {
   QTemporaryDir program, config;

@@ -1,0 +1,40 @@
+#include "window/file_chooser.h"
+
+#include <QFileInfo>
+
+namespace tabulon::window {
+
+bool UseDesktopChooser(QStringView platformName, const QProcessEnvironment& environment) {
+  if (platformName == u"offscreen" || platformName == u"minimal") return false;
+  if (environment.value(QStringLiteral("TABULON_FILE_DIALOG")) == u"qt") return false;
+  // The portal's chooser, asked for or chosen by Qt in a sandbox.
+  const QString themes = environment.value(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+  if (themes.split(u':').contains(QStringLiteral("xdgdesktopportal")) || themes == u"flatpak" || themes == u"snap")
+    return false;
+  if (environment.contains(QStringLiteral("FLATPAK_ID")) || environment.contains(QStringLiteral("SNAP")) ||
+      QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+    return false;
+  return true;
+}
+
+QString AnyCasePattern(QStringView pattern) {
+  QString any;
+  any.reserve(pattern.size() * 4);
+  bool inBracket = false;
+  for (const QChar c : pattern) {
+    // A bracket the pattern has of its own is left as it is.
+    if (c == u'[') inBracket = true;
+    if (!inBracket && c.toLower() != c.toUpper()) {
+      any += u'[';
+      any += c.toLower();
+      any += c.toUpper();
+      any += u']';
+    } else {
+      any += c;
+    }
+    if (c == u']') inBracket = false;
+  }
+  return any;
+}
+
+}  // namespace tabulon::window

@@ -24,10 +24,12 @@ bool IsDateFormatCode(std::string_view code);
 // Format ids and cell formats of one workbook.
 class DateStyles {
  public:
-  // Past kMaxNumberFormats / kMaxCellFormats the workbook has too many.
+  // Past kMaxNumberFormats / kMaxCellFormats the workbook has too many. Every
+  // format counts, a repeated id too: millions of one format are as far
+  // from a real workbook as millions of different ones.
   void AddFormat(uint32_t id, std::string_view code) {
+    if (++formats_ > kMaxNumberFormats) throw WorkbookError(Problem::TooManyNumberFormats, "number formats");
     custom_[id] = IsDateFormatCode(code);
-    if (custom_.size() > kMaxNumberFormats) throw WorkbookError(Problem::TooManyNumberFormats, "number formats");
   }
   void AddCellFormat(uint32_t formatId) {
     if (xfFormat_.size() >= kMaxCellFormats) throw WorkbookError(Problem::TooManyCellFormats, "cell formats");
@@ -39,6 +41,7 @@ class DateStyles {
   size_t cellFormats() const { return xfFormat_.size(); }
 
  private:
+  size_t formats_ = 0;
   std::unordered_map<uint32_t, bool> custom_;
   std::vector<uint32_t> xfFormat_;
   std::vector<uint8_t> xfIsDate_;

@@ -45,6 +45,30 @@ Decimal ParseDuration(std::string_view s, double& days) {
   return Decimal::Number;
 }
 
+bool BooleanOf(std::string_view v) {
+  if (v == "true") return true;
+  size_t i = 0;
+  while (i < v.size() && IsXmlSpace(v[i])) ++i;
+  const size_t start = i;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+  size_t digits = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) ++digits;
+  if (i < v.size() && v[i] == '.')
+    for (++i; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+    size_t e = i + 1;
+    if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
+    if (e < v.size() && v[e] >= '0' && v[e] <= '9') {
+      for (i = e; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+      }
+    }
+  }
+  double number;
+  // Past what a double holds LibreOffice reads no number either.
+  return ReadDecimal(v.substr(start, i - start), number) == Decimal::Number && number != 0;
+}
+
 bool IsErrorText(std::string_view s) {
   static constexpr std::string_view kNames[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
   for (std::string_view name : kNames)

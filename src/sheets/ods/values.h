@@ -57,6 +57,12 @@ struct CellAttrs {
 // and months have no fixed length), TooLarge past what a double holds.
 Decimal ParseDuration(std::string_view s, double& days);
 
+// office:boolean-value as LibreOffice reads it: "true", or a number that is
+// not 0 (LibreOffice 7.3 wrote "1.2345" for a true cell), read from the
+// start of the text as far as it is one ("1e3", " 2", "5abc"); "false",
+// "TRUE", "yes", 0 and anything else are false.
+bool BooleanOf(std::string_view v);
+
 // The text a spreadsheet program shows for an error result: "#DIV/0!",
 // "#N/A", … and LibreOffice's own "Err:502".
 bool IsErrorText(std::string_view s);

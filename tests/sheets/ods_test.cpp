@@ -399,6 +399,32 @@ TEST(OdsPackages, TheFormatIsToldByThePartsNotTheName) {
   EXPECT_EQ(flat.values, QStringList{"flat"});
 }
 
+// A flat file whose root begins past the first 4 KB (a long comment, many
+// processing instructions, white space, the root tag itself cut there) is
+// OpenDocument all the same: LibreOffice's own detection looks no further
+// and opens it as a web page, but its flat filter reads it; so does a flat
+// file in UTF-16.
+TEST(OdsPackages, AFlatFileIsToldByItsRootWhereverItBegins) {
+  const std::string flat = support::FlatOds(OdsTable("S", OdsRow(OdsText("late root"))));
+  const size_t root = flat.find("<office:document");
+  auto before = [&](const std::string& prolog) { return flat.substr(0, root) + prolog + flat.substr(root); };
+  std::string utf16 = "\xFF\xFE";
+  for (char c : flat) utf16 += std::string{c, '\0'};
+  const std::pair<const char*, std::string> cases[] = {
+      {"comment", before("<!--" + Repeat("x", 6000) + "-->\n")},
+      {"instructions", before(Repeat("<?pi data?>\n", 600))},
+      {"white space", before(Repeat(" ", 6000) + "\n")},
+      {"root tag cut at 4 KB", before(Repeat(" ", 4096 - root - 5))},
+      {"UTF-16", utf16},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    ColumnRead got = ReadColumn(File("late.fods", bytes), kRussian);
+    ASSERT_TRUE(got.opened) << (got.fault ? got.fault->what() : "");
+    EXPECT_EQ(got.values, QStringList{"late root"});
+  }
+}
+
 struct OpenFailure {
   const char* name;
   QString path;
@@ -441,6 +467,12 @@ std::vector<OpenFailure> OpenFailures() {
       {"a zip of something else", Package("other.ods", {{"readme.txt", "hello"}}), "не является электронной таблицей"},
       {"a flat text document", File("letter.fods", support::FlatOds("", "", "application/vnd.oasis.opendocument.text")),
        "не является электронной таблицей"},
+      {"XML of another kind, its root past 4 KB",
+       File("other.fods", "<?xml version=\"1.0\"?>\n<!--" + Repeat("x", 5000) +
+                              "-->\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"),
+       "таблица XML с расширением книги Excel"},
+      {"a web page, its root past 4 KB", File("page.fods", "<!--" + Repeat("x", 5000) + "--><html><body/></html>"),
+       "веб-страница (HTML)"},
       {"too many sheets", Package("sheets.ods", OdsPackage(OdsContent(tables), OdsSettings("S10000"))),
        "больше 10 000 листов"},
       {"huge settings", Package("huge_settings.ods", OdsPackage(good, hugeSettings)), "допустимый размер"},

@@ -36,7 +36,12 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
   }
   switch (depth_) {
     case 1:
-      if (local != (flat_ ? "document" : "document-content")) throw WorkbookError(Problem::NotWorkbook, "root");
+      if (local != (flat_ ? "document" : "document-content")) {
+        // A flat file is taken for one on its first bytes, or when its root
+        // lies past them: another root is XML of some other kind.
+        if (!flat_) throw WorkbookError(Problem::NotWorkbook, "root");
+        throw WorkbookError(local == "html" ? Problem::Html : Problem::XmlSpreadsheet, "flat root");
+      }
       if (flat_) {
         const char* mime = Attribute(attrs, "mimetype");
         if (mime && !IsSpreadsheetMime(mime)) throw WorkbookError(Problem::NotWorkbook, "flat mimetype");

@@ -2,6 +2,7 @@
 // tells a reader whether a number cell holds a date.
 #pragma once
 
+#include "sheets/package/xml_number.h"
 #include "sheets/workbook_budgets.h"
 
 #include <cstdint>
@@ -51,5 +52,11 @@ class DateStyles {
 // serial day number of the 1900 system (or the 1904 system); false when the
 // text is no such date.
 bool IsoDateToSerial(std::string_view text, bool date1904, double& serial);
+
+// An ISO 8601 duration in days: OpenDocument's office:time-value
+// ("PT13H45M30S", "PT36H05M00.5S", "-P1DT2H") and the time of a Strict
+// SpreadsheetML date cell ("PT24H0M0.000S"); NotNumber for what is not one
+// (years and months have no fixed length), TooLarge past what a double holds.
+Decimal ParseDuration(std::string_view s, double& days);
 
 }  // namespace tabulon::sheets

@@ -1,5 +1,5 @@
 // The workbook-wide parts of SpreadsheetML (.xlsx/.xlsm/.xltx/.xltm,
-// Transitional and Strict), streamed with expat: workbook.xml (the sheets,
+// Transitional and Strict), streamed through the XML scanner: workbook.xml (the sheets,
 // the active tab, the 1904 date system), styles.xml (which cell formats are
 // dates) and sharedStrings.xml.
 #include "sheets/ooxml/parts.h"

@@ -1,4 +1,4 @@
-// Column A of a SpreadsheetML worksheet part, streamed with expat; a sheet is
+// Column A of a SpreadsheetML worksheet part, streamed through the XML scanner; a sheet is
 // never held whole. Plain rows are taken whole from the raw bytes, anything
 // else goes event by event.
 #include "sheets/ooxml/parts.h"

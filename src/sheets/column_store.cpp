@@ -45,7 +45,9 @@ bool ColumnStore::Put(int32_t row, const Cell& cell) {
       if (own && cell.offset + cell.length == text_.size()) text_.resize(cell.offset);
       return true;
     }
-    if (cell.length > kMaxCellUnits && !FitsInCell(text_.data() + cell.offset, cell.length))
+    // A shared string was measured once, when the table was read: a column
+    // that names one long string in every row costs nothing more a row.
+    if (own && cell.length > kMaxCellUnits && !FitsInCell(text_.data() + cell.offset, cell.length))
       throw WorkbookError(Problem::LongText, "cell text", row);
     if (own && text_.size() - sharedEnd_ > kMaxSheetTextBytes) throw WorkbookError(Problem::TooMuchSheetText, "sheet text");
   }

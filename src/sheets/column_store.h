@@ -80,7 +80,9 @@ static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructib
 
 // Shared strings in the store's text buffer: each one's end, after the
 // first one's start. A string too long for a cell is kept as an empty mark:
-// a cell that names it is too long, whatever else the workbook holds.
+// a cell that names it is too long, whatever else the workbook holds. The
+// readers measure each string against a cell (FitsInCell) before they add
+// it; the cells that name it are not measured again.
 class StringTable {
  public:
   explicit StringTable(size_t start = 0) { ends_.push_back(static_cast<uint32_t>(start)); }

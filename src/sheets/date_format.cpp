@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <cctype>
+#include <cmath>
 
 namespace tabulon::sheets {
 
@@ -104,6 +105,45 @@ bool IsoDateToSerial(std::string_view text, bool date1904, double& serial) {
   }
   serial = static_cast<double>(days) + seconds / 86400.0;
   return true;
+}
+
+Decimal ParseDuration(std::string_view s, double& days) {
+  s = TrimXmlSpace(s);
+  bool negative = false;
+  if (!s.empty() && s.front() == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() != 'P') return Decimal::NotNumber;
+  s.remove_prefix(1);
+  bool time = false, any = false;
+  double seconds = 0;
+  while (!s.empty()) {
+    if (s.front() == 'T') {
+      if (time) return Decimal::NotNumber;
+      time = true;
+      s.remove_prefix(1);
+      continue;
+    }
+    size_t n = 0;
+    while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.')) ++n;
+    if (n == 0 || n == s.size()) return Decimal::NotNumber;
+    double v;
+    const Decimal read = ReadDecimal(s.substr(0, n), v);
+    if (read != Decimal::Number) return read;
+    const char unit = s[n];
+    if (!time && unit == 'D') seconds += v * 86400;
+    else if (time && unit == 'H') seconds += v * 3600;
+    else if (time && unit == 'M') seconds += v * 60;
+    else if (time && unit == 'S') seconds += v;
+    else return Decimal::NotNumber;
+    any = true;
+    s.remove_prefix(n + 1);
+  }
+  if (!any) return Decimal::NotNumber;
+  if (!std::isfinite(seconds)) return Decimal::TooLarge;
+  days = (negative ? -seconds : seconds) / 86400.0;
+  return Decimal::Number;
 }
 
 }  // namespace tabulon::sheets

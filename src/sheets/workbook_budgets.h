@@ -56,11 +56,12 @@ inline constexpr size_t kMaxListBytes = size_t{16} << 20;
 
 // XML: no workbook part nests its elements more than a few dozen deep
 // (libxml2 refuses past 256 for the same reason); and one part holds at
-// most 16 M elements read event by event, well under a second of the
-// scanner's work however they are written. What real parts hold most of is
-// taken whole without events and is not counted: a sheet's rows, plain
-// shared strings; the rest is a few per row or string (a rich text's runs,
-// a row the shortcut does not take).
+// most 16 M elements read event by event, comments and processing
+// instructions counted with them, well under a second of the scanner's work
+// however they are written. What real parts hold most of is taken whole
+// without events and is not counted: a sheet's rows, plain shared strings;
+// the rest is a few per row or string (a rich text's runs, a row the
+// shortcut does not take).
 inline constexpr int kMaxXmlDepth = 256;
 inline constexpr uint64_t kMaxXmlElements = uint64_t{1} << 24;
 
@@ -70,6 +71,11 @@ inline constexpr uint64_t kMaxXmlElements = uint64_t{1} << 24;
 inline void TakeXmlElement(int depth, uint64_t& elements) {
   if (depth >= kMaxXmlDepth) throw WorkbookError(Problem::TooDeep, "xml nesting");
   if (++elements > kMaxXmlElements) throw WorkbookError(Problem::TooManyElements, "xml elements");
+}
+// A comment or processing instruction: it delivers nothing, but costs a
+// token's work all the same.
+inline void TakeXmlMarkup(uint64_t& elements) {
+  if (++elements > kMaxXmlElements) throw WorkbookError(Problem::TooManyElements, "xml comments and instructions");
 }
 
 // Counts what a reader keeps of one list against its budget; past either

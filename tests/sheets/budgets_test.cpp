@@ -64,8 +64,8 @@ std::string SharedStrings(const std::string& items) {
          "</sst>";
 }
 
-// The same document in UTF-16LE (with its byte-order mark), which only
-// expat reads.
+// The same document in UTF-16LE (with its byte-order mark), which the
+// decoder reads into the scanner with the same budgets.
 std::string Utf16(const std::string& ascii) {
   std::string out = "\xFF\xFE";
   for (char c : ascii) {
@@ -185,7 +185,7 @@ std::vector<Refused> RefusedWorkbooks() {
        Problem::TooMuchSheetText, 0, "текст ячеек столбца A занимает больше 96 МБ"},
       {"elements nested too deep", [] { return Xlsx("deep.xlsx", Sheet(Repeat("<a>", 300) + Repeat("</a>", 300))); },
        Problem::TooDeep, 0, "вложены глубже 256 уровней"},
-      {"elements nested too deep, read by expat",
+      {"elements nested too deep, in UTF-16",
        [] { return Xlsx("deep16.xlsx", [] {
               XlsxParts parts;
               parts.sheet = Utf16(SheetXml(Repeat("<a>", 300) + Repeat("</a>", 300)));
@@ -194,7 +194,7 @@ std::vector<Refused> RefusedWorkbooks() {
        Problem::TooDeep, 0, "вложены глубже 256 уровней"},
       {"elements", [] { return Xlsx("elements.xlsx", Sheet(Row(1, "<c><v>1</v></c>") + Repeat("<a/>", kMaxXmlElements))); },
        Problem::TooManyElements, 0, "больше 16 777 216 элементов разметки XML"},
-      {"a token expat holds past the cap",
+      {"a token past the cap, in UTF-16",
        [] { return Xlsx("token16.xlsx", [] {
               XlsxParts parts;
               parts.sheet = Utf16(SheetXml("<row r=\"1\" x=\"" + Repeat("f", 17 << 20) + "\"/>"));

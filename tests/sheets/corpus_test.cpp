@@ -7,8 +7,8 @@
 #include "sheets/xml_recorder.h"
 
 #include "sheets/opened_sheet.h"
+#include "sheets/package/xml_events.h"
 #include "sheets/package/xml_expat.h"
-#include "sheets/package/xml_scanner.h"
 #include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
 
@@ -85,18 +85,17 @@ TEST_P(CorpusTest, XmlScannerAgreesWithExpat) {
       if (!part.ends_with(".xml") && !part.ends_with(".rels")) continue;
       SCOPED_TRACE(path.toStdString() + " : " + part);
       support::XmlRecorder expat, scanner;
-      bool expatOk = true, scannerOk = true, deferred = false;
+      bool expatOk = true, scannerOk = true;
       try {
         sheets::ParseXmlPartExpat(*zip, part, expat);
       } catch (const sheets::WorkbookError&) {
         expatOk = false;
       }
       try {
-        deferred = !sheets::ScanXmlPart(*zip, part, scanner);
+        sheets::ParseXmlPart(*zip, part, scanner);
       } catch (const sheets::WorkbookError&) {
         scannerOk = false;
       }
-      if (deferred) continue;
       expat.Flush();
       scanner.Flush();
       // Well-formed parts give the same events; a part expat refuses is

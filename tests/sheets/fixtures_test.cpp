@@ -4,6 +4,7 @@
 #include "sheets/workbook_formats.h"
 #include "sheets/biff_builder.h"
 #include "sheets/column_reading.h"
+#include "sheets/xlsx_builder.h"
 
 #include "sheets/column_store.h"
 #include "sheets/date_format.h"
@@ -557,6 +558,49 @@ TEST(BuiltWorkbooks, DialogAndMacroSheetsAreNoWorksheets) {
     ASSERT_TRUE(got.fault.has_value());
     EXPECT_EQ(got.openFailure, sheets::SourceOperation::ActiveSheet);
     EXPECT_TRUE(got.fault->description().contains(QString::fromUtf8(c.mention))) << got.fault->what();
+  }
+}
+
+// Strict SpreadsheetML writes a time or a duration as an ISO 8601 duration in
+// a date cell (Excel: "PT0H0M0.000S" under [h]:mm:ss); it shows as its format
+// says, as the number of days its Transitional twin holds, and an ISO date
+// stays a date.
+TEST(BuiltWorkbooks, StrictDurationsReadAsTheirTransitionalTwins) {
+  auto book = [](const char* name, const std::string& ns, const std::vector<std::string>& cells) {
+    std::string rows;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const std::string r = std::to_string(i + 1);
+      rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" " + cells[i] + "</c></row>";
+    }
+    support::XlsxParts parts;
+    parts.sheet = std::string(support::kXmlHead) + "<worksheet xmlns=\"" + ns + "\"><sheetData>" + rows +
+                  "</sheetData></worksheet>";
+    parts.styles = std::string(support::kXmlHead) + "<styleSheet xmlns=\"" + ns +
+                   "\"><cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"46\"/><xf numFmtId=\"14\"/></cellXfs>"
+                   "</styleSheet>";
+    const std::string path = BuiltPath(name);
+    EXPECT_TRUE(support::WriteZip(path, support::XlsxPackage(parts)));
+    return QString::fromStdString(path);
+  };
+  const QString strict = book("strict_durations.xlsx", "http://purl.oclc.org/ooxml/spreadsheetml/main",
+                              {"s=\"1\" t=\"d\"><v>PT0H0M0.000S</v>", "s=\"1\" t=\"d\"><v>PT24H0M0.000S</v>",
+                               "s=\"1\" t=\"d\"><v>PT36H30M0.000S</v>", "s=\"1\" t=\"d\"><v>PT0H11M0.000S</v>",
+                               "s=\"0\" t=\"d\"><v>PT6H0M0.000S</v>", "s=\"2\" t=\"d\"><v>2017-03-16</v>"});
+  const QString transitional = book("transitional_durations.xlsx", std::string(support::kMainNamespace),
+                                    {"s=\"1\"><v>0</v>", "s=\"1\"><v>1</v>", "s=\"1\"><v>1.5208333333333333</v>",
+                                     "s=\"1\"><v>7.6388888888888886E-3</v>", "s=\"0\"><v>0.25</v>", "s=\"2\"><v>42810</v>"});
+  const QStringList expected = {"00:00:00",   "01.01.1900", "01.01.1900 12:30:00", "00:11:00", "0,25",
+                                "16.03.2017"};
+  ExpectColumn(strict, kRussian, expected);
+  ExpectColumn(transitional, kRussian, expected);
+  // Excel's own pair, when the shared corpus is there.
+  const QString corpus = QStringLiteral(TABULON_SHARED_DIR "/corpus/ExcelDataReader+ExcelDataReader/src/TestData/");
+  const QString excelStrict = corpus + QStringLiteral("strict/Test_git_issue_283_TimeSpan.xlsx");
+  if (QFileInfo::exists(excelStrict)) {
+    const ColumnRead want = ReadColumn(corpus + QStringLiteral("Test_git_issue_283_TimeSpan.xlsx"), kRussian);
+    ASSERT_GT(want.values.size(), 3);
+    EXPECT_EQ(want.values.front(), QStringLiteral("00:00:00"));
+    ExpectColumn(excelStrict, kRussian, want.values);
   }
 }
 

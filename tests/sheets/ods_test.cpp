@@ -3,8 +3,9 @@
 // converted by LibreOffice, which must give the same column as the .xlsx.
 #include "sheets/column_reading.h"
 #include "sheets/ods_builder.h"
-#include "support/scratch_dir.h"
 #include "support/libreoffice.h"
+#include "support/qstring_print.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,16 @@ QString File(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-// The same XML with white space between the table's elements and inside
-// the paragraphs, as a pretty-printed flat file has it: read event by event
-// (the row shortcut takes only rows without it), and the paragraphs' white
-// space collapses away.
+// The same XML with white space between the table's elements and between
+// a cell's paragraphs, as a pretty-printed flat file has it: read event by
+// event (the row shortcut takes only rows without it), and none of it is a
+// cell's text. (Inside a paragraph white space is the text itself.)
 std::string Pretty(std::string xml) {
   std::string out;
   for (size_t i = 0; i < xml.size(); ++i) {
     auto at = [&](std::string_view s) { return xml.compare(i, s.size(), s) == 0; };
-    if (at("<table:") || at("</table:") || at("<text:p>") || at("<text:p/>") || at("</text:p>")) out += "\n   ";
+    if (at("<table:") || at("</table:") || at("<text:p>") || at("<text:p/>")) out += "\n \t ";
     out += xml[i];
-    if (at("<text:p>")) {
-      out += xml.substr(i + 1, 7) + "\n \t ";
-      i += 7;
-    }
   }
   return out;
 }
@@ -113,6 +110,17 @@ std::vector<ValueCase> ValueCases() {
       {Typed("office:value-type=\"time\" office:time-value=\"P1Y\""), "P1Y"},
       {Typed("office:value-type=\"boolean\" office:boolean-value=\"true\""), "True"},
       {Typed("office:value-type=\"boolean\" office:boolean-value=\"false\""), "False"},
+      // A boolean as LibreOffice reads it: "true", or a number not 0, as
+      // LibreOffice writes for a true cell that holds another number.
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"1.2345\" calcext:value-type=\"boolean\"",
+             "<text:p>TRUE</text:p>"),
+       "True"},
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"-1\""), "True"},
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"1e3\""), "True"},
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"0\""), "False"},
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"0.0\""), "False"},
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"TRUE\""), "False"},
+      {Typed("office:value-type=\"boolean\" office:boolean-value=\"yes\""), "False"},
       {Typed("office:value-type=\"string\"", "<text:p>p1</text:p><text:p>p2 sp ln</text:p>"), "p1\np2 sp ln"},
       {Typed("office:value-type=\"string\"", "<text:p><text:s text:c=\"3\"/>lead3</text:p>"), "   lead3"},
       {Typed("office:value-type=\"string\"", "<text:p>abc <text:s/>d</text:p>"), "abc  d"},
@@ -124,10 +132,20 @@ std::vector<ValueCase> ValueCases() {
       {Typed("office:value-type=\"string\"",
              "<text:p>plain <text:span text:style-name=\"T1\">bold</text:span> end</text:p>"),
        "plain bold end"},
-      {Typed("office:value-type=\"string\"", "<text:p>  two \t  spaces\n here  </text:p>"), "two spaces here"},
-      {Typed("office:value-type=\"string\"", "<text:p>a <text:span> b</text:span></text:p>"), "a b"},
-      {OdsText(" lead and trail "), "lead and trail"},
-      {OdsText("a  b"), "a b"},
+      // A paragraph's text as it is written: LibreOffice writes a trailing
+      // space and the runs of a cell of several lines literally, and reads
+      // every space, TAB and line end back as it stands.
+      {OdsText("a4 "), "a4 "},
+      {Typed("office:value-type=\"string\" calcext:value-type=\"string\"",
+             "<text:p>line one</text:p><text:p>A     B  end</text:p>"),
+       "line one\nA     B  end"},
+      {Typed("office:value-type=\"string\" calcext:value-type=\"string\"", "<text:p>p1</text:p><text:p>   p2  </text:p>"),
+       "p1\n   p2  "},
+      {Typed("office:value-type=\"string\"", "<text:p>  two \t  spaces\n here  </text:p>"), "  two \t  spaces\n here  "},
+      {Typed("office:value-type=\"string\"", "<text:p>a <text:span> b</text:span></text:p>"), "a  b"},
+      {OdsText(" lead and trail "), " lead and trail "},
+      {OdsText("a  b"), "a  b"},
+      {OdsText("A <text:s text:c=\"4\"/>B"), "A     B"},
       {Typed("office:value-type=\"string\"",
              "<office:annotation draw:style-name=\"gr1\"><dc:creator>x</dc:creator><text:p>a note</text:p>"
              "</office:annotation><text:p>has comment</text:p>"),
@@ -161,10 +179,18 @@ std::vector<ValueCase> ValueCases() {
       {Typed("table:formula=\"of:=&quot;#N/A&quot;\" office:value-type=\"string\" office:string-value=\"#N/A\"",
              "<text:p>#N/A</text:p>"),
        "#N/A"},
-      // Column A under a merge, and a first cell repeated across columns.
-      {"<table:covered-table-cell office:value-type=\"float\" office:value=\"9\"><text:p>9</text:p>"
+      // Column A under a merge keeps what it held, as LibreOffice writes and
+      // reads it (a merge of A2:A3 whose A3 was "a3"); a first cell repeated
+      // across columns.
+      {"<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\" "
+       "table:number-columns-spanned=\"1\" table:number-rows-spanned=\"2\"><text:p>a2</text:p></table:table-cell>",
+       "a2"},
+      {"<table:covered-table-cell office:value-type=\"string\" calcext:value-type=\"string\"><text:p>a3</text:p>"
        "</table:covered-table-cell>",
-       ""},
+       "a3"},
+      {"<table:covered-table-cell office:value-type=\"float\" office:value=\"9\" calcext:value-type=\"float\">"
+       "<text:p>9</text:p></table:covered-table-cell>",
+       "9"},
       {"<table:table-cell table:number-columns-repeated=\"3\" office:value-type=\"float\" office:value=\"4\"><text:p>4"
        "</text:p></table:table-cell>",
        "4"},
@@ -373,6 +399,32 @@ TEST(OdsPackages, TheFormatIsToldByThePartsNotTheName) {
   EXPECT_EQ(flat.values, QStringList{"flat"});
 }
 
+// A flat file whose root begins past the first 4 KB (a long comment, many
+// processing instructions, white space, the root tag itself cut there) is
+// OpenDocument all the same: LibreOffice's own detection looks no further
+// and opens it as a web page, but its flat filter reads it; so does a flat
+// file in UTF-16.
+TEST(OdsPackages, AFlatFileIsToldByItsRootWhereverItBegins) {
+  const std::string flat = support::FlatOds(OdsTable("S", OdsRow(OdsText("late root"))));
+  const size_t root = flat.find("<office:document");
+  auto before = [&](const std::string& prolog) { return flat.substr(0, root) + prolog + flat.substr(root); };
+  std::string utf16 = "\xFF\xFE";
+  for (char c : flat) utf16 += std::string{c, '\0'};
+  const std::pair<const char*, std::string> cases[] = {
+      {"comment", before("<!--" + Repeat("x", 6000) + "-->\n")},
+      {"instructions", before(Repeat("<?pi data?>\n", 600))},
+      {"white space", before(Repeat(" ", 6000) + "\n")},
+      {"root tag cut at 4 KB", before(Repeat(" ", 4096 - root - 5))},
+      {"UTF-16", utf16},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    ColumnRead got = ReadColumn(File("late.fods", bytes), kRussian);
+    ASSERT_TRUE(got.opened) << (got.fault ? got.fault->what() : "");
+    EXPECT_EQ(got.values, QStringList{"late root"});
+  }
+}
+
 struct OpenFailure {
   const char* name;
   QString path;
@@ -415,6 +467,12 @@ std::vector<OpenFailure> OpenFailures() {
       {"a zip of something else", Package("other.ods", {{"readme.txt", "hello"}}), "не является электронной таблицей"},
       {"a flat text document", File("letter.fods", support::FlatOds("", "", "application/vnd.oasis.opendocument.text")),
        "не является электронной таблицей"},
+      {"XML of another kind, its root past 4 KB",
+       File("other.fods", "<?xml version=\"1.0\"?>\n<!--" + Repeat("x", 5000) +
+                              "-->\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"),
+       "таблица XML с расширением книги Excel"},
+      {"a web page, its root past 4 KB", File("page.fods", "<!--" + Repeat("x", 5000) + "--><html><body/></html>"),
+       "веб-страница (HTML)"},
       {"too many sheets", Package("sheets.ods", OdsPackage(OdsContent(tables), OdsSettings("S10000"))),
        "больше 10 000 листов"},
       {"huge settings", Package("huge_settings.ods", OdsPackage(good, hugeSettings)), "допустимый размер"},
@@ -480,6 +538,112 @@ QString LibreOfficeConverted(const QStringList& files, const QString& format) {
     return QString();
   }
   return out;
+}
+
+// The fields of CSV text (',' between fields, '"' around those that need
+// it), row by row.
+std::vector<QStringList> CsvRows(const QString& text) {
+  std::vector<QStringList> rows(1);
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') field += text[++i];
+      else if (c == u'"') quoted = false;
+      else field += c;
+    } else if (c == u'"') {
+      quoted = true;
+    } else if (c == u',') {
+      rows.back() << field;
+      field.clear();
+    } else if (c == u'\n') {
+      rows.back() << field;
+      field.clear();
+      rows.emplace_back();
+    } else if (c != u'\r') {
+      field += c;
+    }
+  }
+  if (!field.isEmpty() || !rows.back().isEmpty()) rows.back() << field;
+  if (rows.back().isEmpty()) rows.pop_back();
+  return rows;
+}
+
+// The cells of the OpenDocument text rules, in a flat file written the way
+// LibreOffice writes them: LibreOffice reads them (its CSV of the sheet,
+// booleans as shown), writes them again (.ods) and reads what it wrote; the
+// reader gives LibreOffice's column from both files. (TAB and line feed
+// inside a paragraph are left out: LibreOffice reads them as they stand but
+// writes them as text:tab and text:line-break, which it then drops; the
+// reader keeps those as TAB and line feed.)
+TEST(OdsLibreOffice, TextAndBooleansReadAsLibreOfficeReadsThem) {
+  if (support::LibreOfficeProgram().isEmpty()) GTEST_SKIP() << "no soffice";
+  const std::vector<std::string> cells = {
+      OdsText("a1"),
+      "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\" table:number-columns-spanned=\"1\" "
+      "table:number-rows-spanned=\"2\"><text:p>a2</text:p></table:table-cell>",
+      "<table:covered-table-cell office:value-type=\"string\" calcext:value-type=\"string\"><text:p>a3</text:p>"
+      "</table:covered-table-cell>",
+      OdsText("a4 "),
+      OdsText("A <text:s text:c=\"4\"/>B"),
+      OdsText("A     B"),
+      Typed("office:value-type=\"string\" calcext:value-type=\"string\"",
+            "<text:p>line one</text:p><text:p>A     B  end</text:p>"),
+      Typed("office:value-type=\"string\" calcext:value-type=\"string\"", "<text:p>p1</text:p><text:p>   p2  </text:p>"),
+      OdsText("<text:s/>lead"),
+      OdsText(" lead"),
+      OdsText("<text:s text:c=\"2\"/>"),
+      OdsText("x <text:span text:style-name=\"T1\"> y </text:span> z"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"1.2345\" "
+            "calcext:value-type=\"boolean\"",
+            "<text:p>TRUE</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"true\"", "<text:p>TRUE</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"false\"", "<text:p>FALSE</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"-1\"", "<text:p>TRUE</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"0\"", "<text:p>FALSE</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"TRUE\"", "<text:p>x</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\" 2\"", "<text:p>x</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"5abc\"", "<text:p>x</text:p>"),
+      Typed("table:style-name=\"ce1\" office:value-type=\"boolean\" office:boolean-value=\"yes\"", "<text:p>x</text:p>"),
+      OdsText("end"),
+  };
+  std::string rows;
+  for (const std::string& c : cells) rows += "<table:table-row>" + c + "</table:table-row>";
+  std::string flat = support::FlatOds(OdsTable("S", rows));
+  flat.insert(flat.find("<office:body>"),
+              "<office:automatic-styles><number:boolean-style style:name=\"N99\"><number:boolean/></number:boolean-style>"
+              "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:parent-style-name=\"Default\" "
+              "style:data-style-name=\"N99\"/></office:automatic-styles>");
+  flat.insert(flat.find(" office:version="), " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\"");
+  const QString dir = Dir() + QStringLiteral("/lo-text");
+  QDir().mkpath(dir);
+  const QString fods = dir + QStringLiteral("/cells.fods");
+  std::ofstream(Local(fods), std::ios::binary) << flat;
+  const QString profile = Dir() + QStringLiteral("/lo-profile");
+  ASSERT_TRUE(support::Ran(support::RunLibreOffice(
+      profile, {QStringLiteral("--convert-to"), QStringLiteral("ods"), QStringLiteral("--outdir"), dir + QStringLiteral("/written"), fods})));
+  const QString written = dir + QStringLiteral("/written/cells.ods");
+  ASSERT_TRUE(QFile::rename(written, dir + QStringLiteral("/written.ods")));
+  ASSERT_TRUE(support::Ran(support::RunLibreOffice(
+      profile, {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true"),
+                QStringLiteral("--outdir"), dir + QStringLiteral("/csv"), fods, dir + QStringLiteral("/written.ods")})));
+  for (const QString& name : {QStringLiteral("cells"), QStringLiteral("written")}) {
+    SCOPED_TRACE(name.toStdString());
+    QFile csv(dir + QStringLiteral("/csv/") + name + QStringLiteral(".csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> lo = CsvRows(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(lo.size(), cells.size());
+    const QString path = name == QStringLiteral("cells") ? fods : dir + QStringLiteral("/written.ods");
+    sheets::SpreadsheetSource source(kRussian);
+    source.OpenWorkbook(path);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      QString want = lo[i].value(0);
+      if (want == QStringLiteral("TRUE")) want = QStringLiteral("True");
+      if (want == QStringLiteral("FALSE")) want = QStringLiteral("False");
+      EXPECT_EQ(source.CellText(static_cast<int32_t>(i + 1)), want) << "row " << i + 1 << ": " << cells[i];
+    }
+  }
 }
 
 // Every workbook here survives LibreOffice's conversion with its column A

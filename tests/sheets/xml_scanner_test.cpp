@@ -2,9 +2,13 @@
 // chunks: tokens, references and line ends cut at a chunk's end, tokens
 // longer than the bytes joined to a held-over piece, and whole elements a
 // handler takes in one go; and it reads every well-formed document as expat
-// does, short markup at its very end included.
+// does, short markup at its very end and a plain document type included.
+// The decoder in front of it reads every encoding into it as the UTF-8 twin
+// of the document reads.
 #include "sheets/xml_recorder.h"
+#include "support/param_names.h"
 
+#include "sheets/package/xml_decoder.h"
 #include "sheets/package/xml_expat.h"
 #include "sheets/package/xml_scanner.h"
 #include "sheets/workbook_error.h"
@@ -12,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <iconv.h>
 
 #include <cstring>
 #include <string>
@@ -97,46 +103,6 @@ TEST(XmlScanner, ADocumentCutShortFailsAtItsEnd) {
   }
 }
 
-// A document in UTF-16 (or one with a NUL in its first two bytes) is left to
-// expat by its first two bytes, whatever chunks they come in; a NUL further
-// on is the scanner's own business (found by fuzzing: with the first chunk a
-// single byte, the document used to be scanned as UTF-8 and refused).
-TEST(XmlScanner, TheFirstTwoBytesDecideAlikeHoweverTheyAreCut) {
-  struct Case {
-    const char* what;
-    std::string doc;
-    bool deferred;
-  };
-  const std::string utf16le("\xFF\xFE<\0r\0/\0>\0", 10), utf16be("\xFE\xFF\0<\0r\0/\0>", 10);
-  const Case cases[] = {
-      {"UTF-16LE with its mark", utf16le, true},
-      {"UTF-16BE with its mark", utf16be, true},
-      {"UTF-16LE without a mark", utf16le.substr(2), true},
-      {"UTF-16BE without a mark", utf16be.substr(2), true},
-      {"a NUL after the declaration", std::string("<?xml version=\"1.0\"?>\0\0<r/>", 27), false},
-  };
-  for (const Case& c : cases) {
-    for (size_t size : {1, 2, 3, 64}) {
-      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(size));
-      support::XmlRecorder handler;
-      sheets::XmlScanner scanner(handler);
-      bool deferred = false;
-      try {
-        for (size_t at = 0; at < c.doc.size() && !deferred; at += size) {
-          std::string chunk = c.doc.substr(at, size);
-          deferred = scanner.Feed(chunk.data(), chunk.size(), false) == sheets::XmlScanner::Status::Defer;
-        }
-        if (!deferred) deferred = scanner.Feed(nullptr, 0, true) == sheets::XmlScanner::Status::Defer;
-      } catch (const sheets::WorkbookError&) {
-      }
-      EXPECT_EQ(deferred, c.deferred);
-      if (deferred) {
-        EXPECT_EQ(handler.out, "");
-      }
-    }
-  }
-}
-
 // The scanner's events for `doc` fed in chunks of `size` bytes, or "refused".
 std::string Scanned(const std::string& doc, size_t size) {
   support::XmlRecorder handler;
@@ -180,6 +146,9 @@ TEST(XmlScanner, ReadsEveryWellFormedDocumentAsExpatDoes) {
       "<a/><?p?><!---->",
       "<a><b/>t<!---->u</a>",
       "<a/> <!-- - -->",
+      "<!DOCTYPE a><a/>",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM \"x>[y].dtd\">\n<a>t</a>",
+      "<!DOCTYPE a PUBLIC '-//x//EN' \"y\" ><!----><a/>",
   };
   // The scanner's finding: the document after the four bytes the fuzzer
   // kept for itself.
@@ -193,6 +162,19 @@ TEST(XmlScanner, ReadsEveryWellFormedDocumentAsExpatDoes) {
   }
 }
 
+// A document type that declares entities or attributes of its own (where
+// expat would take the declarations of elements) is refused: it is where
+// entity bombs and default attributes live, and no workbook part has one;
+// so is a second one, or one after the root.
+TEST(XmlScanner, RefusesADocumentTypeWithDeclarationsOfItsOwn) {
+  for (const std::string doc : {"<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+                                "<!DOCTYPE a SYSTEM 'b' [ ]><a/>", "<!DOCTYPE a><!DOCTYPE a><a/>",
+                                "<a><!DOCTYPE a></a>"}) {
+    SCOPED_TRACE(doc);
+    for (size_t size = 1; size <= doc.size(); ++size) EXPECT_EQ(Scanned(doc, size), "refused") << size;
+  }
+}
+
 // Markup that is cut off or broken at the very end is refused as expat
 // refuses it.
 TEST(XmlScanner, RefusesWhatIsCutOffAtTheEnd) {
@@ -201,6 +183,148 @@ TEST(XmlScanner, RefusesWhatIsCutOffAtTheEnd) {
     SCOPED_TRACE(doc);
     ASSERT_EQ(ByExpat(doc), "refused");
     for (size_t size = 1; size <= doc.size(); ++size) EXPECT_EQ(Scanned(doc, size), "refused") << size;
+  }
+}
+
+// ---- the decoder: every encoding into the one scanner ----
+
+// `utf8` in the encoding `name`, by iconv (empty when iconv cannot).
+std::string Encoded(const std::string& utf8, const char* name) {
+  iconv_t cd = iconv_open(name, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string in = utf8, out(utf8.size() * 4 + 16, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  size_t inLeft = in.size(), outLeft = out.size();
+  const bool ok = iconv(cd, &ip, &inLeft, &op, &outLeft) != static_cast<size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &op, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return {};
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The decoder's events for `doc` fed in chunks of `size` bytes, or
+// "refused: " and what was wrong.
+std::string Decoded(const std::string& doc, size_t size, std::string* encoding = nullptr) {
+  support::XmlRecorder handler;
+  sheets::XmlDecoder decoder(handler);
+  try {
+    for (size_t at = 0; at < doc.size(); at += size) {
+      std::string chunk = doc.substr(at, size);
+      if (decoder.Feed(chunk.data(), chunk.size(), false) != sheets::XmlScanner::Status::Going) return "stopped";
+    }
+    if (decoder.Feed(nullptr, 0, true) != sheets::XmlScanner::Status::Going) return "stopped";
+  } catch (const sheets::WorkbookError& e) {
+    return "refused: " + e.detail();
+  }
+  if (encoding) *encoding = decoder.encoding();
+  handler.Flush();
+  return handler.out;
+}
+
+// Where two readings part, with a little of each from there; empty when
+// they are the same.
+std::string Difference(const std::string& got, const std::string& want) {
+  if (got == want) return {};
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return "at byte " + std::to_string(at) + ": got \"" + got.substr(at, 60) + "\", want \"" + want.substr(at, 60) + "\"";
+}
+
+struct EncodedCase {
+  const char* name;      // the case's name
+  const char* declared;  // the declaration's encoding; null: no declaration
+  const char* iconv;     // what the test encodes with
+  const char* text;      // characters of the encoding, in UTF-8
+  const char* settled;   // the encoding the decoder settles on
+  bool mark;             // a byte-order mark first
+  bool expat;            // expat knows the encoding
+};
+
+void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.name; }
+
+// A document in each kind of encoding reads as its UTF-8 twin does, however
+// its bytes are cut: the 8-bit tables, UTF-16 and UTF-32 with and without a
+// mark and a declaration, and the encodings of several bytes a character
+// that iconv decodes; where expat knows the encoding, as expat reads it.
+class XmlDecoderTest : public ::testing::TestWithParam<EncodedCase> {};
+
+TEST_P(XmlDecoderTest, ReadsAsItsUtf8TwinHoweverTheBytesAreCut) {
+  const EncodedCase& c = GetParam();
+  auto document = [&](const char* encoding) {
+    std::string body = "<root a=\"" + std::string(c.text) + "\" b='x&amp;y'><c>" + std::string(c.text) +
+                       " &#x41;&lt;</c><!-- a note --><?pi data?><long>";
+    for (int i = 0; i < 150; ++i) body += std::string(c.text) + " " + std::to_string(i) + " ";
+    body += "</long><![CDATA[" + std::string(c.text) + "]]></root>\n";
+    return (encoding ? "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>\n" : std::string()) + body;
+  };
+  const std::string twin = Scanned(document(c.declared ? "UTF-8" : nullptr), 1 << 20);
+  ASSERT_NE(twin, "refused");
+  std::string bytes = Encoded(document(c.declared), c.iconv);
+  ASSERT_FALSE(bytes.empty()) << "iconv cannot write " << c.iconv;
+  if (c.mark) bytes = Encoded("\xEF\xBB\xBF", c.iconv) + bytes;
+  for (size_t size : {1, 2, 3, 5, 7, 64, 4095, 1 << 20}) {
+    SCOPED_TRACE(size);
+    std::string settled;
+    EXPECT_EQ(Difference(Decoded(bytes, size, &settled), twin), "");
+    EXPECT_EQ(settled, c.settled);
+  }
+  if (c.expat) {
+    EXPECT_EQ(Difference(ByExpat(bytes), twin), "");
+  }
+}
+
+const EncodedCase kEncodedCases[] = {
+    {"ISO-8859-1", "ISO-8859-1", "ISO-8859-1", "Zürich façade ÿ", "ISO-8859-1", false, true},
+    {"windows-1251", "windows-1251", "WINDOWS-1251", "Привет, мир №1", "windows-1251", false, false},
+    {"KOI8-R", "KOI8-R", "KOI8-R", "Привет, мир", "KOI8-R", false, false},
+    {"US-ASCII", "US-ASCII", "ASCII", "plain", "US-ASCII", false, true},
+    {"UTF-16 marked", "UTF-16", "UTF-16LE", "Привет 😀 日本", "UTF-16LE", true, true},
+    {"UTF-16BE marked", "UTF-16", "UTF-16BE", "Привет 😀 日本", "UTF-16BE", true, true},
+    {"UTF-16LE bare", nullptr, "UTF-16LE", "Привет 😀 日本", "UTF-16LE", false, true},
+    {"UTF-16BE bare", nullptr, "UTF-16BE", "Привет 😀 日本", "UTF-16BE", false, true},
+    {"UTF-32 marked", "UTF-32", "UTF-32LE", "Привет 😀", "UTF-32LE", true, false},
+    {"UTF-32BE bare", nullptr, "UTF-32BE", "Привет 😀", "UTF-32BE", false, false},
+    {"Shift_JIS", "Shift_JIS", "SHIFT_JIS", "日本語のテキスト ¥100‾ ｶﾅ", "Shift_JIS", false, false},
+    {"GB18030", "GB18030", "GB18030", "中文文本 €", "GB18030", false, false},
+    {"ISO-2022-JP", "ISO-2022-JP", "ISO-2022-JP", "日本語のテキスト", "ISO-2022-JP", false, false},
+    {"EUC-JP", "EUC-JP", "EUC-JP", "日本語のテキスト", "EUC-JP", false, false},
+    {"UTF-8 marked", "utf-8", "UTF-8", "Привет 😀", "UTF-8", true, true},
+    {"UTF-8 undeclared", nullptr, "UTF-8", "Привет 😀", "UTF-8", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Encodings, XmlDecoderTest, ::testing::ValuesIn(kEncodedCases),
+                         [](const auto& info) { return support::ParamName(info.param.name); });
+
+// What no encoding makes a character, an encoding iconv does not know, and
+// a declaration the bytes contradict are refused, whatever the chunks.
+TEST(XmlDecoder, RefusesWhatIsNoCharacterOfItsEncoding) {
+  const std::string utf16Lone = Encoded("<r>", "UTF-16LE") + std::string("\x00\xDC", 2) + Encoded("</r>", "UTF-16LE");
+  const std::string utf16Cut = Encoded("<r>x</r>", "UTF-16LE") + std::string("\x3D", 1);
+  const std::string utf16HighAlone = Encoded("<r>", "UTF-16LE") + std::string("\x3D\xD8", 2) + Encoded("a</r>", "UTF-16LE");
+  struct Case {
+    const char* what;
+    std::string doc;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"a byte past ASCII in US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r>\xE9</r>", "no character of"},
+      {"an undefined byte of windows-1252", "<?xml version='1.0' encoding='windows-1252'?><r>\x81</r>", "no character of"},
+      {"broken Shift_JIS", "<?xml version='1.0' encoding='Shift_JIS'?><r>\x81\x20</r>", "no character of"},
+      {"an unknown encoding", "<?xml version='1.0' encoding='x-no-such-thing'?><r/>", "does not know"},
+      {"UTF-16 declared in 8-bit bytes", "<?xml version='1.0' encoding='UTF-16'?><r/>", "does not match"},
+      {"EBCDIC declared in ASCII", "<?xml version='1.0' encoding='EBCDIC-US'?><r/>", "does not match"},
+      {"a low surrogate alone", utf16Lone, "no character of"},
+      {"a high surrogate before a letter", utf16HighAlone, "no character of"},
+      {"UTF-16 cut in a character", utf16Cut, "cut off"},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : {1, 3, 4096}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(size));
+      const std::string got = Decoded(c.doc, size);
+      EXPECT_TRUE(got.starts_with("refused: ") && got.find(c.detail) != std::string::npos) << got;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // office:document-content (or a flat office:document) event by event: the
 // body down to the target table, its rows, and column A's cell with its
-// paragraphs gathered as white-space collapsing leaves them.
+// paragraphs gathered as they are written.
 #include "sheets/ods/content.h"
 
 #include "sheets/workbook_error.h"
@@ -25,7 +25,9 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
     if (local == "table-row") {
       BeginRow(attrs);
     } else if (local == "table-cell" || local == "covered-table-cell") {
-      if (inRow_ && cellsInRow_++ == 0 && local == "table-cell") BeginA(attrs);
+      // A covered cell keeps what it held before the merge, and LibreOffice
+      // reads that as the cell's value.
+      if (inRow_ && cellsInRow_++ == 0) BeginA(attrs);
       else Skip();
     } else if (!(local == "table-header-rows" || local == "table-row-group" || local == "table-rows")) {
       Skip();  // columns, shapes, forms, …
@@ -34,7 +36,12 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
   }
   switch (depth_) {
     case 1:
-      if (local != (flat_ ? "document" : "document-content")) throw WorkbookError(Problem::NotWorkbook, "root");
+      if (local != (flat_ ? "document" : "document-content")) {
+        // A flat file is taken for one on its first bytes, or when its root
+        // lies past them: another root is XML of some other kind.
+        if (!flat_) throw WorkbookError(Problem::NotWorkbook, "root");
+        throw WorkbookError(local == "html" ? Problem::Html : Problem::XmlSpreadsheet, "flat root");
+      }
       if (flat_) {
         const char* mime = Attribute(attrs, "mimetype");
         if (mime && !IsSpreadsheetMime(mime)) throw WorkbookError(Problem::NotWorkbook, "flat mimetype");
@@ -99,7 +106,7 @@ void ContentHandler::Text(const char* s, int len) {
     settingsReader_.Text(s, len);
     return;
   }
-  if (inA_ && collect_ && paragraphDepth_ > 0) AppendCollapsed(s, static_cast<size_t>(len));
+  if (inA_ && collect_ && paragraphDepth_ > 0) Append(s, static_cast<size_t>(len));
 }
 
 void ContentHandler::BeginTable(const char** attrs) {
@@ -144,24 +151,6 @@ void ContentHandler::BeginA(const char** attrs) {
   aDepth_ = depth_;
 }
 
-void ContentHandler::AppendCollapsed(const char* s, size_t n) {
-  const char* end = s + n;
-  while (s < end) {
-    const char* run = s;
-    while (s < end && !IsXmlSpace(*s)) ++s;
-    if (s > run) {
-      FlushSpace();
-      text_.append(run, static_cast<size_t>(s - run));
-      lineStarted_ = true;
-    }
-    if (s < end) {
-      while (s < end && IsXmlSpace(*s)) ++s;
-      if (lineStarted_) pendingSpace_ = true;
-    }
-  }
-  CheckLength();
-}
-
 void ContentHandler::CellContentStart(std::string_view local, const char** attrs) {
   if (IsForeignText(local)) {
     Skip();
@@ -170,35 +159,24 @@ void ContentHandler::CellContentStart(std::string_view local, const char** attrs
   if (local == "p" || local == "h") {
     if (paragraphs_++ > 0) Append("\n", 1);
     ++paragraphDepth_;
-    pendingSpace_ = false;
-    lineStarted_ = false;
     return;
   }
   if (paragraphDepth_ == 0) return;
   if (local == "s") {
     const uint64_t n = RepeatOf(Attribute(attrs, "c"));
     if (n > kMaxCellBytes) TooLong();
-    FlushSpace();
     text_.append(static_cast<size_t>(n), ' ');
     CheckLength();
-    lineStarted_ = true;
   } else if (local == "tab") {
-    FlushSpace();
     Append("\t", 1);
-    lineStarted_ = true;
   } else if (local == "line-break") {
-    FlushSpace();
     Append("\n", 1);
-    lineStarted_ = true;
   }
   // span, a, fields and the like: their text is the paragraph's
 }
 
 void ContentHandler::CellContentEnd(std::string_view local) {
-  if ((local == "p" || local == "h") && paragraphDepth_ > 0) {
-    --paragraphDepth_;
-    pendingSpace_ = false;  // white space at a paragraph's end is dropped
-  }
+  if ((local == "p" || local == "h") && paragraphDepth_ > 0) --paragraphDepth_;
 }
 
 }  // namespace tabulon::sheets::ods

@@ -45,8 +45,7 @@ class ContentHandler : public XmlHandler {
   // A whole row in the form LibreOffice writes, taken in one go: cells
   // (covered or not) that are empty or hold plain paragraphs,
   //   <table:table-row …><table:table-cell …><text:p>…</text:p></table:table-cell>…</table:table-row>
-  // with nothing to decode in attributes or text, and column A's paragraphs
-  // already as white-space collapsing leaves them. Anything else goes event
+  // with nothing to decode in attributes or text. Anything else goes event
   // by event; nothing changes before the row is known to be whole and plain.
   // Rows of a subtree being skipped (the other sheets) are taken the same
   // way and dropped.
@@ -72,17 +71,12 @@ class ContentHandler : public XmlHandler {
   // Column A's cell begins: its value comes from its attributes, or from its
   // paragraphs, which are then gathered.
   void BeginA(const char** attrs);
+  // A paragraph's text is the cell's as it is written: LibreOffice writes the
+  // spaces of a cell of several lines literally (and those of one line as
+  // text:s), a space at the end of a line too, and reads every space, TAB and
+  // line end of a paragraph back as it stands.
   void CellContentStart(std::string_view local, const char** attrs);
   void CellContentEnd(std::string_view local);
-  void FlushSpace() {
-    if (pendingSpace_) {
-      text_.push_back(' ');
-      pendingSpace_ = false;
-    }
-  }
-  // Character data of a paragraph: runs of white space become one space,
-  // none at the start or the end of the paragraph.
-  void AppendCollapsed(const char* s, size_t n);
 
   // ---- rows and column A's value (rows.cpp) ----
   // A row (and its repeats) begins at nextRow_; false when it lies past what
@@ -105,9 +99,6 @@ class ContentHandler : public XmlHandler {
     text_.append(s, n);
     CheckLength();
   }
-  // Whether a paragraph's text is as white-space collapsing leaves it: no
-  // TAB or line end, single spaces between words only.
-  static bool Collapsed(std::string_view text);
 
   ColumnStore& store_;
   std::string& text_;
@@ -130,7 +121,6 @@ class ContentHandler : public XmlHandler {
   bool formula_ = false, collect_ = false, emptyStringValue_ = false;
   size_t start_ = 0;
   int paragraphs_ = 0, paragraphDepth_ = 0;
-  bool pendingSpace_ = false, lineStarted_ = false;
 };
 
 // Readers of column A of the target table: in content.xml of a package, or

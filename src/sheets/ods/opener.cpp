@@ -139,11 +139,54 @@ OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore&) {
   return opened;
 }
 
+namespace {
+
+// Whether the first bytes of a file are XML whose root element begins past
+// them: in UTF-16 (a '<' and a NUL, after a mark or not), or nothing but the
+// declaration, comments, processing instructions, a document type and white
+// space, up to a root tag cut by their end or none. The flat reader then
+// looks at the root itself (LibreOffice's own detection looks at the first
+// 4 KB only, and opens such a file as a web page; its flat filter, chosen,
+// reads it).
+bool RootPastHead(std::string_view head) {
+  const std::string_view bare = head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" ? head.substr(2) : head;
+  if (bare.substr(0, 2) == std::string_view("<\0", 2) || bare.substr(0, 2) == std::string_view("\0<", 2)) return true;
+  size_t at = head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (at >= head.size()) return false;
+  while (at < head.size()) {
+    const char c = head[at];
+    if (IsXmlSpace(c)) {
+      ++at;
+      continue;
+    }
+    if (c != '<' || at + 1 >= head.size()) return c == '<';
+    std::string_view end;
+    if (head[at + 1] == '?') end = "?>";
+    else if (head.substr(at, 4) == "<!--") end = "-->";
+    else if (head.substr(at, 9) == "<!DOCTYPE") end = ">";
+    else if (head.substr(at, 9) == std::string_view("<!DOCTYPE").substr(0, head.size() - at)) return true;
+    if (end.empty()) {
+      // An element: its name cut by the head's end leaves the root undecided.
+      size_t name = at + 1;
+      while (name < head.size() && !IsXmlSpace(head[name]) && head[name] != '>' && head[name] != '/') ++name;
+      return name == head.size() && name > at + 1;
+    }
+    const size_t close = head.find(end, at + 2);
+    if (close == std::string_view::npos) return true;
+    at = close + end.size();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool LooksLikeFlatOds(std::string_view head) {
   const size_t root = head.find("<office:document");
-  if (root == std::string_view::npos || root + 16 >= head.size()) return false;
-  const char after = head[root + 16];
-  return after == ' ' || after == '>' || after == '\t' || after == '\r' || after == '\n';
+  if (root != std::string_view::npos && root + 16 < head.size()) {
+    const char after = head[root + 16];
+    if (after == ' ' || after == '>' || after == '\t' || after == '\r' || after == '\n') return true;
+  }
+  return RootPastHead(head);
 }
 
 OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore&) {

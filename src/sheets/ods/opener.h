@@ -17,8 +17,9 @@ class ZipPackage;
 // reading it. An encrypted package fails as password-protected.
 bool IsOdsPackage(ZipPackage& zip);
 OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore& store);
-// Flat .fods: whether the start of a file is an office:document root, and
-// reading the file.
+// Flat .fods: whether the start of a file is an office:document root (or XML
+// whose root lies past it, which the reading then tells), and reading the
+// file.
 bool LooksLikeFlatOds(std::string_view head);
 OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore& store);
 

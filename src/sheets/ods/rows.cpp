@@ -48,7 +48,7 @@ size_t ContentHandler::Raw(const char* p, const char* end) {
       return 0;
     }
     if (!nameEnds(q)) return 0;
-    const bool isA = apply && first && !covered;
+    const bool isA = apply && first;
     bool emptyCell = false;
     if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
           if (isA) a.Add(name, v);
@@ -75,7 +75,7 @@ size_t ContentHandler::Raw(const char* p, const char* end) {
         return 0;
       }
       if (isA) {
-        if (count == kMaxParagraphs || !Collapsed(text)) return 0;
+        if (count == kMaxParagraphs) return 0;
         paragraphs[count++] = text;
       }
     }
@@ -174,8 +174,7 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
     }
     case Kind::Bool: {
       if (!cell.boolean.data()) return false;
-      const std::string_view b = TrimXmlSpace(cell.boolean);
-      a_ = Cell::MakeBool(b == "true" || b == "1");
+      a_ = Cell::MakeBool(BooleanOf(cell.boolean));
       return true;
     }
     case Kind::String:
@@ -231,16 +230,6 @@ Cell ContentHandler::Finish(size_t bytes) {
   a_ = Cell::MakeText(start_, static_cast<uint32_t>(bytes));
   if (a_.empty()) text_.resize(start_);
   return a_;
-}
-
-bool ContentHandler::Collapsed(std::string_view text) {
-  if (text.empty()) return true;
-  if (text.front() == ' ' || text.back() == ' ') return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\t' || c == '\n' || (c == ' ' && text[i + 1] == ' ')) return false;
-  }
-  return true;
 }
 
 void ContentHandler::TooLong() const { throw WorkbookError(Problem::LongText, "cell text", nextRow_); }

@@ -13,7 +13,7 @@
 #include "sheets/ods/content.h"
 
 #include "sheets/package/xml_events.h"
-#include "sheets/package/xml_scanner.h"
+#include "sheets/package/xml_decoder.h"
 #include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
 
@@ -39,7 +39,7 @@ class OdsSource {
     // A flat file has no zip caps: the same cap as one part applies.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path_.c_str(), "rb"), std::fclose);
     if (!file) Corrupt("cannot open the file");
-    XmlScanner scanner(handler);
+    XmlDecoder decoder(handler);
     std::vector<char> buffer(size_t{256} << 10);
     uint64_t total = 0;
     XmlScanner::Status status = XmlScanner::Status::Going;
@@ -47,15 +47,13 @@ class OdsSource {
       const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
       if (n == 0) {
         if (std::ferror(file.get())) Corrupt("read error");
-        status = scanner.Feed(nullptr, 0, true);
+        decoder.Feed(nullptr, 0, true);
         break;
       }
       total += n;
       if (total > ZipPackage::kPartCap) throw WorkbookError(Problem::TooLarge);
-      status = scanner.Feed(buffer.data(), n, false);
+      status = decoder.Feed(buffer.data(), n, false);
     }
-    // UTF-16 or a document type declaration: no flat file LibreOffice writes.
-    if (status == XmlScanner::Status::Defer) Corrupt("flat file the scanner does not take");
   }
 
  private:

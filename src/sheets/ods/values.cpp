@@ -6,43 +6,28 @@
 
 namespace tabulon::sheets::ods {
 
-Decimal ParseDuration(std::string_view s, double& days) {
-  s = TrimXmlSpace(s);
-  bool negative = false;
-  if (!s.empty() && s.front() == '-') {
-    negative = true;
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.front() != 'P') return Decimal::NotNumber;
-  s.remove_prefix(1);
-  bool time = false, any = false;
-  double seconds = 0;
-  while (!s.empty()) {
-    if (s.front() == 'T') {
-      if (time) return Decimal::NotNumber;
-      time = true;
-      s.remove_prefix(1);
-      continue;
+bool BooleanOf(std::string_view v) {
+  if (v == "true") return true;
+  size_t i = 0;
+  while (i < v.size() && IsXmlSpace(v[i])) ++i;
+  const size_t start = i;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+  size_t digits = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) ++digits;
+  if (i < v.size() && v[i] == '.')
+    for (++i; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+    size_t e = i + 1;
+    if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
+    if (e < v.size() && v[e] >= '0' && v[e] <= '9') {
+      for (i = e; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+      }
     }
-    size_t n = 0;
-    while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.')) ++n;
-    if (n == 0 || n == s.size()) return Decimal::NotNumber;
-    double v;
-    const Decimal read = ReadDecimal(s.substr(0, n), v);
-    if (read != Decimal::Number) return read;
-    const char unit = s[n];
-    if (!time && unit == 'D') seconds += v * 86400;
-    else if (time && unit == 'H') seconds += v * 3600;
-    else if (time && unit == 'M') seconds += v * 60;
-    else if (time && unit == 'S') seconds += v;
-    else return Decimal::NotNumber;
-    any = true;
-    s.remove_prefix(n + 1);
   }
-  if (!any) return Decimal::NotNumber;
-  if (!std::isfinite(seconds)) return Decimal::TooLarge;
-  days = (negative ? -seconds : seconds) / 86400.0;
-  return Decimal::Number;
+  double number;
+  // Past what a double holds LibreOffice reads no number either.
+  return ReadDecimal(v.substr(start, i - start), number) == Decimal::Number && number != 0;
 }
 
 bool IsErrorText(std::string_view s) {

@@ -1,6 +1,7 @@
 // The values of OpenDocument cells as their attributes write them: the value
-// types, numbers, durations, the texts of error results, repeat counts, and
-// which subtrees of a cell hold text that is not the cell's.
+// types, numbers, booleans (durations: date_format.h), the texts of error
+// results, repeat counts, and which subtrees of a cell hold text that is not
+// the cell's.
 #pragma once
 
 #include "sheets/package/xml_number.h"
@@ -52,10 +53,11 @@ struct CellAttrs {
   }
 };
 
-// An ISO 8601 duration as office:time-value writes it ("PT13H45M30S",
-// "PT36H05M00.5S", "-P1DT2H") in days; NotNumber for what is not one (years
-// and months have no fixed length), TooLarge past what a double holds.
-Decimal ParseDuration(std::string_view s, double& days);
+// office:boolean-value as LibreOffice reads it: "true", or a number that is
+// not 0 (LibreOffice 7.3 wrote "1.2345" for a true cell), read from the
+// start of the text as far as it is one ("1e3", " 2", "5abc"); "false",
+// "TRUE", "yes", 0 and anything else are false.
+bool BooleanOf(std::string_view v);
 
 // The text a spreadsheet program shows for an error result: "#DIV/0!",
 // "#N/A", … and LibreOffice's own "Err:502".

@@ -1,5 +1,5 @@
 // The workbook-wide parts of SpreadsheetML (.xlsx/.xlsm/.xltx/.xltm,
-// Transitional and Strict), streamed with expat: workbook.xml (the sheets,
+// Transitional and Strict), streamed through the XML scanner: workbook.xml (the sheets,
 // the active tab, the 1904 date system), styles.xml (which cell formats are
 // dates) and sharedStrings.xml.
 #include "sheets/ooxml/parts.h"
@@ -72,7 +72,8 @@ class SharedStringsHandler : public XmlHandler {
     // <sstItem> is what the Excel 2007 beta wrote.
     if (local == "si" || local == "sstItem") {
       inSi_ = true;
-      rich_.Reset(text_.size());
+      siStart_ = text_.size();
+      rich_.Reset(siStart_);
     } else if (inSi_) {
       if (local == "t") rich_.BeginT(text_.size());
       rich_.Start(local);
@@ -82,7 +83,7 @@ class SharedStringsHandler : public XmlHandler {
     if (local == "si" || local == "sstItem") {
       inSi_ = false;
       if (rich_.tooLong()) table_.AddTooLong();
-      else table_.Add(text_.size());
+      else Keep(siStart_);
     } else if (inSi_) {
       rich_.End(local, text_);
     }
@@ -108,22 +109,29 @@ class SharedStringsHandler : public XmlHandler {
     } else {
       text_.append(q, static_cast<size_t>(lt - q));
       DecodeEscapes(text_, start);
-      if (text_.size() - start > kMaxCellBytes) {
-        text_.resize(start);
-        table_.AddTooLong();
-      } else {
-        table_.Add(text_.size());
-      }
+      Keep(start);
     }
     return static_cast<size_t>(lt + kEnd.size() - p);
   }
 
  private:
+  // The string from `start` to the end of the text, measured against a cell
+  // once here (the cells that name it are not measured again).
+  void Keep(size_t start) {
+    if (FitsInCell(text_.data() + start, text_.size() - start)) {
+      table_.Add(text_.size());
+    } else {
+      text_.resize(start);
+      table_.AddTooLong();
+    }
+  }
+
   std::string& text_;
   StringTable& table_;
   XlsxRichText rich_;
   bool shortcut_;
   bool inSi_ = false;
+  size_t siStart_ = 0;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Column A of a SpreadsheetML worksheet part, streamed with expat; a sheet is
+// Column A of a SpreadsheetML worksheet part, streamed through the XML scanner; a sheet is
 // never held whole. Plain rows are taken whole from the raw bytes, anything
 // else goes event by event.
 #include "sheets/ooxml/parts.h"
@@ -326,6 +326,14 @@ class SheetHandler : public XmlHandler {
     if (t == Type::Date) {
       double serial;
       if (IsoDateToSerial(value, date1904_, serial)) return Cell::MakeNumber(serial, true);
+      // Strict SpreadsheetML writes a time or a duration as one
+      // ("PT0H0M0.000S" under [h]:mm:ss): the days it spans, shown as its
+      // format says, as a Transitional cell holds them.
+      switch (ParseDuration(value, serial)) {
+        case Decimal::Number: return Cell::MakeNumber(serial, styles_.IsDate(style_));
+        case Decimal::TooLarge: HugeNumber();
+        case Decimal::NotNumber: break;
+      }
       return ValueText(value);
     }
     double v;

@@ -1,7 +1,8 @@
-// The events a package part's XML is read as, whichever parser reads it: the
-// project's own scanner (xml_scanner.h), or expat (xml_expat.h) for what the
-// scanner defers. Elements and attributes are matched by local name (the
-// prefix is dropped), so Transitional and Strict parts read alike.
+// The events a package part's XML is read as: by the project's own scanner
+// (xml_scanner.h), whatever the part's encoding (xml_decoder.h), and by expat
+// (xml_expat.h) where the tests check the scanner against it. Elements and
+// attributes are matched by local name (the prefix is dropped), so
+// Transitional and Strict parts read alike.
 #pragma once
 
 #include <cstring>
@@ -43,9 +44,8 @@ class XmlHandler {
   bool stop = false;
 };
 
-// Parses the part through `handler`: with the scanner, or with expat when the
-// scanner defers it before its first event. A missing part or broken XML
-// throws.
+// Parses the part through `handler`, decoded to UTF-8 as it streams into the
+// scanner. A missing part or broken XML throws.
 void ParseXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
 
 }  // namespace tabulon::sheets

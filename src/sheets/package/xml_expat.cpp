@@ -1,5 +1,4 @@
-// The expat path: every part the project's scanner defers (a document type
-// declaration, UTF-16), and the reference the scanner is checked against.
+// expat, the reference the scanner and the decoder are checked against.
 #include "sheets/package/xml_expat.h"
 
 #include "sheets/package/xml_scanner.h"
@@ -81,7 +80,14 @@ void XMLCALL OnOther(void* data, const XML_Char*, int) {
   auto* c = static_cast<Context*>(data);
   c->lastEvent = XML_GetCurrentByteIndex(c->parser);
 }
-void XMLCALL OnComment(void* data, const XML_Char*) { OnOther(data, nullptr, 0); }
+void XMLCALL OnComment(void* data, const XML_Char*) {
+  auto* c = static_cast<Context*>(data);
+  Deliver(c, [&] { TakeXmlMarkup(c->elements); });
+}
+void XMLCALL OnInstruction(void* data, const XML_Char*, const XML_Char*) {
+  auto* c = static_cast<Context*>(data);
+  Deliver(c, [&] { TakeXmlMarkup(c->elements); });
+}
 
 // A workbook part has no business declaring entities.
 void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
@@ -94,7 +100,7 @@ void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
 // Runs expat over the chunks `stream` hands to its sink.
 void ParseWithExpat(std::string_view name, XmlHandler& handler,
                     const std::function<void(const std::function<bool(char*, size_t)>&)>& stream) {
-  std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
+  std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
                                                                                  XML_ParserFree);
   if (!parser) throw std::bad_alloc();
   Context context;
@@ -106,6 +112,7 @@ void ParseWithExpat(std::string_view name, XmlHandler& handler,
   XML_SetEntityDeclHandler(parser.get(), OnEntity);
   XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetCommentHandler(parser.get(), OnComment);
+  XML_SetProcessingInstructionHandler(parser.get(), OnInstruction);
   XML_SetDefaultHandlerExpand(parser.get(), OnOther);
   bool stopped = false;
   uint64_t fed = 0;

@@ -1,7 +1,8 @@
-// XML with expat: the parts the project's scanner (xml_scanner.h) defers go
-// here, and so does a whole document the scanner's tests and fuzz target
-// compare it with. Entity declarations are refused and external entities are
-// never loaded.
+// XML with expat: the reference the project's scanner (xml_scanner.h) and
+// decoder (xml_decoder.h) are checked against by their tests and fuzz
+// target, reading a document in the encoding it declares (expat knows
+// UTF-8, UTF-16, ISO-8859-1 and US-ASCII). Entity declarations are refused
+// and external entities are never loaded.
 #pragma once
 
 #include "sheets/package/xml_events.h"

@@ -1,7 +1,6 @@
 #include "sheets/package/xml_scanner.h"
 
 #include "sheets/package/xml_raw.h"
-#include "sheets/package/zip_package.h"
 #include "sheets/text_codec.h"
 #include "sheets/workbook_budgets.h"
 #include "sheets/workbook_error.h"
@@ -209,22 +208,11 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
     // p at '<'
     if (end - p < 2) return more(p);
     if (p[1] == '?') {
+      // A processing instruction, or the declaration (whose encoding the
+      // decoder has seen to).
       const char* close = raw::FindSeq<'?', '>'>(from(2), end);
       if (!close) return more(p, searched(2, 2));
-      std::string_view pi(p + 2, static_cast<size_t>(close - p - 2));
-      if (pi.substr(0, 4) == "xml " || pi.substr(0, 4) == "xml\t" || pi.substr(0, 4) == "xml\r" || pi.substr(0, 4) == "xml\n") {
-        size_t at = pi.find("encoding");
-        if (at != std::string_view::npos) {
-          size_t q = pi.find_first_of("\"'", at);
-          if (q == std::string_view::npos) Corrupt("xml declaration");
-          size_t qe = pi.find(pi[q], q + 1);
-          if (qe == std::string_view::npos) Corrupt("xml declaration");
-          std::string_view enc = pi.substr(q + 1, qe - q - 1);
-          if (!(enc.size() == 5 && (enc[0] | 0x20) == 'u' && (enc[1] | 0x20) == 't' && (enc[2] | 0x20) == 'f' &&
-                enc[3] == '-' && enc[4] == '8'))
-            return Status::Defer;
-        }
-      }
+      if (!(close - p >= 6 && std::memcmp(p + 2, "xml", 3) == 0 && Space(p[5]))) TakeXmlMarkup(elements_);
       p = close + 2;
       continue;
     }
@@ -236,6 +224,7 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
       if (comment) {
         const char* close = raw::FindSeq<'-', '-', '>'>(from(4), end);
         if (!close) return more(p, searched(4, 3));
+        TakeXmlMarkup(elements_);
         p = close + 3;
         continue;
       }
@@ -261,7 +250,31 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
         p = close + 3;
         continue;
       }
-      if (!started_) return Status::Defer;  // a document type declaration: expat's business
+      if (!started_ && !doctypeSeen_ && std::memcmp(p, "<!DOCTYPE", 9) == 0) {
+        // Its end: the first '>' outside quoted literals. An internal
+        // subset, '[' … ']', is refused.
+        const bool resumed = p == base && resume.searched > 0;
+        const char* q = resumed ? p + resume.searched : p + 9;
+        char quote = resumed ? resume.quote : 0;
+        while (true) {
+          if (quote) {
+            q = Find(q, end, quote);
+            if (!q) return more(p, static_cast<size_t>(end - p), quote);
+            quote = 0;
+            ++q;
+            continue;
+          }
+          q = raw::FindAny<'"', '\'', '>', '[', '<'>(q, end);
+          if (q == end) return more(p, static_cast<size_t>(end - p));
+          if (*q == '>') break;
+          if (*q == '[') Corrupt("xml: a document type that declares entities or attributes of its own");
+          if (*q == '<') Corrupt("xml markup");
+          quote = *q++;
+        }
+        doctypeSeen_ = true;
+        p = q + 1;
+        continue;
+      }
       Corrupt("xml markup");
     }
     // A tag held over from the last chunk was offered whole to the handler
@@ -313,12 +326,6 @@ XmlScanner::Status XmlScanner::Feed(char* data, size_t size, bool last) {
     buffer_.append(data, joined);
     if (!bomChecked_) {
       if (buffer_.size() < 3 && !last) return Status::Going;
-      // UTF-16 (a mark, or a NUL in either of the first two bytes) is left to
-      // expat; told by the document's first bytes, however they arrive.
-      if (buffer_.size() >= 2) {
-        const unsigned char a = static_cast<unsigned char>(buffer_[0]), b = static_cast<unsigned char>(buffer_[1]);
-        if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || a == 0 || b == 0) return Status::Defer;
-      }
       bomChecked_ = true;
       if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) buffer_.erase(0, 3);
     }
@@ -351,17 +358,6 @@ XmlScanner::Status XmlScanner::Feed(char* data, size_t size, bool last) {
   buffer_.assign(data + pos, size - pos);
   if (last) CheckEnd();
   return Status::Going;
-}
-
-bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler) {
-  XmlScanner scanner(handler);
-  XmlScanner::Status status = XmlScanner::Status::Going;
-  zip.Stream(part, [&](char* data, size_t size) {
-    status = scanner.Feed(data, size, false);
-    return status == XmlScanner::Status::Going;
-  });
-  if (status == XmlScanner::Status::Going) status = scanner.Feed(nullptr, 0, true);
-  return status != XmlScanner::Status::Defer;
 }
 
 }  // namespace tabulon::sheets

@@ -1,11 +1,15 @@
-// The project's own XML scanner, for the well-formed UTF-8 XML that workbook
-// parts are: start and end tags with attributes, text with the predefined
-// and numeric character references, CDATA, comments and processing
+// The project's own XML scanner, for the well-formed XML that workbook parts
+// are: start and end tags with attributes, text with the predefined and
+// numeric character references, CDATA, comments and processing
 // instructions. It feeds the same XmlHandler as expat, several times faster
-// (a full 1,048,576-row sheet part is 60 MB). Anything it does not take on
-// (a document type declaration, another encoding) is left to expat before a
-// single event has been delivered. Elements nested deeper, or more of them
-// in one part, than workbook_budgets.h allows fail the workbook.
+// (a full 1,048,576-row sheet part is 60 MB). It reads UTF-8: XmlDecoder
+// (xml_decoder.h) decodes every other encoding as the document streams in.
+// A document type declaration is passed over when it declares nothing of its
+// own (its external subset is never read, as expat never reads one); one
+// with an internal subset is refused, for that is where entities and
+// default attributes are declared, which no workbook part has. Elements
+// nested deeper, or more elements, comments and processing instructions in
+// one part, than workbook_budgets.h allows fail the workbook.
 #pragma once
 
 #include "sheets/package/xml_events.h"
@@ -17,7 +21,7 @@ namespace tabulon::sheets {
 
 class XmlScanner {
  public:
-  enum class Status { Going, Stopped, Defer };
+  enum class Status { Going, Stopped };
   explicit XmlScanner(XmlHandler& handler) : handler_(handler) {}
   // Feeds the next bytes of the document, which the scanner may change in
   // place; `last` marks its end. Broken XML throws WorkbookError(Corrupt).
@@ -58,9 +62,7 @@ class XmlScanner {
   bool rootSeen_ = false;
   bool started_ = false;
   bool bomChecked_ = false;
+  bool doctypeSeen_ = false;
 };
-
-// Parses with the scanner; false when the part must go to expat instead.
-bool ScanXmlPart(ZipPackage& zip, std::string_view part, XmlHandler& handler);
 
 }  // namespace tabulon::sheets

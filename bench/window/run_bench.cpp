@@ -5,6 +5,7 @@
 // (the table held for the clipboard), and the time a client waits the first
 // time it asks for each clipboard flavour.
 #include "batch/batch_front.h"
+#include "document/clipboard/forms.h"
 #include "window/start_action.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tabulon::conversion {
@@ -90,12 +92,22 @@ class Events final : public conversion::EventPass {
   void ProcessPendingEvents() override {}
 };
 
-// The clipboard: it holds what it was given, as the system clipboard does.
+// The clipboard: it holds the table's forms, as the system clipboard does,
+// and asks for none.
 class Board final : public document::Clipboard {
  public:
-  void SetTable(const document::ClipboardPayload& p) override { payload = p; }
-  document::ClipboardPayload payload;
+  void SetTable(std::shared_ptr<document::TableForms> f) override { forms = std::move(f); }
+  std::shared_ptr<document::TableForms> forms;
 };
+
+struct Asked {
+  const char* counter;
+  document::ClipboardForm form;
+};
+constexpr Asked kAsked[] = {{"ask_text_s", document::ClipboardForm::Text},
+                            {"ask_package_s", document::ClipboardForm::OfficePackage},
+                            {"ask_rtf_s", document::ClipboardForm::Rtf},
+                            {"ask_html_s", document::ClipboardForm::Html}};
 
 // A workbook of `count` values, made once per size with python3-xlsxwriter.
 QString Workbook(int count) {
@@ -141,6 +153,8 @@ void BM_StartPairedWithBatchDoc(benchmark::State& state) {
   };
 
   std::vector<double> batchDoc, startOnly, startDoc, resident;
+  std::map<const char*, std::vector<double>> asked;
+  std::map<const char*, double> askedBytes;
   for (auto _ : state) {
     QBuffer out, err;
     out.open(QIODevice::WriteOnly);
@@ -160,6 +174,13 @@ void BM_StartPairedWithBatchDoc(benchmark::State& state) {
     startDoc.push_back(withDoc);
     startOnly.push_back(alone);
     resident.push_back(ResidentMegabytes());
+    // A client asking for one flavour for the first time waits this long.
+    for (const Asked& a : kAsked) {
+      const Clock::time_point t = Clock::now();
+      const QByteArray bytes = board.forms->Form(a.form);
+      asked[a.counter].push_back(Seconds(t, Clock::now()));
+      askedBytes[a.counter] += static_cast<double>(bytes.size());
+    }
   }
   const double batch = Median(batchDoc);
   state.counters["batch_doc_s"] = batch;
@@ -168,8 +189,11 @@ void BM_StartPairedWithBatchDoc(benchmark::State& state) {
   state.counters["start_per_batch"] = Median(startOnly) / batch;
   state.counters["start_doc_per_batch"] = Median(startDoc) / batch;
   state.counters["rss_after_start_MB"] = Median(resident);
-  state.counters["clipboard_MB"] =
-      static_cast<double>(board.payload.rtf.size() + board.payload.html.size() + board.payload.text.size() * 2) / 1e6;
+  for (const Asked& a : kAsked) {
+    state.counters[a.counter] = Median(asked[a.counter]);
+    state.counters[std::string(a.counter).replace(std::string(a.counter).size() - 1, 1, "MB")] =
+        askedBytes[a.counter] / static_cast<double>(asked[a.counter].size()) / 1e6;
+  }
 }
 BENCHMARK(BM_StartPairedWithBatchDoc)->Arg(1048576)->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -79,6 +79,11 @@ class XSession:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["QT_QPA_PLATFORM"] = "xcb"
+        # Under AddressSanitizer, libxkbcommon-x11 hands strndup() keymap
+        # names that are not NUL-terminated within their length, which the
+        # strict string check reports inside the system library.
+        if self.env.get("ASAN_OPTIONS"):
+            self.env["ASAN_OPTIONS"] += ":strict_string_checks=0"
         self.wm = None
         if shutil.which("openbox"):
             self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -156,12 +161,14 @@ class Owner:
     prints "owned", and names the forms made when asked."""
 
     def __init__(self, program, env, book):
+        self.errors = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen([program, book], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
+                                     stderr=self.errors, text=True)
         line = self.proc.stdout.readline().split()
         if not line or line[0] != "owned":
             stop(self.proc)
-            raise RuntimeError("the owner did not take the clipboard: %s" % " ".join(line))
+            self.errors.seek(0)
+            raise RuntimeError("the owner did not take the clipboard: %s\n%s" % (" ".join(line), self.errors.read()))
         self.conversion_s = float(line[1])
 
     def made(self):

@@ -5,6 +5,7 @@
 #include "document/document_model.h"
 #include "document/docx/writer.h"
 #include "document/odt/writer.h"
+#include "document/clipboard/forms.h"
 #include "document/clipboard/writer.h"
 #include "document/document_builder.h"
 #include "document/tex/writer.h"
@@ -183,6 +184,55 @@ void BM_Payload(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Payload)->Unit(benchmark::kMillisecond);
+
+// The package LibreOffice pastes from the clipboard.
+void BM_ClipboardPackage(benchmark::State& state) {
+  const document::DocumentModel& m = *Table().model();
+  for (auto _ : state) {
+    const QByteArray package = document::EncodeOdt(m, document::kMaxOdtRowsPerTable, document::OdtUse::Clipboard);
+    benchmark::DoNotOptimize(package.data());
+    state.counters["MB"] = double(package.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_ClipboardPackage)->Unit(benchmark::kMillisecond);
+
+// The slowest a client's first request can be: every form of a table whose
+// cells hold all the text the builder takes (DocumentModel::kMaxTableText),
+// in Cyrillic, which grows the most in RTF. A form is made while the client
+// waits (LibreOffice's X11 backend gives up after about 2 s).
+document::DocumentBuilder& FullTextTable() {
+  static document::DocumentBuilder builder;
+  static const bool built = [] {
+    builder.StartDocument();
+    builder.PreparePage(3.0f);
+    builder.AddTable(kDataRows + 1, kN + 1);
+    const auto perCell = static_cast<int>(document::DocumentModel::kMaxTableText / (int64_t{kDataRows + 1} * (kN + 1)));
+    const QString text(perCell, QChar(u'ж'));
+    for (int r = 1; r <= kDataRows + 1; ++r)
+      for (int c = 1; c <= kN + 1; ++c) builder.SetCellText(r, c, text);
+    builder.SetColumnWidths(kN + 1, 0.8000000000000002);
+    return true;
+  }();
+  static_cast<void>(built);
+  return builder;
+}
+
+void BM_FormAtTheTextBudget(benchmark::State& state) {
+  const auto form = static_cast<document::ClipboardForm>(state.range(0));
+  const document::DocumentModel& m = *FullTextTable().model();
+  for (auto _ : state) {
+    const QByteArray bytes = document::MakeClipboardForm(m, form);
+    benchmark::DoNotOptimize(bytes.data());
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_FormAtTheTextBudget)
+    ->ArgName("form")
+    ->Arg(static_cast<int>(document::ClipboardForm::Text))
+    ->Arg(static_cast<int>(document::ClipboardForm::OfficePackage))
+    ->Arg(static_cast<int>(document::ClipboardForm::Rtf))
+    ->Arg(static_cast<int>(document::ClipboardForm::Html))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "common/fault.h"
+#include "document/clipboard/forms.h"
 #include "document/document_builder.h"
 
+#include <QMimeData>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
-class QMimeData;
+#include <memory>
 
 namespace tabulon::app {
 
@@ -23,15 +26,35 @@ class MessageBoxSink final : public common::MessageSink {
 // CR or LF) one line break of the box.
 QString MessageForDisplay(const QString& text);
 
-// The clipboard data of a table: text/rtf, text/html and text/plain.
-QMimeData* TableMimeData(const document::ClipboardPayload& payload);
+// The clipboard data of a table: the flavours of document::ClipboardFlavours,
+// in their order, each answered with its form, which the table's forms make
+// the first time a client asks. Once the forms are dropped it offers nothing.
+class TableMimeData final : public QMimeData {
+ public:
+  explicit TableMimeData(std::shared_ptr<document::TableForms> forms);
+  QStringList formats() const override;
+  bool hasFormat(const QString& mime) const override;
 
-// The system clipboard (it keeps the table for as long as the program runs,
-// or longer where a clipboard manager takes it over).
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType type) const override;
+
+ private:
+  std::shared_ptr<document::TableForms> forms_;
+};
+
+// The system clipboard. It keeps the table until its forms are dropped (the
+// next Start, the window's close), then gives the clipboard up if it still
+// holds it. A table the system does not let it hold is refused: on X11 the
+// server must name one of the program's windows as the clipboard's owner,
+// on Wayland the compositor must not have cancelled the offer, elsewhere
+// the clipboard must give back the data it was handed.
 class SystemClipboard final : public document::Clipboard {
  public:
-  void SetTable(const document::ClipboardPayload& payload) override;
+  void SetTable(std::shared_ptr<document::TableForms> forms) override;
 };
+
+// Whether the clipboard holds `data` now, as the platform tells.
+bool ClipboardHolds(const QMimeData* data);
 
 // Opens an address in the user's default web browser.
 void OpenInBrowser(const QUrl& url);

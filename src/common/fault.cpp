@@ -16,6 +16,7 @@ QString StandardDescription(int number) {
     case err::ObjectNotSet: return QStringLiteral("Не задана переменная объекта или переменная блока With");
     case err::InvalidPropertyValue: return QStringLiteral("Недопустимое значение свойства");
     case err::PrinterError: return QStringLiteral("Ошибка принтера");
+    case err::ClipboardRefused: return QStringLiteral("Не удается открыть буфер обмена");
     case err::ValueOutOfRange: return QStringLiteral("Значение вне допустимого диапазона");
     case err::NoSuchMember: return QStringLiteral("Запрашиваемый номер семейства не существует");
     default: return QStringLiteral("Ошибка, определяемая приложением или объектом");

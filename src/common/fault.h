@@ -39,6 +39,7 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int ObjectNotSet = 91;      // object variable not set
 inline constexpr int InvalidPropertyValue = 380;
 inline constexpr int PrinterError = 482;
+inline constexpr int ClipboardRefused = 521;  // the clipboard cannot be opened (taken)
 // Errors of the workbook side (what the spreadsheet application reports when
 // it cannot open a workbook or take its sheet).
 inline constexpr int Workbook = 1004;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <optional>
 #include <utility>
 
 namespace tabulon::conversion {
@@ -231,12 +232,28 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   at(step::kSetColumnWidths);
   const int32_t columns = ColumnCount(n);
   During(at, step::kSetColumnWidths, [&] { builder.SetColumnWidths(columns, width); });
-  if (ports.clipboard != nullptr) During(at, step::kCopyDocument, [&] { builder.CopyDocument(*ports.clipboard); });
+  // A copy the clipboard refused fails the run, but only after the document
+  // asked for is saved: the table is not lost with the clipboard, and the
+  // error message says where it went.
+  std::optional<Fault> copyFailed;
+  if (ports.clipboard != nullptr) {
+    try {
+      During(at, step::kCopyDocument, [&] { builder.CopyDocument(*ports.clipboard); });
+    } catch (const document::BuilderFault& fault) {
+      if (fault.operation() != document::BuilderOperation::Copy) throw;
+      copyFailed = fault;
+    }
+  }
   at(step::kSave);
   if (request.save) {
     const QString path = DocumentPath(request, ports.workbook);
     Save(request, builder, path);
     outcome.savedPath = path;
+  }
+  if (copyFailed) {
+    at(step::kCopy);
+    if (outcome.savedPath.isEmpty()) throw *copyFailed;
+    throw Fault(copyFailed->number(), copyFailed->description() + u' ' + SavedLine(outcome.savedPath));
   }
   at(step::kFinalMessage);
   if (ports.finalMessage != nullptr) ports.finalMessage->Show(FinalMessage(request, ports.workbook));

@@ -5,6 +5,7 @@
 #include "document/doc/writer.h"
 #include "document/document_formats.h"
 #include "document/document_model.h"
+#include "document/clipboard/forms.h"
 #include "document/clipboard/writer.h"
 
 #include <QLocale>
@@ -45,7 +46,12 @@ QString SizeText(float value) {
 }  // namespace
 
 DocumentBuilder::DocumentBuilder() = default;
-DocumentBuilder::~DocumentBuilder() = default;
+DocumentBuilder::~DocumentBuilder() { DropForms(); }
+
+void DocumentBuilder::DropForms() noexcept {
+  if (forms_) forms_->Drop();
+  forms_.reset();
+}
 
 DocumentModel& DocumentBuilder::Document() {
   if (!model_) throw NoDocument();
@@ -72,7 +78,8 @@ DocumentModel& DocumentBuilder::Table(int32_t row, int32_t column) {
 
 void DocumentBuilder::StartDocument() {
   AsOperation(BuilderOperation::StartDocument, [&] {
-    model_ = std::make_unique<DocumentModel>();
+    DropForms();
+    model_ = std::make_shared<DocumentModel>();
     state_ = State::Started;
   });
 }
@@ -192,7 +199,17 @@ void DocumentBuilder::CopyDocument(Clipboard& clipboard) {
   // The forms about to be made are far larger than the room the text
   // buffer keeps past its end.
   AsOperation(BuilderOperation::SelectAll, [&] { Document().ReleaseSpareRoom(); });
-  AsOperation(BuilderOperation::Copy, [&] { clipboard.SetTable(Payload()); });
+  AsOperation(BuilderOperation::Copy, [&] {
+    DropForms();
+    auto forms = std::make_shared<TableForms>(model_);
+    try {
+      clipboard.SetTable(forms);
+    } catch (...) {
+      forms->Drop();
+      throw;
+    }
+    forms_ = std::move(forms);
+  });
 }
 
 ClipboardPayload DocumentBuilder::Payload() const {
@@ -227,6 +244,7 @@ void DocumentBuilder::SaveAs(const QString& path, DocumentFormat format) {
 
 void DocumentBuilder::ShutDown(bool quit) noexcept {
   if (state_ == State::Idle || !quit) return;
+  DropForms();
   model_.reset();
   state_ = State::Idle;
 }

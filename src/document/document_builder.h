@@ -1,6 +1,7 @@
 // The result document: an in-memory model of one page set-up, the default
 // character and paragraph format and one table, written as a Word 97–2003
-// .doc and offered to the clipboard as RTF, HTML and tab-separated text.
+// .doc and offered to the clipboard (clipboard/forms.h: text, LibreOffice's
+// own package, RTF, HTML, each made when a client asks for it).
 //
 // Every failure raises a BuilderFault: a common::Fault (number and Russian
 // description) that also says which operation of the builder failed. The
@@ -17,21 +18,26 @@
 
 namespace tabulon::document {
 
-// What a copy puts on the clipboard; made once per CopyDocument.
+// The clipboard's RTF, HTML and text of a document, made whole at once.
 struct ClipboardPayload {
   QByteArray rtf;   // text/rtf
   QByteArray html;  // text/html (UTF-8)
   QString text;     // text/plain: tab-separated, one line per row, each ended by "\n"
 };
 
+class DocumentModel;  // page, formats and the table
+class TableForms;     // clipboard/forms.h
+
 // The system clipboard, as the run sees it.
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  virtual void SetTable(const ClipboardPayload& payload) = 0;
+  // Offers the table; its forms are made as clients ask for them, until
+  // they are dropped. A clipboard that does not take the table (the system
+  // left it to another program, or gave it to none) raises a common::Fault
+  // saying so.
+  virtual void SetTable(std::shared_ptr<TableForms> forms) = 0;
 };
-
-class DocumentModel;  // page, formats and the table
 enum class DocumentFormat;
 
 // What the builder was doing when it failed.
@@ -93,11 +99,15 @@ class DocumentBuilder {
   // the columns share the text width equally.
   void SetColumnWidths(int32_t count, double widthCm);
 
-  // The whole document to the clipboard; the document does not change.
+  // The whole document to the clipboard: the forms of the table as it
+  // stands, shared with the clipboard until ShutDown(true) drops them (or a
+  // new document replaces this one). The document does not change any more.
+  // A refusal of the clipboard fails as Copy, and the forms are dropped.
   void CopyDocument(Clipboard& clipboard);
+  // The forms the last copy handed on; null before a copy and once dropped.
+  const std::shared_ptr<TableForms>& Forms() const noexcept { return forms_; }
 
-  // The payload of the document as it stands (the batch command writes it to
-  // a file or to standard output).
+  // The RTF, HTML and text of the document as it stands, made now.
   ClipboardPayload Payload() const;
 
   // The document written to `path` in the Word 97–2003 format, whatever the
@@ -107,8 +117,8 @@ class DocumentBuilder {
   // The same in any of the formats of document_formats.h.
   void SaveAs(const QString& path, DocumentFormat format);
 
-  // With quit, the document is dropped and the builder is Idle; without,
-  // nothing happens.
+  // With quit, the document and the forms copied from it are dropped and
+  // the builder is Idle; without, nothing happens.
   void ShutDown(bool quit) noexcept;
 
   State state() const noexcept { return state_; }
@@ -124,8 +134,12 @@ class DocumentBuilder {
   // The document, or a fault when it has no such cell.
   DocumentModel& Table(int32_t row, int32_t column);
 
+  // Drops the forms of the last copy, if any.
+  void DropForms() noexcept;
+
   State state_ = State::Idle;
-  std::unique_ptr<DocumentModel> model_;
+  std::shared_ptr<DocumentModel> model_;
+  std::shared_ptr<TableForms> forms_;
 };
 
 }  // namespace tabulon::document

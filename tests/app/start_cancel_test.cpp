@@ -107,7 +107,7 @@ TEST_F(StartTest, CancelClickDuringTheEventPassStopsTheRun) {
   files.onOpen = [this] { QueueClick(form->Command_start()); };
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_EQ(sink.messages, QStringList{"Отменено."});
-  EXPECT_TRUE(clipboard.payloads.empty());
+  EXPECT_TRUE(clipboard.tables.empty());
   EXPECT_EQ(form->Label_Percent()->text(), "0%");
   ExpectIdle();
 }
@@ -122,8 +122,8 @@ TEST_F(StartTest, CompletedRunFillsTheClipboard) {
   EXPECT_TRUE(busyWhileChoosing);
   ASSERT_EQ(sink.messages.size(), 1);
   EXPECT_TRUE(sink.messages[0].startsWith("Преобразование завершено.\n\rТаблица скопирована в буфер обмена."));
-  ASSERT_EQ(clipboard.payloads.size(), 1u);
-  EXPECT_TRUE(clipboard.payloads[0].text.contains("199\t200"));
+  ASSERT_EQ(clipboard.tables.size(), 1u);
+  EXPECT_TRUE(clipboard.Text(0).contains("199\t200"));
   EXPECT_EQ(form->Label_Percent()->text(), "0%");
   ExpectIdle();
 }
@@ -132,7 +132,7 @@ TEST_F(StartTest, CancelledDialogShowsNothing) {
   files.answer.reset();
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_TRUE(sink.messages.isEmpty());
-  EXPECT_TRUE(clipboard.payloads.empty());
+  EXPECT_TRUE(clipboard.tables.empty());
   ExpectIdle();
 }
 
@@ -141,7 +141,7 @@ TEST_F(StartTest, ClosingTheWindowDuringTheRunEndsItQuietly) {
   form->Text_font()->setText("11");
   QTest::mouseClick(form->Command_start(), Qt::LeftButton);
   EXPECT_TRUE(sink.messages.isEmpty());
-  EXPECT_TRUE(clipboard.payloads.empty());
+  EXPECT_TRUE(clipboard.tables.empty());
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(settings::ReadIni(settingsPath, "Main_Form", "Main_Form_Text_font", sink), "11");
 }
@@ -162,8 +162,8 @@ TEST_F(StartTest, ADroppedWorkbookIsConvertedAndTheNextDialogOpensInItsFolder) {
 
   ASSERT_EQ(sink.messages.size(), 1);
   EXPECT_TRUE(sink.messages[0].startsWith("Преобразование завершено.\n\rТаблица скопирована в буфер обмена."));
-  ASSERT_EQ(clipboard.payloads.size(), 1u);
-  EXPECT_TRUE(clipboard.payloads[0].text.contains("199\t200"));
+  ASSERT_EQ(clipboard.tables.size(), 1u);
+  EXPECT_TRUE(clipboard.Text(0).contains("199\t200"));
   EXPECT_TRUE(files.requests.empty());
   EXPECT_EQ(form->Label_Percent()->text(), "0%");
   ExpectIdle();
@@ -213,7 +213,7 @@ TEST_F(StartTest, ADragDuringTheRunsEventPassIsRefused) {
   ASSERT_EQ(sink.messages.size(), 1);
   EXPECT_TRUE(sink.messages[0].startsWith("Преобразование завершено."));
   EXPECT_EQ(workbookDialog.FileName(), workbook);
-  ASSERT_EQ(clipboard.payloads.size(), 1u);
+  ASSERT_EQ(clipboard.tables.size(), 1u);
   ExpectIdle();
 }
 

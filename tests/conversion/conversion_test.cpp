@@ -76,7 +76,7 @@ class Events final : public EventPass {
 
 class Clipboard final : public document::Clipboard {
  public:
-  void SetTable(const document::ClipboardPayload&) override {
+  void SetTable(std::shared_ptr<document::TableForms>) override {
     if (refuse) throw kRefused;
   }
   bool refuse = false;

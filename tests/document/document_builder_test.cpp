@@ -49,13 +49,16 @@ TEST(DocumentBuilder, KeepsTheDocumentUntilAShutDownThatQuits) {
   b.SetColumnWidths(3, 1.0);
   RecordingClipboard clipboard;
   b.CopyDocument(clipboard);
-  EXPECT_EQ(clipboard.payloads.size(), 1u);
+  ASSERT_EQ(clipboard.tables.size(), 1u);
   b.ShutDown(false);
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Building);
   ASSERT_NE(b.model(), nullptr);
+  EXPECT_FALSE(clipboard.tables[0]->Dropped());
   b.ShutDown(true);
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(b.model(), nullptr);
+  // The table copied from it goes with it.
+  EXPECT_TRUE(clipboard.tables[0]->Dropped());
   b.ShutDown(true);
   EXPECT_EQ(b.state(), document::DocumentBuilder::State::Idle);
 }
@@ -316,17 +319,18 @@ TEST(DocumentBuilder, ColumnWidthsOutsideWordsRangeFail) {
   EXPECT_EQ(fault->description(), QStringLiteral("Ширина таблицы больше 55,88 см"));
 }
 
-TEST(DocumentBuilder, CopyHandsOnePayloadToTheClipboard) {
+TEST(DocumentBuilder, CopyHandsTheClipboardTheFormsOfTheTableAsItStands) {
   document::DocumentBuilder b;
   TablePlan plan;
   BuildLikeRun(b, plan);
   RecordingClipboard clipboard;
   b.CopyDocument(clipboard);
-  ASSERT_EQ(clipboard.payloads.size(), 1u);
+  ASSERT_EQ(clipboard.tables.size(), 1u);
+  EXPECT_EQ(b.Forms(), clipboard.tables[0]);
   const document::ClipboardPayload again = b.Payload();
-  EXPECT_EQ(clipboard.payloads[0].rtf, again.rtf);
-  EXPECT_EQ(clipboard.payloads[0].html, again.html);
-  EXPECT_EQ(clipboard.payloads[0].text, again.text);
+  EXPECT_EQ(clipboard.tables[0]->Form(document::ClipboardForm::Rtf), again.rtf);
+  EXPECT_EQ(clipboard.tables[0]->Form(document::ClipboardForm::Html), again.html);
+  EXPECT_EQ(clipboard.Text(0), again.text);
   EXPECT_FALSE(again.rtf.isEmpty());
 }
 

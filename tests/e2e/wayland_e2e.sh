@@ -8,8 +8,9 @@
 #
 # mode headless: weston's headless backend. It offers no wl_seat, and
 #   without a seat no Wayland client can own or read the clipboard (Qt says
-#   "Can't set clipboard contents with no wl_seats available"), so the
-#   clipboard is read only if a seat is there.
+#   "Can't set clipboard contents with no wl_seats available"): the copy is
+#   refused, so the message is the run's error 521 at step 103, shown after
+#   the document was saved. The clipboard is read only if a seat is there.
 # mode nested: weston's X11 backend in an Xvfb, which gives weston a seat
 #   (Xvfb's keyboard and pointer). No input is sent; the compositor hands
 #   the selection over all the same, and wl-paste reads the offered types
@@ -127,7 +128,10 @@ if grep -q 'wl_registry@[0-9]*\.global([0-9]*, "wl_seat"' "$work/tabulon.log"; t
 elif [ "$mode" = nested ]; then
   fail "weston's X11 backend announced no wl_seat"
 else
-  echo "note: the headless compositor announces no wl_seat, so no client can hold the clipboard; not read here (the nested run reads it)"
+  # The refusal the run reported (error 521, after the save checked above).
+  grep -q "Can't set clipboard contents with no wl_seats available" "$work/tabulon.log" ||
+    fail "without a seat Qt did not refuse the clipboard"
+  echo "note: the headless compositor announces no wl_seat, so the clipboard refused the table; the document was saved all the same"
 fi
 
 # No input reaches the message box here; the program is stopped by its PID.

@@ -7,12 +7,14 @@
 
 #include "common/fault.h"
 #include "window/common_dialog.h"
+#include "document/clipboard/forms.h"
 #include "document/document_builder.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,15 +39,28 @@ class RecordingSink : public common::MessageSink {
   Log* log_ = nullptr;
 };
 
+// The clipboard: keeps every table offered (its forms, shared with the
+// builder, made only when a test asks). With `refuse` it does not take the
+// table, as a system clipboard that another program holds.
 class RecordingClipboard : public document::Clipboard {
  public:
   RecordingClipboard() = default;
   explicit RecordingClipboard(Log& log) : log_(&log) {}
-  void SetTable(const document::ClipboardPayload& payload) override {
-    payloads.push_back(payload);
+  void SetTable(std::shared_ptr<document::TableForms> forms) override {
+    if (refuse) {
+      if (log_ != nullptr) log_->append(QStringLiteral("clipboard refused"));
+      throw common::Fault(common::err::ClipboardRefused, QString::fromUtf16(kRefusal));
+    }
+    tables.push_back(std::move(forms));
     if (log_ != nullptr) log_->append(QStringLiteral("clipboard"));
   }
-  std::vector<document::ClipboardPayload> payloads;
+  // The text form of table `i` as a client would get it now (empty once the
+  // table is dropped).
+  QString Text(size_t i) const { return QString::fromUtf8(tables.at(i)->Form(document::ClipboardForm::Text)); }
+
+  static constexpr char16_t kRefusal[] = u"Буфер обмена занят другой программой.";
+  bool refuse = false;
+  std::vector<std::shared_ptr<document::TableForms>> tables;
 
  private:
   Log* log_ = nullptr;

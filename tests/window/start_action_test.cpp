@@ -143,9 +143,9 @@ TEST_F(RunTest, CompletedRunWritesTheTableAndReportsInOrder) {
 
   // The copy went to the clipboard once, as the document stands; the
   // document is kept for pasting, the workbook released; no file written.
-  ASSERT_EQ(h.clipboard.payloads.size(), 1u);
-  EXPECT_EQ(h.clipboard.payloads[0].text, h.run.Builder().Payload().text);
-  EXPECT_TRUE(h.clipboard.payloads[0].text.contains(u"1.5\t3\t4.5"));
+  ASSERT_EQ(h.clipboard.tables.size(), 1u);
+  EXPECT_EQ(h.clipboard.Text(0), h.run.Builder().Payload().text);
+  EXPECT_TRUE(h.clipboard.Text(0).contains(u"1.5\t3\t4.5"));
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Building);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_EQ(Entries(), QStringList({"Опыт 1.xlsx"}));
@@ -171,7 +171,7 @@ TEST_F(RunTest, TheDocumentIsSavedOnlyWhenTheBoxIsChecked) {
       EXPECT_TRUE(IsWordDocument(doc));
       EXPECT_EQ(h.run.SavedPath(), doc);
     }
-    EXPECT_EQ(h.clipboard.payloads.size(), 1u);
+    EXPECT_EQ(h.clipboard.tables.size(), 1u);
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(RunTest, AnEmptyFirstRowGivesTheHeaderAloneWithoutAnEventPass) {
   ASSERT_NE(h.run.Builder().model(), nullptr);
   EXPECT_EQ(h.run.Builder().model()->rows(), 1);
   EXPECT_EQ(h.run.Builder().model()->columns(), 21);
-  EXPECT_EQ(h.clipboard.payloads.size(), 1u);
+  EXPECT_EQ(h.clipboard.tables.size(), 1u);
 }
 
 TEST_F(RunTest, ACancelledDialogShowsNothingAndEnablesTheFields) {
@@ -226,9 +226,58 @@ TEST_F(RunTest, TwoRunsInARowDropTheFirstDocumentBeforeTheSecondDialog) {
   h.Start(Path("b.xlsx"));
   EXPECT_EQ(atSecondDialog, document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Builder().model()->rows(), 3);  // the second workbook's table
-  EXPECT_EQ(h.clipboard.payloads.size(), 2u);     // one copy per run
+  EXPECT_EQ(h.clipboard.tables.size(), 2u);     // one copy per run
   EXPECT_EQ(h.sink.messages, QStringList({kCompleted, kCompleted}));
+  // The first table went with its run: a client asking for it now gets
+  // nothing; the second stays until the clean-up of the window's close.
+  EXPECT_TRUE(h.clipboard.tables[0]->Dropped());
+  EXPECT_TRUE(h.clipboard.Text(0).isEmpty());
+  EXPECT_FALSE(h.clipboard.tables[1]->Dropped());
+  EXPECT_TRUE(h.clipboard.Text(1).contains(u"1.5\t3\t4.5"));
+  h.run.Kill_Objects(true, true);
+  EXPECT_TRUE(h.clipboard.tables[1]->Dropped());
 }
+
+// A clipboard that does not take the table: the run fails at the copy's
+// step with the clipboard's reason, after the document asked for was saved,
+// which the message then names; no final message, the error path's
+// clean-up, nothing kept.
+struct RefusalCase {
+  const char* name;
+  int save;
+};
+
+class ClipboardRefusalTest : public RunTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ClipboardRefusalTest, FailsTheRunAfterTheSave) {
+  Books({{"Опыт 1.xlsx", Halves(45)}});
+  const QString doc = Path("Опыт 1.docx");
+  Harness h;
+  h.window.save = GetParam().save;
+  h.clipboard.refuse = true;
+  h.Start(Path("Опыт 1.xlsx"));
+
+  QString reason = QString::fromUtf16(support::RecordingClipboard::kRefusal);
+  if (GetParam().save == 1) reason += " Файл сохранен в " + doc + ".";
+  const QString message = "Ошибка функции Command_start_Click №521, '" + reason + "', строка 103";
+  Log expected = kFieldsOff;
+  expected << "caption Отмена"
+           << "dialog"
+           << "pass" << "percent 0%" << "pass" << "percent 33%" << "pass" << "percent 67%"
+           << "clipboard refused" << ("message " + message) << "caption Старт";
+  expected << kFieldsOn;
+  EXPECT_EQ(h.log, expected);
+  EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Failed);
+  EXPECT_EQ(h.window.percent, "67%");  // the error path keeps the last progress
+  EXPECT_TRUE(h.clipboard.tables.empty());
+  EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
+  EXPECT_EQ(DocumentKind(doc), GetParam().save == 1 ? "docx" : "");
+  EXPECT_EQ(Entries(), GetParam().save == 1 ? QStringList({"Опыт 1.docx", "Опыт 1.xlsx"}) : QStringList({"Опыт 1.xlsx"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, ClipboardRefusalTest,
+                         ::testing::Values(RefusalCase{"DocumentAskedFor", 1}, RefusalCase{"NoDocument", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A click on the button during the event pass of data row `row`.
 struct CancelCase {
@@ -276,7 +325,7 @@ TEST_P(CancelTest, ACancelClickStopsBeforeTheRowAndKeepsWhatWasWritten) {
   for (int col = 1; col <= 11; ++col) EXPECT_FALSE(doc->columnWidthSet(col));
 
   // Nothing copied or saved; the workbook released, the document kept.
-  EXPECT_TRUE(h.clipboard.payloads.empty());
+  EXPECT_TRUE(h.clipboard.tables.empty());
   EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Building);
@@ -342,7 +391,7 @@ TEST_F(RunTest, ClosingTheWindowDuringTheEventPassEndsTheRunQuietly) {
   EXPECT_EQ(h.run.LastEnd(), window::RunEnd::WindowClosed);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
-  EXPECT_TRUE(h.clipboard.payloads.empty());
+  EXPECT_TRUE(h.clipboard.tables.empty());
   EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
 }
 
@@ -405,7 +454,7 @@ TEST_P(FailureTest, TheErrorPathReportsTheStepAndCleansUp) {
   EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Failed);
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_EQ(h.run.Source().state(), sheets::SpreadsheetSource::State::Idle);
-  EXPECT_TRUE(h.clipboard.payloads.empty());
+  EXPECT_TRUE(h.clipboard.tables.empty());
   EXPECT_EQ(Entries(), QStringList({"Опыт.xlsx"}));
 }
 
@@ -491,7 +540,7 @@ TEST_F(RunTest, ASaveThatCannotBeWrittenFailsAtStep105AfterTheCopy) {
   ASSERT_EQ(h.shown.size(), 1u);
   EXPECT_TRUE(h.shown[0].text.startsWith("Ошибка функции Command_start_Click №"));
   EXPECT_TRUE(h.shown[0].text.endsWith("', строка 105")) << h.shown[0].text.toStdString();
-  EXPECT_EQ(h.clipboard.payloads.size(), 1u);  // steps 102–104 had been done
+  EXPECT_EQ(h.clipboard.tables.size(), 1u);  // steps 102–104 had been done
   EXPECT_EQ(h.window.percent, "0%");           // the last row's text
   EXPECT_EQ(h.run.Builder().state(), document::DocumentBuilder::State::Idle);
   EXPECT_TRUE(h.window.FieldsEnabled());
@@ -531,7 +580,7 @@ TEST_F(RunTest, AHiddenWorkbookHasNoBareNameSoTheSaveFails) {
   h.Start(Path(".скрытая.xlsx"));
   ASSERT_EQ(h.shown.size(), 1u);
   EXPECT_TRUE(h.shown[0].text.endsWith("', строка 105")) << h.shown[0].text.toStdString();
-  EXPECT_EQ(h.clipboard.payloads.size(), 1u);
+  EXPECT_EQ(h.clipboard.tables.size(), 1u);
   EXPECT_EQ(Entries(), QStringList({".скрытая.xlsx"}));
 }
 
@@ -587,8 +636,8 @@ TEST_F(RunTest, AStartWithAFileRunsTheStartStepsWithoutTheDialog) {
   EXPECT_EQ(h.run.LastEnd(), window::RunEnd::Completed);
   EXPECT_EQ(h.run.SavedPath(), doc);
   EXPECT_EQ(DocumentKind(doc), "docx");
-  ASSERT_EQ(h.clipboard.payloads.size(), 1u);
-  EXPECT_TRUE(h.clipboard.payloads[0].text.contains(u"1.5\t3\t4.5"));
+  ASSERT_EQ(h.clipboard.tables.size(), 1u);
+  EXPECT_TRUE(h.clipboard.Text(0).contains(u"1.5\t3\t4.5"));
 
   // No dialog was shown, nor the window disabled for one; the dialog holds
   // the file as if it had been chosen.
@@ -673,7 +722,7 @@ TEST_P(FromOutsideTest, AFileStartEndsAsTheSameChoiceInTheDialog) {
     }
     Result r{h.log, h.run.LastEnd(), h.run.SavedPath(), {}, Entries(), h.dialog.FileName(), h.dialog.InitDir(),
              h.window.FieldsEnabled(), h.window.caption};
-    for (const auto& payload : h.clipboard.payloads) r.clipboard << payload.text;
+    for (size_t i = 0; i < h.clipboard.tables.size(); ++i) r.clipboard << h.clipboard.Text(i);
     // What the run wrote goes, so that the second run starts where the
     // first did.
     for (const QString& entry : Entries())

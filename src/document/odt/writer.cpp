@@ -55,26 +55,44 @@ QByteArray Manifest() {
 // and of the Standard style, so that the cells need no style of their own
 // beyond bold. The master page must be called Standard: LibreOffice applies
 // no other one by default and would lose the page geometry.
-QByteArray Styles(const DocumentModel& model) {
+// The document's paragraph format and its character format (font and size),
+// as the style properties that carry them: the defaults of styles.xml, the
+// paragraph styles of a package for the clipboard.
+QByteArray FontFaceDecls(const DocumentModel& model) {
+  QByteArray font;
+  AppendXml(font, model.fontName(), true);
+  return "<office:font-face-decls><style:font-face style:name=\"" + font + "\" svg:font-family=\"&apos;" + font +
+         "&apos;\"/></office:font-face-decls>";
+}
+
+QByteArray ParagraphProperties(const DocumentModel& model) {
+  const QByteArray align = model.justified() ? "justify" : "start";
+  return "<style:paragraph-properties fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\" fo:text-align=\"" + align + "\"/>";
+}
+
+// `more`: further attributes of the element (bold).
+QByteArray TextProperties(const DocumentModel& model, const QByteArray& more = {}) {
   QByteArray font;
   AppendXml(font, model.fontName(), true);
   QByteArray size;
   AppendPoints(size, model.fontHalfPoints() / 2.0, 1);
   size += "pt";
-  const QByteArray align = model.justified() ? "justify" : "start";
+  return "<style:text-properties style:font-name=\"" + font + "\" fo:font-size=\"" + size +
+         "\" style:font-name-asian=\"" + font + "\" style:font-size-asian=\"" + size + "\" style:font-name-complex=\"" +
+         font + "\" style:font-size-complex=\"" + size + "\"" + more + "/>";
+}
+
+constexpr char kBoldProperties[] =
+    " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" style:font-weight-complex=\"bold\"";
+
+QByteArray Styles(const DocumentModel& model) {
   QByteArray x = kXmlDeclaration;
   x += "<office:document-styles";
   x += kNamespaces;
-  x += "><office:font-face-decls><style:font-face style:name=\"" + font + "\" svg:font-family=\"&apos;" + font +
-       "&apos;\"/></office:font-face-decls><office:styles>"
-       "<style:default-style style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0pt\" "
-       "fo:margin-bottom=\"0pt\" fo:text-align=\"" + align + "\"/>"
-       "<style:text-properties style:font-name=\"" + font + "\" fo:font-size=\"" + size + "\" style:font-name-asian=\"" +
-       font + "\" style:font-size-asian=\"" + size + "\" style:font-name-complex=\"" + font +
-       "\" style:font-size-complex=\"" + size + "\"/></style:default-style>"
-       "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\">"
-       "<style:paragraph-properties fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\" fo:text-align=\"" + align +
-       "\"/></style:style></office:styles>"
+  x += ">" + FontFaceDecls(model) + "<office:styles><style:default-style style:family=\"paragraph\">" +
+       ParagraphProperties(model) + TextProperties(model) +
+       "</style:default-style><style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\">" +
+       ParagraphProperties(model) + "</style:style></office:styles>"
        "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"";
   AppendTwipsAsPoints(x, DocumentModel::kPageWidthTwips);
   x += "\" fo:page-height=\"";
@@ -101,11 +119,14 @@ QByteArray Styles(const DocumentModel& model) {
 // cell style, which stays for the others); bold is a paragraph style.
 class ContentXml {
  public:
-  ContentXml(const DocumentModel& model, int32_t rowsPerTable) : model_(model), parts_(model, rowsPerTable) {
+  ContentXml(const DocumentModel& model, int32_t rowsPerTable, OdtUse use)
+      : model_(model), parts_(model, rowsPerTable), clipboard_(use == OdtUse::Clipboard) {
     head_ = kXmlDeclaration;
     head_ += "<office:document-content";
     head_ += kNamespaces;
-    head_ += "><office:automatic-styles>";
+    head_ += ">";
+    if (clipboard_) head_ += FontFaceDecls(model);
+    head_ += "<office:automatic-styles>";
     if (model.hasTable()) {
       const std::vector<int32_t> edges = model.cellEdgesTwips();
       head_ += "<style:style style:name=\"T\" style:family=\"table\"><style:table-properties style:width=\"";
@@ -156,15 +177,29 @@ class ContentXml {
         i = j;
       }
     }
-    head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
-             "<style:text-properties fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
-             "style:font-weight-complex=\"bold\"/></style:style>";
+    if (clipboard_) {
+      // A paste keeps no default of styles.xml: every paragraph names P or
+      // PB, which carry the whole format.
+      head_ += "<style:style style:name=\"P\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">" +
+               ParagraphProperties(model) + TextProperties(model) + "</style:style>";
+      head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">" +
+               ParagraphProperties(model) + TextProperties(model, kBoldProperties) + "</style:style>";
+      plainOpen_ = "<text:p text:style-name=\"P\">";
+      plainEmpty_ = "<text:p text:style-name=\"P\"/></table:table-cell>";
+    } else {
+      head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+               "<style:text-properties";
+      head_ += kBoldProperties;
+      head_ += "/></style:style>";
+    }
     if (!model.caption().isEmpty()) {
       // The caption: left-aligned with every indent 0, whatever the
       // paragraph style of a document it is pasted into says.
       head_ += "<style:style style:name=\"PC\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
                "<style:paragraph-properties fo:margin-left=\"0pt\" fo:margin-right=\"0pt\" fo:text-indent=\"0pt\" "
-               "fo:text-align=\"start\"/></style:style>";
+               "fo:text-align=\"start\"/>";
+      if (clipboard_) head_ += TextProperties(model);
+      head_ += "</style:style>";
     }
     head_ += "</office:automatic-styles><office:body><office:text>";
     if (!model.caption().isEmpty()) {
@@ -172,7 +207,9 @@ class ContentXml {
       Text(head_, model.caption());
       head_ += "</text:p>";
     }
-    tail_ = "<text:p text:style-name=\"Standard\"/></office:text></office:body></office:document-content>";
+    tail_ = clipboard_ ? "<text:p text:style-name=\"P\"/><text:p text:style-name=\"P\"/>"
+                       : "<text:p text:style-name=\"Standard\"/>";
+    tail_ += "</office:text></office:body></office:document-content>";
   }
 
   uint64_t SizeBound() const {
@@ -252,10 +289,10 @@ class ContentXml {
            static_cast<size_t>(plain ? text.size() : other_.size()));
     w.append(continued ? kContinuedCell : kCellOpen);
     if (text.isEmpty()) {
-      w.append(bold ? kBoldEmpty : "<text:p/></table:table-cell>");
+      w.append(bold ? kBoldEmpty : plainEmpty_);
       return;
     }
-    w.append(bold ? kBoldOpen : "<text:p>");
+    w.append(bold ? kBoldOpen : plainOpen_);
     if (plain) {
       w.AppendAscii(text);
     } else {
@@ -310,6 +347,12 @@ class ContentXml {
   const DocumentModel& model_;
   const TableParts parts_;
   int32_t tables_ = 0;  // tables begun
+  const bool clipboard_;
+  // A cell paragraph that is not bold: plain in the file, named in a package
+  // for the clipboard (no longer than kBoldOpen and kBoldEmpty, which the
+  // size bound counts).
+  const char* plainOpen_ = "<text:p>";
+  const char* plainEmpty_ = "<text:p/></table:table-cell>";
   QByteArray head_, tail_, columns_;
   std::u16string shown_;
   QByteArray other_;  // a cell text that is not plain ASCII without blanks, as XML
@@ -318,14 +361,14 @@ class ContentXml {
 
 }  // namespace
 
-QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable) {
+QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable, OdtUse use) {
   rowsPerTable = std::clamp(rowsPerTable, 1, kMaxOdtRowsPerTable);
   ZipWriter zip;
   // First and stored, so that the type can be read at a fixed offset.
   zip.AddStored("mimetype", kMimeType);
   zip.AddDeflated("META-INF/manifest.xml", Manifest());
   zip.AddDeflated("styles.xml", Styles(model));
-  auto content = std::make_shared<ContentXml>(model, rowsPerTable);
+  auto content = std::make_shared<ContentXml>(model, rowsPerTable, use);
   zip.AddDeflated("content.xml", content->SizeBound(), [content](QByteArray& out) { return (*content)(out); });
   return zip.Finish();
 }

@@ -19,10 +19,23 @@ namespace tabulon::document {
 // the header row in its table:table-header-rows (TableParts).
 inline constexpr int32_t kMaxOdtRowsPerTable = 65535;
 
+// What a package is made for.
+enum class OdtUse {
+  File,  // the .odt document
+  // LibreOffice's own clipboard flavour, which Writer pastes as text and a
+  // table at the cursor. A paste reads only content.xml's styles (styles.xml
+  // is not taken over), so the font, size and alignment of every paragraph
+  // are automatic paragraph styles there, the font declared there too; and
+  // two empty paragraphs follow the table, as the last one merges with the
+  // text after the cursor and the first stays as the paragraph after the
+  // table.
+  Clipboard,
+};
+
 // The package in memory. `rowsPerTable` (1 … kMaxOdtRowsPerTable) is where
 // long tables are split. Raises Fault(err::OutOfMemory) or
 // Fault(err::PathFileAccess) when the package cannot be made.
-QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable = kMaxOdtRowsPerTable);
+QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable = kMaxOdtRowsPerTable, OdtUse use = OdtUse::File);
 
 // The package written to `path` in one piece (an older file is replaced only
 // by a complete new one). Raises Fault like SaveFileAtomically: err::PathNotFound,

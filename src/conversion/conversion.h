@@ -74,6 +74,10 @@ struct Request {
   // that path.
   QString outputPath;
   QIODevice* standardOutput = nullptr;
+  // The sheet and column step::kOpenWorkbook opens the workbook for: column A
+  // of its active sheet unless a front asks for others (the batch command's
+  // --sheet and --column; the window never does).
+  sheets::Selection selection;
 };
 
 // The first line of the final message; the batch command prints it for

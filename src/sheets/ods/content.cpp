@@ -1,6 +1,6 @@
 // office:document-content (or a flat office:document) event by event: the
-// body down to the target table, its rows, and column A's cell with its
-// paragraphs gathered as white-space collapsing leaves them.
+// body down to the target table, its rows, and the target column's cell with
+// its paragraphs gathered as white-space collapsing leaves them.
 #include "sheets/ods/content.h"
 
 #include "sheets/workbook_error.h"
@@ -25,7 +25,8 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
     if (local == "table-row") {
       BeginRow(attrs);
     } else if (local == "table-cell" || local == "covered-table-cell") {
-      if (inRow_ && cellsInRow_++ == 0 && local == "table-cell") BeginA(attrs);
+      const bool a = inRow_ && CellCoversA(RepeatOf(Attribute(attrs, "number-columns-repeated")));
+      if (a && local == "table-cell") BeginA(attrs);
       else Skip();
     } else if (!(local == "table-header-rows" || local == "table-row-group" || local == "table-rows")) {
       Skip();  // columns, shapes, forms, …
@@ -105,10 +106,11 @@ void ContentHandler::Text(const char* s, int len) {
 void ContentHandler::BeginTable(const char** attrs) {
   const uint32_t ordinal = tables++;
   if (tables > kMaxSheets) throw WorkbookError(Problem::TooManySheets, "sheets");
+  const char* name = Attribute(attrs, "name");
+  if (target_.chosen) sheets.Add(name ? name : "");
   bool match;
   if (target_.byName) {
-    const char* name = Attribute(attrs, "name");
-    match = name && target_.name == name;
+    match = name && (target_.chosen ? target_.chosen->Names(name) : target_.name == name);
   } else {
     match = ordinal == target_.ordinal;
   }
@@ -129,7 +131,7 @@ void ContentHandler::BeginRow(const char** attrs) {
   if (!RowBegins(RepeatOf(Attribute(attrs, "number-rows-repeated")))) return;
   inRow_ = true;
   rowDepth_ = depth_;
-  cellsInRow_ = 0;
+  nextColumn_ = 1;
 }
 
 void ContentHandler::BeginA(const char** attrs) {

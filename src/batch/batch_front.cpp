@@ -128,6 +128,7 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   request.save = true;  // the document is what the command is for
   request.format = options.format;
   request.standardOutput = &out;
+  request.selection = options.selection;
   if (!options.output.isEmpty())
     request.outputPath = options.output == u"-" ? options.output : QFileInfo(options.output).absoluteFilePath();
 

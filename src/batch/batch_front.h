@@ -36,6 +36,8 @@ struct Options {
   // The asked format; nothing: the document's name decides.
   std::optional<document::DocumentFormat> format;
   QString output;  // empty: beside each workbook; "-": standard output
+  // The sheet and column read: by default column A of the active sheet.
+  sheets::Selection selection;
   bool verbose = false;  // a failure also shows what the reader found
   QStringList workbooks;
 };

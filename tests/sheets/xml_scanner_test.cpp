@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabulon::sheets {
@@ -125,6 +126,81 @@ INSTANTIATE_TEST_SUITE_P(
         Skipped{"BrokenTag", "<a/><b <c/></x>", 4}, Skipped{"Doctype", "<a/><!DOCTYPE x></x>", 4},
         Skipped{"ManyAcrossBlocks", support::Repeat("<s a=\"1\" b='2'/>", 100) + "</p>", 1600}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same, one byte after another: the reference SkipElements must agree
+// with, whatever the bytes.
+size_t PlainSkip(const char* p, const char* end) {
+  const char* whole = p;
+  const char* at = p;
+  size_t depth = 0;
+  auto find = [&](const char* from, std::string_view what) -> const char* {
+    const std::string_view rest(from, static_cast<size_t>(end - from));
+    const size_t found = rest.find(what);
+    return found == std::string_view::npos ? nullptr : from + found;
+  };
+  while (true) {
+    const char* lt = find(at, "<");
+    if (!lt) return static_cast<size_t>((depth == 0 ? end : whole) - p);
+    if (depth == 0) whole = lt;
+    if (end - lt < 2) break;
+    const bool endTag = lt[1] == '/';
+    if (endTag && depth == 0) break;
+    if (lt[1] == '!' || lt[1] == '?') {
+      const std::string_view rest(lt, static_cast<size_t>(end - lt));
+      const char* close = nullptr;
+      if (lt[1] == '?') {
+        if (const char* c = find(lt + 2, "?>")) close = c + 2;
+      } else if (rest.substr(0, 4) == "<!--") {
+        if (const char* c = find(lt + 4, "-->")) close = c + 3;
+      } else if (rest.substr(0, 9) == "<![CDATA[") {
+        if (const char* c = find(lt + 9, "]]>")) close = c + 3;
+      }
+      if (!close) break;
+      at = close;
+      if (depth == 0) whole = at;
+      continue;
+    }
+    const char* t = lt + 1;
+    char quote = 0;
+    for (; t < end; ++t) {
+      if (quote) {
+        if (*t == quote) quote = 0;
+      } else if (*t == '"' || *t == '\'') {
+        quote = *t;
+      } else if (*t == '<') {
+        return static_cast<size_t>(whole - p);
+      } else if (*t == '>') {
+        break;
+      }
+    }
+    if (t == end) break;
+    at = t + 1;
+    // A tag ends at its '>' outside quoted values, an end tag too (as the
+    // scanner finds the ends of tags).
+    if (endTag) --depth;
+    else if (t[-1] != '/') ++depth;
+    if (depth == 0) whole = at;
+  }
+  return static_cast<size_t>(whole - p);
+}
+
+TEST(SkipElements, AgreesWithAPlainScanOnAnyBytes) {
+  // Pieces of markup, strung together at random: tags with both quotes,
+  // marks inside values and text, comments, CDATA, cut-off ends.
+  const std::vector<std::string> pieces = {"<a>", "</a>", "<b/>", "<c x=\"1\">", "<c x=\"/>\"/>", "<d y='>'>",
+                                           "<e q=\"'\" r='\"'/>", "text", ">", "\"", "'", "/", "<!--", "-->",
+                                           "<![CDATA[", "]]>", "<?p", "?>", "<", " ", support::Repeat("z", 70)};
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (int n = 0; n < 20000; ++n) {
+    std::string bytes = "<s>";
+    const int count = static_cast<int>(next() % 40);
+    for (int i = 0; i < count; ++i) bytes += pieces[(next() >> 8) % pieces.size()];
+    SCOPED_TRACE(bytes);
+    ASSERT_EQ(raw::SkipElements(bytes.data(), bytes.data() + bytes.size()),
+              PlainSkip(bytes.data(), bytes.data() + bytes.size()));
+  }
+}
 
 // A handler that skips a subtree as the readers do (an element whose events
 // it ignores, Raw taking what is whole of it) sees the rest of the document

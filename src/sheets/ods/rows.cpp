@@ -66,12 +66,13 @@ size_t ContentHandler::Raw(const char* p, const char* end) {
     if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
           if (!before) return;
           a.Add(name, v);
-          if (name == "number-columns-repeated") columns = v;
+          // Column A's cell is the first whatever it spans.
+          if (wanted > 1 && name == "number-columns-repeated") columns = v;
         }))
       return 0;
     bool isA = false;
     if (before) {
-      const uint64_t first = column, span = RepeatOf(columns);
+      const uint64_t first = column, span = wanted > 1 ? RepeatOf(columns) : 1;
       column = span > UINT64_MAX - first ? UINT64_MAX : first + span;
       isA = !covered && wanted - first < span;
       hasA = isA;

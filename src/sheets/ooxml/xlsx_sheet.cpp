@@ -151,7 +151,7 @@ class SheetHandler : public XmlHandler {
             }))
           return 0;
         col = ColumnOf(ref, col);
-        if (col < column_) {
+        if (col < column_) [[unlikely]] {
           if (!emptyCell && !(q = xlsx_rows::EndOfCell(q, end))) return 0;
           continue;
         }

@@ -11,18 +11,17 @@ struct Marks {
   uint64_t lt = 0, gt = 0, dq = 0, sq = 0;
 };
 
-Marks MarksOf(const char* at) {
+[[gnu::always_inline]] inline Marks MarksOf(const char* at) {
   Marks m;
 #if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
   for (int i = 0; i < 4; ++i) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    auto bits = [&](char c) {
-      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(c))))} << (16 * i);
-    };
-    m.lt |= bits('<');
-    m.gt |= bits('>');
-    m.dq |= bits('"');
-    m.sq |= bits('\'');
+    const int shift = 16 * i;
+    m.lt |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lt)))} << shift;
+    m.gt |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, gt)))} << shift;
+    m.dq |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, dq)))} << shift;
+    m.sq |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, sq)))} << shift;
   }
 #else
   for (int i = 0; i < 64; ++i) {
@@ -42,7 +41,7 @@ size_t SkipElements(const char* p, const char* end) {
   // The bytes go by 64 at a time: the marks of a block are found at once,
   // then only the marks that matter in the state the scan is in are visited
   // (in text a '<', in a tag its '>' or a quote, in a quoted value its
-  // closing quote).
+  // closing quote), most tags told from their '<' to their '>' at once.
   enum class State { Text, Tag, Quoted };
   State state = State::Text;
   bool endTag = false;
@@ -113,6 +112,21 @@ size_t SkipElements(const char* p, const char* end) {
       } else {
         endTag = false;
         state = State::Tag;
+        // Most tags end in the block they begin in, their values in double
+        // quotes: the first '>' after the '<' with an even count of '"' and
+        // no '\'' or '<' in between ends it, its quotes never visited.
+        const uint64_t after = i == 63 ? 0 : ~uint64_t{0} << (i + 1);
+        if (const uint64_t ends = m.gt & after) {
+          const int g = __builtin_ctzll(ends);
+          const uint64_t between = after & ((uint64_t{1} << g) - 1);
+          if (((m.sq | m.lt) & between) == 0 && (__builtin_popcountll(m.dq & between) & 1) == 0) {
+            const char* e = block + g;
+            state = State::Text;
+            if (e[-1] != '/') ++depth;
+            else if (depth == 0) whole = e + 1;
+            seen = g == 63 ? ~uint64_t{0} : (uint64_t{2} << g) - 1;
+          }
+        }
       }
     }
     block = restart ? restart : block + 64;

@@ -1,4 +1,4 @@
-// The parts of a zip workbook that column A needs, in their XML
+// The parts of a zip workbook that one column of it needs, in their XML
 // (SpreadsheetML) and binary (BIFF12) forms.
 #pragma once
 

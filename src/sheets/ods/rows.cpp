@@ -11,15 +11,8 @@
 
 namespace tabulon::sheets::ods {
 
-namespace {
-
-// Out of the way of the rows' own path.
-[[gnu::noinline]] size_t Skipped(const char* p, const char* end) { return raw::SkipElements(p, end); }
-
-}  // namespace
-
 size_t ContentHandler::Raw(const char* p, const char* end) {
-  if (skip_) return Skipped(p, end);
+  if (skip_) return raw::SkipElements(p, end);
   const bool apply = inTable_ && !inRow_ && !settings_;
   if (!apply) return 0;
   static constexpr std::string_view kRow = "<table:table-row", kRowEnd = "</table:table-row>",

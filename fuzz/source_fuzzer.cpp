@@ -1,7 +1,9 @@
 // A workbook through the spreadsheet source's whole path, as the run takes it:
 // open, count the values with CellIsEmpty, the text of every value and of the
 // rows after them, then a row far away and the first row again (which may
-// make the reader read the sheet once more from there).
+// make the reader read the sheet once more from there). The input's size
+// picks what is read: column A of the active sheet, or another column of the
+// active sheet, of the second sheet or of a sheet by name (--column, --sheet).
 //
 // Built once per format (TABULON_FUZZ_FILE names the input file: its
 // extension is what a user's file would have; the format is told by the
@@ -30,19 +32,33 @@ namespace err = tabulon::common::err;
 constexpr int32_t kRowsAfter = 62;
 constexpr int32_t kLastRow = 1048576;
 
-void CheckOpenFault(const SourceFault& fault) {
+// What the input's size picks.
+tabulon::sheets::Selection Selected(size_t size) {
+  switch (size % 4) {
+    case 1: return {QString(), 2};
+    case 2: return {QStringLiteral("2"), 3};
+    case 3: return {QStringLiteral("лист1"), 27};
+    default: return {};
+  }
+}
+
+void CheckOpenFault(const SourceFault& fault, const tabulon::sheets::Selection& selection) {
   if (fault.operation() != SourceOperation::OpenFile && fault.operation() != SourceOperation::ActiveSheet)
     Broken("an open fault of another operation", fault.what());
-  if (fault.number() != err::Workbook) Broken("an open fault that is no workbook error", fault.what());
+  // A sheet asked for that is not there: error 9 where the sheet is taken.
+  const bool missing = !selection.sheet.isEmpty() && fault.operation() == SourceOperation::ActiveSheet &&
+                       fault.number() == err::SubscriptOutOfRange;
+  if (fault.number() != err::Workbook && !missing) Broken("an open fault that is no workbook error", fault.what());
   if (!fault.description().contains(QStringLiteral(TABULON_FUZZ_FILE)))
     Broken("an open fault that does not name the file", fault.what());
 }
 
-void CheckCellFault(const Fault& fault, int32_t row) {
+void CheckCellFault(const Fault& fault, int32_t row, int32_t column) {
   if (fault.number() != err::TypeMismatch && fault.number() != err::Workbook)
     Broken("a cell fault that is neither a type mismatch nor a workbook error", fault.what());
-  if (fault.number() == err::TypeMismatch && !fault.description().contains(QStringLiteral("A%1").arg(row)))
-    Broken("a cell fault that does not name its cell A" + std::to_string(row), fault.what());
+  const QString cell = tabulon::sheets::CellName(column, row);
+  if (fault.number() == err::TypeMismatch && !fault.description().contains(cell))
+    Broken("a cell fault that does not name its cell " + cell.toStdString(), fault.what());
 }
 
 }  // namespace
@@ -53,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString path = QString::fromStdString(file.path());
 
   tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+  const tabulon::sheets::Selection selection = Selected(size);
   try {
-    source.OpenWorkbook(path);
+    source.OpenWorkbook(path, selection);
   } catch (const SourceFault& fault) {
-    CheckOpenFault(fault);
+    CheckOpenFault(fault, selection);
     return 0;
   }
   if (source.state() != tabulon::sheets::SpreadsheetSource::State::Open) Broken("opened, but the source is not open");
@@ -65,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     while (count < kLastRow && !source.CellIsEmpty(count + 1)) ++count;
   } catch (const Fault& fault) {
-    CheckCellFault(fault, count + 1);
+    CheckCellFault(fault, count + 1, selection.column);
     return 0;
   }
   QString first;
@@ -85,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       (void)source.CellText(r);
     } catch (const Fault& fault) {
-      CheckCellFault(fault, r);
+      CheckCellFault(fault, r, selection.column);
     }
   };
   for (int32_t r = count + 1; r <= count + kRowsAfter; ++r) probe(r);

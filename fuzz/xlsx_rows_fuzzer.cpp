@@ -1,7 +1,9 @@
 // The .xlsx sheet handler's row shortcut against its event path. The input
 // is a worksheet part (or, when it has no <sheetData>, the rows inside one);
 // it goes into a small workbook with shared strings and a date style, and
-// column A is read twice: with plain rows taken whole, and tag by tag. Both
+// one column (A, B or C, as the input's size picks) is read twice: with
+// plain rows taken whole and the cells of other columns skipped where they
+// lie, and tag by tag. Both
 // ways must end alike (read, or the same problem, though perhaps met at
 // another place) and give the same cells, bit for bit; so must a second fill
 // from a later row. That is asked of well-formed sheets (as expat finds
@@ -100,9 +102,10 @@ std::string Ending(const Reading& r) {
   return r.problem < 0 ? "read" : "problem " + std::to_string(r.problem) + " (" + r.detail + ")";
 }
 
-void Open(Reading& r, const std::string& path, bool shortcut) {
+void Open(Reading& r, const std::string& path, bool shortcut, int32_t column) {
   try {
-    tabulon::sheets::OpenedSheet opened = tabulon::sheets::OpenWorkbookFile(path, r.store, shortcut);
+    tabulon::sheets::OpenedSheet opened =
+        tabulon::sheets::OpenWorkbookFile(path, r.store, shortcut, tabulon::sheets::Selection{{}, column});
     if (!opened.reader) Broken("the test workbook's sheet is no worksheet");
     r.reader = std::move(opened.reader);
   } catch (const WorkbookError& e) {
@@ -175,19 +178,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tabulon::fuzz::WriteZip(file.path(), Workbook(sheet));
 
   Reading fast, slow;
-  Open(fast, file.path(), true);
-  Open(slow, file.path(), false);
+  const int32_t column = 1 + static_cast<int32_t>(size % 3);
+  Open(fast, file.path(), true, column);
+  Open(slow, file.path(), false, column);
   // On XML that is not well-formed the scanner does not catch everything
   // expat would (end tags are matched by depth, not by name; an attribute
   // may come twice), and the shortcut need not refuse what the event path
   // refuses: both only have to get through it.
   if (!WellFormed(file.path())) return 0;
-  Compare(fast, slow, 1, sheet, "first fill");
+  const std::string read = "column " + std::to_string(column) + ", ";
+  Compare(fast, slow, 1, sheet, (read + "first fill").c_str());
   if (fast.problem >= 0) return 0;
   // A later fill, from a row the input picks among the first few windows.
   const int32_t from = 1 + static_cast<int32_t>((size * 40503u) % (4 * ColumnStore::kWindow));
   Fill(fast, from);
   Fill(slow, from);
-  Compare(fast, slow, from, sheet, ("fill from row " + std::to_string(from)).c_str());
+  Compare(fast, slow, from, sheet, (read + "fill from row " + std::to_string(from)).c_str());
   return 0;
 }

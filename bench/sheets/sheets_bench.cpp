@@ -1,6 +1,7 @@
 // Reading all of column A of a full-height .xlsx and .ods (1,048,576 rows) through
 // SpreadsheetSource the way the run does: open, count with CellIsEmpty, then
-// CellText for every value.
+// CellText for every value; and the same values from column C of the third
+// sheet of a workbook with data in columns A to Z.
 #include "sheets/spreadsheet_source.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,12 @@ const Book kXlsx{TABULON_BENCH_DIR "/sheets_1048576.xlsx", "make_big_xlsx.py", "
                  "python3-xlsxwriter is missing: cannot make the 1,048,576-row workbook"};
 const Book kOds{TABULON_BENCH_DIR "/sheets_1048576.ods", "make_big_ods.py", "import zipfile",
                 "python3 is missing: cannot make the 1,048,576-row .ods"};
+const Book kWide{TABULON_BENCH_DIR "/sheets_1048576x26.xlsx", "make_wide_xlsx.py", "import xlsxwriter",
+                 "python3-xlsxwriter is missing: cannot make the 1,048,576 × 26 workbook"};
+const Book kHugeOds{TABULON_BENCH_DIR "/sheets_huge_cell.ods", "make_huge_cell.py", "import zipfile",
+                    "python3 is missing: cannot make the .ods of a huge cell"};
+const Book kHugeXlsx{TABULON_BENCH_DIR "/sheets_huge_cell.xlsx", "make_huge_cell.py", "import zipfile",
+                     "python3 is missing: cannot make the .xlsx of a huge cell"};
 
 bool EnsureWorkbook(const Book& book) {
   if (QFileInfo::exists(QString::fromStdString(book.path))) return true;
@@ -43,21 +50,22 @@ bool HaveWorkbook(benchmark::State& state, const Book& book) {
 
 // Opens the workbook (which reads the column) and counts its values with
 // CellIsEmpty, as the run does.
-int32_t OpenAndCountValues(tabulon::sheets::SpreadsheetSource& source, const QString& path) {
-  source.OpenWorkbook(path);
+int32_t OpenAndCountValues(tabulon::sheets::SpreadsheetSource& source, const QString& path,
+                           const tabulon::sheets::Selection& selection = {}) {
+  source.OpenWorkbook(path, selection);
   int32_t count = 0;
   while (!source.CellIsEmpty(count + 1)) ++count;
   return count;
 }
 
-void ReadWholeColumnOf(benchmark::State& state, const Book& book) {
+void ReadWholeColumnOf(benchmark::State& state, const Book& book, const tabulon::sheets::Selection& selection = {}) {
   if (!HaveWorkbook(state, book)) return;
   const QString path = QString::fromStdString(book.path);
   int64_t rows = 0;
   size_t chars = 0;
   for (auto _ : state) {
     tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
-    const int32_t count = OpenAndCountValues(source, path);
+    const int32_t count = OpenAndCountValues(source, path, selection);
     for (int32_t row = 1; row <= count; ++row) chars += static_cast<size_t>(source.CellText(row).size());
     source.CloseWorkbook();
     source.ShutDown();
@@ -96,6 +104,30 @@ BENCHMARK(ReadWholeColumnIntoOneBuffer)->Unit(benchmark::kMillisecond)->MinTime(
 // The same column as an OpenDocument spreadsheet (content.xml: 200 MB).
 void ReadWholeColumnOds(benchmark::State& state) { ReadWholeColumnOf(state, kOds); }
 BENCHMARK(ReadWholeColumnOds)->Unit(benchmark::kMillisecond)->MinTime(3);
+// The same values in column C of the third sheet, among 26 columns (its
+// part: 900 MB): the other columns are skipped unread. Within 1.5 times
+// ReadWholeColumn is the aim.
+void ReadColumnCOfAWideThirdSheet(benchmark::State& state) {
+  ReadWholeColumnOf(state, kWide, tabulon::sheets::Selection{QStringLiteral("3"), 3});
+}
+BENCHMARK(ReadColumnCOfAWideThirdSheet)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Column A past a cell of column B that holds 16 M elements of six
+// attributes each: the cell is skipped unread (under a second is the aim,
+// hostile files included).
+void ReadPastAHugeCellOf(benchmark::State& state, const Book& book) {
+  if (!HaveWorkbook(state, book)) return;
+  const QString path = QString::fromStdString(book.path);
+  for (auto _ : state) {
+    tabulon::sheets::SpreadsheetSource source(QLocale(QLocale::Russian, QLocale::Russia));
+    if (OpenAndCountValues(source, path) != 2) state.SkipWithError("the workbook did not give its two values");
+    source.ShutDown();
+  }
+}
+void ReadPastAHugeCellOds(benchmark::State& state) { ReadPastAHugeCellOf(state, kHugeOds); }
+BENCHMARK(ReadPastAHugeCellOds)->Unit(benchmark::kMillisecond)->MinTime(3);
+void ReadPastAHugeCellXlsx(benchmark::State& state) { ReadPastAHugeCellOf(state, kHugeXlsx); }
+BENCHMARK(ReadPastAHugeCellXlsx)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The readers alone: open (which reads the column) and count, no cell text.
 void OpenAndCountOf(benchmark::State& state, const Book& book) {

@@ -92,6 +92,9 @@ Parsed ParseArguments(const QStringList& arguments) {
   QString columns = QString::number(o.columns);
   QString font = QString::number(o.font);
   QString format;
+  QString column = QStringLiteral("A");
+  QString sheet;
+  bool sheetGiven = false;
   bool formatGiven = false;
   bool outputGiven = false;
   bool captionGiven = false;
@@ -137,6 +140,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     else if (name == u"--format") target = &format;
     else if (name == u"--output") target = &o.output;
     else if (name == u"--caption") target = &o.caption;
+    else if (name == u"--column") target = &column;
+    else if (name == u"--sheet") target = &sheet;
     if (target == nullptr) return bad(QStringLiteral("неизвестный параметр «%1»").arg(a));
     if (eq >= 0) {
       *target = a.mid(eq + 1);
@@ -147,6 +152,7 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (target == &o.output) outputGiven = true;
     if (target == &format) formatGiven = true;
     if (target == &o.caption) captionGiven = true;
+    if (target == &sheet) sheetGiven = true;
   }
 
   // The two numbers are checked as arguments, before any workbook is opened.
@@ -166,6 +172,16 @@ Parsed ParseArguments(const QStringList& arguments) {
                    .arg(kMinFontPoints)
                    .arg(kMaxFontPoints));
   }
+  if (const std::optional<int32_t> c = sheets::ColumnNamed(column)) {
+    o.selection.column = *c;
+  } else {
+    return bad(QStringLiteral("--column %1 не подходит: нужны буквы столбца от A до %2 или его номер от 1 до %3")
+                   .arg(Quoted(column), sheets::ColumnName(sheets::kSheetColumns))
+                   .arg(sheets::kSheetColumns));
+  }
+  if (sheetGiven && sheet.isEmpty())
+    return bad(QStringLiteral("--sheet %1 не подходит: нужно имя листа или его номер с 1").arg(Quoted(sheet)));
+  o.selection.sheet = sheet;
   if (formatGiven) {
     o.format = document::FormatNamed(format);
     if (!o.format)
@@ -209,9 +225,10 @@ QString HelpText() {
   return QStringLiteral(
              "Использование: tabulon-convert [ПАРАМЕТРЫ] КНИГА…\n"
              "\n"
-             "Переводит первый столбец активного листа каждой книги в таблицу документа, как\n"
-             "кнопка «Старт» программы Tabulon: N столбцов значений и столбец меток, шрифт\n"
-             "Times New Roman, запятые в числах заменены точками.\n"
+             "Переводит первый столбец активного листа каждой книги (или столбец и лист,\n"
+             "названные --column и --sheet) в таблицу документа, как кнопка «Старт»\n"
+             "программы Tabulon: N столбцов значений и столбец меток, шрифт Times New Roman,\n"
+             "запятые в числах заменены точками.\n"
              "\n"
              "Параметры:\n"
              "%1"
@@ -226,6 +243,11 @@ QString HelpText() {
              "                   --caption \"Таблица А.{n} – {name}\" *.xlsx\n"
              "  --repeat-header  повторять строку заголовка таблицы в начале каждой\n"
              "                   страницы, на которую таблица переходит\n"
+             "  --column СТОЛБЕЦ столбец листа: буквы от A до %7 в любом регистре или номер\n"
+             "                   от 1 до %8 (по умолчанию A)\n"
+             "  --sheet ЛИСТ     лист: его имя (регистр букв не важен) или номер с 1 по порядку\n"
+             "                   листов книги, считая скрытые и листы диаграмм; число больше\n"
+             "                   числа листов — имя листа (по умолчанию активный лист)\n"
              "  -v, --verbose    при ошибке показать и функцию, номер и шаг, и то, что нашла\n"
              "                   программа чтения (техническое описание, по-английски);\n"
              "                   о каждой преобразованной книге — строку «КНИГА → ДОКУМЕНТ»,\n"
@@ -254,8 +276,10 @@ QString HelpText() {
              "с --format rtf, Серия.xls и Серия), второй раз не записывается: вторая книга\n"
              "считается не преобразованной.\n"
              "\n"
-             "Другие значения --columns и --font («abc», «0», «-3», «%6», «2000») не\n"
-             "принимаются: команда сразу завершается с кодом 2, не открывая ни одной книги.\n"
+             "Другие значения --columns и --font («abc», «0», «-3», «%6», «2000»), --column\n"
+             "(«A1», «0», «XFE») и пустое имя листа не принимаются: команда сразу\n"
+             "завершается с кодом 2, не открывая ни одной книги. Если названного листа в книге\n"
+             "нет, книга не преобразуется, а сообщение перечисляет её листы.\n"
              "\n"
              "О каждой книге, которую не удалось преобразовать, в стандартный поток ошибок\n"
              "выводится одна строка «tabulon-convert: КНИГА: сообщение». Там же, если это\n"
@@ -267,7 +291,8 @@ QString HelpText() {
              "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
              "2 — неверные параметры.\n")
       .arg(numbers, document::FormatWords(u", "), StandardOutputWords(), formats, sheets::WorkbookExtensionLines(),
-           QString::number(kMaxColumns + 1));
+           QString::number(kMaxColumns + 1), sheets::ColumnName(sheets::kSheetColumns))
+      .arg(sheets::kSheetColumns);
 }
 
 }  // namespace tabulon::batch

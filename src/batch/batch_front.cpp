@@ -168,6 +168,7 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   request.caption = options.caption;
   request.repeatHeader = options.repeatHeader;
   request.standardOutput = &out;
+  request.selection = options.selection;
   if (!options.output.isEmpty())
     request.outputPath = options.output == u"-" ? options.output : QFileInfo(options.output).absoluteFilePath();
 

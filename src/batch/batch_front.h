@@ -40,6 +40,8 @@ struct Options {
   // empty: none.
   QString caption;
   bool repeatHeader = false;  // the header row on every page
+  // The sheet and column read: by default column A of the active sheet.
+  sheets::Selection selection;
   // A failure also shows the routine, number and step and what the reader
   // found, and every converted workbook names its document.
   bool verbose = false;

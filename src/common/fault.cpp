@@ -7,6 +7,7 @@ QString StandardDescription(int number) {
     case err::InvalidCall: return QStringLiteral("Недопустимый вызов процедуры или недопустимый аргумент");
     case err::Overflow: return QStringLiteral("Переполнение");
     case err::OutOfMemory: return QStringLiteral("Недостаточно памяти");
+    case err::SubscriptOutOfRange: return QStringLiteral("Индекс выходит за пределы допустимого диапазона");
     case err::DivisionByZero: return QStringLiteral("Деление на ноль");
     case err::TypeMismatch: return QStringLiteral("Несоответствие типа");
     case err::FileNotFound: return QStringLiteral("Файл не найден");

@@ -30,6 +30,7 @@ namespace err {
 inline constexpr int InvalidCall = 5;        // invalid procedure call or argument
 inline constexpr int Overflow = 6;
 inline constexpr int OutOfMemory = 7;
+inline constexpr int SubscriptOutOfRange = 9;  // no member of that name or number (a sheet)
 inline constexpr int DivisionByZero = 11;
 inline constexpr int TypeMismatch = 13;
 inline constexpr int FileNotFound = 53;

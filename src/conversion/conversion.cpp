@@ -149,7 +149,7 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   Outcome outcome;
 
   During(at, step::kStartDocument, [&] { builder.StartDocument(); });
-  During(at, step::kOpenWorkbook, [&] { source.OpenWorkbook(ports.workbook.FileName()); });
+  During(at, step::kOpenWorkbook, [&] { source.OpenWorkbook(ports.workbook.FileName(), request.selection); });
 
   at(step::kColumnSetting);
   const double n = common::TextToDouble(request.cellsText, separator);

@@ -80,6 +80,10 @@ struct Request {
   int workbookNumber = 1;
   // The header row repeated on every page the table goes on to.
   bool repeatHeader = false;
+  // The sheet and column step::kOpenWorkbook opens the workbook for: column A
+  // of its active sheet unless a front asks for others (the batch command's
+  // --sheet and --column; the window never does).
+  sheets::Selection selection;
 };
 
 // The caption of the workbook `workbookPath`, the `number`th of its call:

@@ -2,6 +2,7 @@
 
 #include "common/fault.h"
 #include "common/number_text.h"
+#include "sheets/selection.h"
 
 #include <QDate>
 #include <QTime>
@@ -32,8 +33,6 @@ const char* ErrorName(uint8_t code) {
 
 namespace {
 
-QString CellName(int32_t row) { return QStringLiteral("A") + QString::number(row); }
-
 // The locale's short time with seconds: "HH:mm" → "HH:mm:ss", "h:mm AP" → "h:mm:ss AP".
 QString TimeWithSeconds(QString format) {
   if (format.contains(QLatin1Char('s'))) return format;
@@ -45,24 +44,25 @@ QString TimeWithSeconds(QString format) {
 
 }  // namespace
 
-CellRenderer::CellRenderer(const QLocale& locale, bool date1904)
+CellRenderer::CellRenderer(const QLocale& locale, bool date1904, int32_t column)
     : locale_(locale),
       separator_(DecimalSeparator(locale)),
       date1904_(date1904),
+      column_(column),
       dateFormat_(locale.dateFormat(QLocale::ShortFormat)),
       timeFormat_(TimeWithSeconds(locale.timeFormat(QLocale::ShortFormat))) {}
 
-void CellRenderer::Check(const Cell& cell, const std::string& text, int32_t row) {
+void CellRenderer::Check(const Cell& cell, const std::string& text, int32_t row) const {
   if (cell.kind == CellKind::Error) {
     QString name = cell.code == 0xFF ? QString::fromUtf8(text.data() + cell.offset, cell.length)
                                      : QString::fromLatin1(ErrorName(cell.code));
     throw Fault(err::TypeMismatch,
-                QStringLiteral("Ячейка %1 содержит значение ошибки %2").arg(CellName(row), name));
+                QStringLiteral("Ячейка %1 содержит значение ошибки %2").arg(CellName(column_, row), name));
   }
   if (cell.kind == CellKind::NoResult) {
     throw Fault(err::Workbook, QStringLiteral("Формула в ячейке %1 не имеет сохранённого значения: "
                                               "пересчитайте книгу в Excel и сохраните её")
-                                   .arg(CellName(row)));
+                                   .arg(CellName(column_, row)));
   }
 }
 

@@ -1,7 +1,7 @@
-// The text of a column-A cell: numbers in the 15-digit general form with the
-// locale's separator, dates in the locale's short date (and time), booleans
-// True/False, text unchanged. Error values and formulas without a saved
-// value raise faults that name the cell.
+// The text of a cell of the column read: numbers in the 15-digit general
+// form with the locale's separator, dates in the locale's short date (and
+// time), booleans True/False, text unchanged. Error values and formulas
+// without a saved value raise faults that name the cell ("B7").
 #pragma once
 
 #include "sheets/column_store.h"
@@ -13,13 +13,14 @@ namespace tabulon::sheets {
 
 class CellRenderer {
  public:
-  CellRenderer(const QLocale& locale, bool date1904);
+  // `column`: the column the cells are in, from 1.
+  CellRenderer(const QLocale& locale, bool date1904, int32_t column = 1);
   QString Render(const Cell& cell, const std::string& text, int32_t row) const;
   // The same text into `out`, whose buffer is reused when it is its own: a
   // number costs no allocation.
   void Render(const Cell& cell, const std::string& text, int32_t row, QString& out) const;
   // Raises the cell's fault, if it has one.
-  static void Check(const Cell& cell, const std::string& text, int32_t row);
+  void Check(const Cell& cell, const std::string& text, int32_t row) const;
 
   // A serial day number as the locale's date and time; a null text when the
   // number lies outside the calendar (the caller shows it as a number).
@@ -31,6 +32,7 @@ class CellRenderer {
   QLocale locale_;
   QChar separator_;
   bool date1904_;
+  int32_t column_;
   QString dateFormat_;
   QString timeFormat_;
 };

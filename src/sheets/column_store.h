@@ -1,4 +1,4 @@
-// Column A of one sheet as the readers leave it: one compact cell per row
+// The column read of one sheet as the readers leave it: one compact cell per row
 // (a kind and a number, or an offset and length into one UTF-8 buffer). Text
 // is only rendered when asked for.
 #pragma once
@@ -131,7 +131,7 @@ class ColumnStore {
   // Starts a fill from row 1 (gap tracking) or from `first` (a window).
   void BeginFill(int32_t first);
   void BeginFillAll();  // the reader gives the whole column at once (.xls)
-  // Hands over column A of `row`; false tells the reader to stop. A text
+  // Hands over the column's cell of `row`; false tells the reader to stop. A text
   // longer than a cell holds, or past the sheet's text budget, fails the
   // workbook; the text of a row before what is kept, when it is the last
   // text in the buffer, is given back (the cell must not be handed over
@@ -181,12 +181,12 @@ class ColumnStore {
   Cell blank_;
 };
 
-// Reads column A of the opened sheet into a store, from row 1 or from a given
+// Reads the column of the opened sheet into a store, from row 1 or from a given
 // row; the readers of each format implement it.
 class SheetReader {
  public:
   virtual ~SheetReader() = default;
-  // Fills `store` with column A from `fromRow` on (1: the first fill).
+  // Fills `store` with the column from `fromRow` on (1: the first fill).
   virtual void Fill(ColumnStore& store, int32_t fromRow) = 0;
 };
 

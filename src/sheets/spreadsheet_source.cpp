@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cstring>
 
@@ -19,9 +20,11 @@ namespace err = common::err;
 
 class WorkbookColumn {
  public:
-  WorkbookColumn(QString fileName, const QLocale& locale) : fileName(std::move(fileName)), locale(locale) {}
+  WorkbookColumn(QString fileName, const QLocale& locale, int32_t column)
+      : fileName(std::move(fileName)), locale(locale), column(column) {}
   QString fileName;
   QLocale locale;
+  int32_t column;
   ColumnStore store;
   std::unique_ptr<SheetReader> reader;
   std::unique_ptr<CellRenderer> renderer;
@@ -33,10 +36,11 @@ class WorkbookColumn {
 
 namespace {
 
-// Where in column A a problem is: "в ячейке A17", or "в столбце A есть" when
-// the reader could not tell the row.
-QString Where(const WorkbookError& error) {
-  return error.row() > 0 ? QStringLiteral("в ячейке A%1").arg(error.row()) : QStringLiteral("в столбце A есть");
+// Where in the column a problem is: "в ячейке A17", or "в столбце A есть"
+// when the reader could not tell the row.
+QString Where(const WorkbookError& error, int32_t column) {
+  return error.row() > 0 ? QStringLiteral("в ячейке %1").arg(CellName(column, error.row()))
+                         : QStringLiteral("в столбце %1 есть").arg(ColumnName(column));
 }
 
 // 1048576 as "1 048 576".
@@ -51,7 +55,7 @@ QString TooMuch(const QString& name, const QString& what) {
   return QStringLiteral("Книга «%1» повреждена или слишком велика: %2").arg(name, what);
 }
 
-QString ProblemText(const WorkbookError& error, const QString& name) {
+QString ProblemText(const WorkbookError& error, const QString& name, int32_t column) {
   switch (error.problem()) {
     case Problem::NotWorkbook:
       return QStringLiteral("Файл «%1» не является электронной таблицей (книгой Excel или OpenDocument) или повреждён")
@@ -82,10 +86,10 @@ QString ProblemText(const WorkbookError& error, const QString& name) {
     case Problem::LongText:
       return QStringLiteral("Книга «%1» не может быть прочитана: %2 текст длиннее 32 767 знаков (больше, чем "
                             "вмещает ячейка)")
-          .arg(name, Where(error));
+          .arg(name, Where(error, column));
     case Problem::HugeNumber:
       return QStringLiteral("Книга «%1» повреждена: %2 число, большее по модулю, чем может хранить ячейка")
-          .arg(name, Where(error));
+          .arg(name, Where(error, column));
     case Problem::TooManyParts:
       return TooMuch(name, QStringLiteral("в ней больше %1 частей").arg(Grouped(kMaxParts)));
     case Problem::TooManySheets: return TooMuch(name, QStringLiteral("в ней больше %1 листов").arg(Grouped(kMaxSheets)));
@@ -99,13 +103,54 @@ QString ProblemText(const WorkbookError& error, const QString& name) {
       return TooMuch(name, QStringLiteral("в её таблице общих строк больше %1 строк или %2 МБ текста")
                                .arg(Grouped(kMaxStrings), Grouped(kMaxStringBytes >> 20)));
     case Problem::TooMuchSheetText:
-      return TooMuch(name, QStringLiteral("текст ячеек столбца A занимает больше %1 МБ").arg(Grouped(kMaxSheetTextBytes >> 20)));
+      return TooMuch(name, QStringLiteral("текст ячеек столбца %1 занимает больше %2 МБ")
+                               .arg(ColumnName(column), Grouped(kMaxSheetTextBytes >> 20)));
     case Problem::TooDeep:
       return TooMuch(name, QStringLiteral("элементы её разметки XML вложены глубже %1 уровней").arg(Grouped(kMaxXmlDepth)));
     case Problem::TooManyElements:
       return TooMuch(name, QStringLiteral("в одной её части больше %1 элементов разметки XML").arg(Grouped(kMaxXmlElements)));
   }
   return QString();
+}
+
+// A sheet's name as a message shows it: quoted, on one line, and no longer
+// than Excel lets a sheet name be.
+QString ShownName(const QString& name) {
+  constexpr qsizetype kShown = 31;
+  QString shown = name;
+  if (shown.size() > kShown) {
+    shown.truncate(kShown - 1);
+    if (shown.back().isHighSurrogate()) shown.chop(1);
+    shown += QChar(0x2026);
+  }
+  for (QChar& c : shown)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
+  return QStringLiteral("«") + shown + QStringLiteral("»");
+}
+
+// "1 лист", "3 листа", "120 листов".
+QString SheetCount(size_t n) {
+  const size_t last = n % 10, two = n % 100;
+  const bool one = last == 1 && two != 11;
+  const bool few = last >= 2 && last <= 4 && (two < 12 || two > 14);
+  return Grouped(n) + (one ? QStringLiteral(" лист") : few ? QStringLiteral(" листа") : QStringLiteral(" листов"));
+}
+
+// The workbook has no sheet that the selection names: what was asked for,
+// and the sheets there are, numbered as a position names them.
+QString MissingSheetText(const MissingSheet& missing, const QString& name, const Selection& selection) {
+  const size_t position = SheetFinder(selection).position();
+  const QString asked = position > 0 ? QStringLiteral("ни листа № %1, ни листа с именем %2")
+                                           .arg(QString::number(position), ShownName(selection.sheet))
+                                     : QStringLiteral("листа %1").arg(ShownName(selection.sheet));
+  const SheetList& sheets = missing.sheets();
+  QStringList listed;
+  for (size_t i = 0; i < sheets.names().size(); ++i)
+    listed << QString::number(i + 1) + u' ' + ShownName(QString::fromStdString(sheets.names()[i]));
+  QString list = listed.join(QStringLiteral(", "));
+  if (sheets.count() > sheets.names().size())
+    list += QStringLiteral(" и ещё %1").arg(Grouped(sheets.count() - sheets.names().size()));
+  return QStringLiteral("В книге «%1» нет %2; в ней %3: %4").arg(name, asked, SheetCount(sheets.count()), list);
 }
 
 QString SheetKindText(SheetKind kind) {
@@ -125,12 +170,13 @@ SpreadsheetSource::SpreadsheetSource(QLocale locale) : locale_(std::move(locale)
 
 SpreadsheetSource::~SpreadsheetSource() = default;
 
-void SpreadsheetSource::OpenWorkbook(const QString& path) {
+void SpreadsheetSource::OpenWorkbook(const QString& path, const Selection& selection) {
   column_.reset();
   state_ = State::PartlyOpen;
   const QFileInfo info(path);
   const QString name = info.fileName();
   SheetKind kind = SheetKind::Worksheet;
+  QString sheetName;
   std::unique_ptr<WorkbookColumn> column = AsOperation(SourceOperation::OpenFile, [&] {
     if (info.isDir())
       throw Fault(err::PathFileAccess,
@@ -143,26 +189,33 @@ void SpreadsheetSource::OpenWorkbook(const QString& path) {
     const QByteArray head = file.read(4096);
     file.close();
 
-    auto opening = std::make_unique<WorkbookColumn>(name, locale_);
+    auto opening = std::make_unique<WorkbookColumn>(name, locale_, selection.column);
     OpenedSheet opened;
     try {
       const std::string local = QFile::encodeName(path).toStdString();
       opened = OpenWorkbookFile(local, std::string_view(head.constData(), static_cast<size_t>(head.size())),
-                                opening->store);
+                                opening->store, true, selection);
       if (opened.kind == SheetKind::Worksheet) opened.reader->Fill(opening->store, 1);
     } catch (const WorkbookError& error) {
-      throw Fault(err::Workbook, ProblemText(error, name), QString::fromStdString(error.detail()));
+      throw Fault(err::Workbook, ProblemText(error, name, selection.column), QString::fromStdString(error.detail()));
+    } catch (const MissingSheet& missing) {
+      // Where the active sheet is taken: an .ods tells only as its sheets are read.
+      throw SourceFault(SourceOperation::ActiveSheet,
+                        Fault(err::SubscriptOutOfRange, MissingSheetText(missing, name, selection)));
     }
     opening->reader = std::move(opened.reader);
-    opening->renderer = std::make_unique<CellRenderer>(locale_, opened.date1904);
+    opening->renderer = std::make_unique<CellRenderer>(locale_, opened.date1904, selection.column);
     kind = opened.kind;
+    sheetName = QString::fromStdString(opened.name);
     return opening;
   });
 
-  if (kind != SheetKind::Worksheet)
+  if (kind != SheetKind::Worksheet) {
+    const QString sheet = selection.sheet.isEmpty() ? QStringLiteral("Активный лист книги «%1»").arg(name)
+                                                    : QStringLiteral("Лист %1 книги «%2»").arg(ShownName(sheetName), name);
     throw SourceFault(SourceOperation::ActiveSheet,
-                      Fault(err::Workbook, QStringLiteral("Активный лист книги «%1» — %2, а не рабочий лист")
-                                               .arg(name, SheetKindText(kind))));
+                      Fault(err::Workbook, QStringLiteral("%1 — %2, а не рабочий лист").arg(sheet, SheetKindText(kind))));
+  }
   column_ = std::move(column);
   state_ = State::Open;
 }
@@ -175,7 +228,7 @@ const Cell& Lookup(WorkbookColumn* column, int32_t row) {
     try {
       column->reader->Fill(column->store, row);
     } catch (const WorkbookError& error) {
-      throw Fault(err::Workbook, ProblemText(error, column->fileName),
+      throw Fault(err::Workbook, ProblemText(error, column->fileName, column->column),
                   QString::fromStdString(error.detail()));
     }
   }
@@ -220,7 +273,7 @@ void SpreadsheetSource::CellText(int32_t row, QString& out) {
 bool SpreadsheetSource::CellIsEmpty(int32_t row) {
   return AsOperation(SourceOperation::ReadCell, [&] {
     const Cell& cell = Lookup(state_ == State::Open ? column_.get() : nullptr, row);
-    CellRenderer::Check(cell, column_->store.text(), row);
+    column_->renderer->Check(cell, column_->store.text(), row);
     return cell.empty();
   });
 }

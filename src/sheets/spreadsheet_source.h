@@ -1,4 +1,6 @@
-// Read access to column A of the active sheet of one workbook.
+// Read access to one column of one sheet of a workbook: column A of the
+// active sheet, as the window reads it, or the column and sheet a Selection
+// names (the batch command's --column and --sheet).
 //
 // The format is told by the file's bytes: .xls (BIFF8/BIFF5 in an OLE2
 // container), .xlsx/.xlsm/.xltx/.xltm (SpreadsheetML in a zip), .xlsb
@@ -11,6 +13,7 @@
 #pragma once
 
 #include "common/fault.h"
+#include "sheets/selection.h"
 
 #include <QLocale>
 #include <QString>
@@ -20,12 +23,12 @@
 
 namespace tabulon::sheets {
 
-class WorkbookColumn;  // column A of the opened sheet, as a reader left it
+class WorkbookColumn;  // the column of the opened sheet, as a reader left it
 
 // What the source was doing when it failed.
 enum class SourceOperation {
   OpenFile,     // OpenWorkbook: the file opened and read as a workbook
-  ActiveSheet,  // OpenWorkbook: its active sheet taken (not a worksheet)
+  ActiveSheet,  // OpenWorkbook: its sheet taken (not a worksheet, or not there)
   ReadCell,     // CellText, CellIsEmpty
 };
 
@@ -44,10 +47,12 @@ class SpreadsheetSource {
 
   // Opens the workbook (OpenFile fails: no such file, not a workbook,
   // corrupt, unsupported format, password-protected) and takes its active
-  // sheet (ActiveSheet fails: not a worksheet).
-  void OpenWorkbook(const QString& path);
+  // sheet, or the sheet `selection` names (ActiveSheet fails: not a
+  // worksheet; a named sheet the workbook does not have, with the sheets it
+  // has listed), to read the selection's column.
+  void OpenWorkbook(const QString& path, const Selection& selection = {});
 
-  // The text of column A in `row` (1-based): a number in 15-digit general
+  // The text of the column in `row` (1-based): a number in 15-digit general
   // form with the locale's separator, text unchanged, "" for an empty cell,
   // a formula's cached result, "True"/"False", a date-formatted number as the
   // locale's short date (and time). An error value is a type mismatch (13);

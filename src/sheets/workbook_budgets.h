@@ -26,7 +26,7 @@ inline constexpr size_t kMaxCellBytes = 3 * kMaxCellUnits;
 // may stand for one, so past this the decoded text is too long as well.
 inline constexpr size_t kMaxRawCellBytes = 7 * (kMaxCellBytes + 1);
 
-// The text a sheet's own cells of column A keep (inline strings, formula
+// The text a sheet's own cells of the column read keep (inline strings, formula
 // strings, .xls labels, .xlsb cell strings): the table takes at most
 // DocumentModel::kMaxTableText UTF-16 units (75 MB of UTF-8 at the most), and
 // the rows read past the column's end hold a little more.

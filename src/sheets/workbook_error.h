@@ -19,8 +19,8 @@ enum class Problem {
   XmlSpreadsheet,  // SpreadsheetML 2003 or other XML saved under a workbook name
   Password,      // encrypted with a password other than Excel's built-in one
   EncryptedOds,  // an OpenDocument spreadsheet saved with a password
-  LongText,      // a cell of column A whose text is longer than a cell holds
-  HugeNumber,    // a number of column A beyond what a double holds (1e309)
+  LongText,      // a cell of the column read whose text is longer than a cell holds
+  HugeNumber,    // a number of the column read beyond what a double holds (1e309)
   // More of something than a real workbook holds (workbook_budgets.h):
   TooManyParts,       // of a zip package
   TooManySheets,
@@ -28,14 +28,14 @@ enum class Problem {
   TooManyCellFormats,
   TooManyNumberFormats,
   TooManyStrings,     // shared strings, by count or by their text
-  TooMuchSheetText,   // the text of column A's own cells
+  TooMuchSheetText,   // the text of the column's own cells
   TooDeep,            // XML elements nested deeper than any part nests them
   TooManyElements,    // more XML elements in one part than a real one has
 };
 
 class WorkbookError : public std::exception {
  public:
-  // `row`: the row of column A the problem is in, when it is in one (0: none).
+  // `row`: the row of the column read the problem is in, when it is in one (0: none).
   WorkbookError(Problem problem, std::string detail = {}, int64_t row = 0)
       : problem_(problem), detail_(std::move(detail)), row_(row) {}
   Problem problem() const noexcept { return problem_; }

@@ -21,10 +21,12 @@ bool IsZip(std::string_view head) { return StartsWith(head, "PK\x03\x04") || Sta
 
 std::string OdsContent(ZipPackage& zip) { return IsOdsPackage(zip) ? std::string("content.xml") : std::string(); }
 
-OpenedSheet OpenXls(const WorkbookToOpen& r) { return OpenBiffWorkbook(r.path, r.store); }
-OpenedSheet OpenOoxml(const WorkbookToOpen& r) { return OpenOoxmlWorkbook(r.zip, r.part, r.store, r.xmlRowShortcut); }
-OpenedSheet OpenOds(const WorkbookToOpen& r) { return OpenOdsWorkbook(r.zip, r.store); }
-OpenedSheet OpenFods(const WorkbookToOpen& r) { return OpenFlatOdsWorkbook(r.path, r.store); }
+OpenedSheet OpenXls(const WorkbookToOpen& r) { return OpenBiffWorkbook(r.path, r.store, r.selection); }
+OpenedSheet OpenOoxml(const WorkbookToOpen& r) {
+  return OpenOoxmlWorkbook(r.zip, r.part, r.store, r.selection, r.xmlRowShortcut);
+}
+OpenedSheet OpenOds(const WorkbookToOpen& r) { return OpenOdsWorkbook(r.zip, r.store, r.selection); }
+OpenedSheet OpenFods(const WorkbookToOpen& r) { return OpenFlatOdsWorkbook(r.path, r.store, r.selection); }
 
 // The extensions of each format, with their MIME types.
 constexpr WorkbookExtension kXls[] = {
@@ -101,29 +103,30 @@ Problem WhatElse(std::string_view head) {
 std::span<const WorkbookFormat> WorkbookFormats() { return kFormats; }
 
 OpenedSheet OpenWorkbookFile(const std::string& path, std::string_view head, ColumnStore& store,
-                             bool xmlRowShortcut) {
+                             bool xmlRowShortcut, const Selection& selection) {
   if (IsZip(head)) {
     auto zip = std::make_shared<ZipPackage>(path);
     for (const WorkbookFormat& format : kFormats) {
       if (format.fromParts == nullptr) continue;
       std::string part = format.fromParts(*zip);
-      if (!part.empty()) return format.open(WorkbookToOpen{path, zip, std::move(part), store, xmlRowShortcut});
+      if (!part.empty()) return format.open(WorkbookToOpen{path, zip, std::move(part), store, selection, xmlRowShortcut});
     }
     throw WorkbookError(Problem::NotWorkbook, "a zip package of no workbook format");
   }
   for (const WorkbookFormat& format : kFormats)
     if (format.fromHead != nullptr && format.fromHead(head))
-      return format.open(WorkbookToOpen{path, nullptr, std::string(), store, xmlRowShortcut});
+      return format.open(WorkbookToOpen{path, nullptr, std::string(), store, selection, xmlRowShortcut});
   throw WorkbookError(WhatElse(head), "no workbook format recognises the first bytes");
 }
 
-OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool xmlRowShortcut) {
+OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool xmlRowShortcut,
+                             const Selection& selection) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw WorkbookError(Problem::NotWorkbook, "cannot be read");
   std::string head(4096, '\0');
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(file.gcount()));
-  return OpenWorkbookFile(path, head, store, xmlRowShortcut);
+  return OpenWorkbookFile(path, head, store, xmlRowShortcut, selection);
 }
 
 }  // namespace tabulon::sheets

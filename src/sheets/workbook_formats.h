@@ -7,6 +7,7 @@
 #pragma once
 
 #include "sheets/opened_sheet.h"
+#include "sheets/selection.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,12 +24,14 @@ class ColumnStore;
 class ZipPackage;
 
 // What an opener is handed: the file, its opened zip package and the part
-// that told the format (for the zip formats), the store to fill.
+// that told the format (for the zip formats), the store to fill, the sheet
+// and column to read.
 struct WorkbookToOpen {
   const std::string& path;
   std::shared_ptr<ZipPackage> zip;  // null for the other formats
   std::string part;
   ColumnStore& store;
+  const Selection& selection;
   // Off: .xlsx sheets and shared strings are read event by event only (to
   // check the shortcuts against).
   bool xmlRowShortcut = true;
@@ -76,13 +79,15 @@ struct WorkbookFormat {
 std::span<const WorkbookFormat> WorkbookFormats();
 
 // The workbook at `path`, whose first bytes (up to 4 KB) are `head`, opened
-// by the format that recognises it. A file no format takes fails with a
-// WorkbookError that says what it seems to be (an older Excel, a web page,
-// XML, anything else).
+// by the format that recognises it, for the sheet and column of
+// `selection`. A file no format takes fails with a WorkbookError that says
+// what it seems to be (an older Excel, a web page, XML, anything else); a
+// sheet the workbook does not have, with MissingSheet.
 OpenedSheet OpenWorkbookFile(const std::string& path, std::string_view head, ColumnStore& store,
-                             bool xmlRowShortcut = true);
+                             bool xmlRowShortcut = true, const Selection& selection = {});
 // The same, reading the first bytes itself.
-OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool xmlRowShortcut = true);
+OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool xmlRowShortcut = true,
+                             const Selection& selection = {});
 
 // ---- made from the table (workbook_lists.cpp) ----
 

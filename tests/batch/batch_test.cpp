@@ -191,6 +191,67 @@ INSTANTIATE_TEST_SUITE_P(
       return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
     });
 
+// --column and --sheet are checked as arguments too: the column and the
+// sheet taken, or the one line that refuses the value.
+struct SelectionArgument {
+  const char* option;
+  const char* value;
+  int32_t column;     // for --column: the column taken, 0 refused
+  bool refused = false;  // for --sheet
+};
+
+class SelectionArguments : public ::testing::TestWithParam<SelectionArgument> {};
+
+TEST_P(SelectionArguments, AreTakenOrRefusedWithTheirRange) {
+  const SelectionArgument& c = GetParam();
+  const QString option = QString::fromUtf8(c.option);
+  const QString value = QString::fromUtf8(c.value);
+  const bool column = option == u"--column";
+  for (const QStringList& args : {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Parsed p = batch::ParseArguments(args);
+    if (column ? c.column == 0 : c.refused) {
+      ASSERT_EQ(p.kind, Parsed::Kind::BadUsage);
+      EXPECT_EQ(p.error, option + QStringLiteral(" «") + value + QStringLiteral("» не подходит: ") +
+                             (column ? QStringLiteral("нужны буквы столбца от A до XFD или его номер от 1 до 16384")
+                                     : QStringLiteral("нужно имя листа или его номер с 1")));
+    } else {
+      ASSERT_EQ(p.kind, Parsed::Kind::Convert) << p.error.toStdString();
+      EXPECT_EQ(p.options.selection.column, column ? c.column : 1);
+      EXPECT_EQ(p.options.selection.sheet, column ? QString() : value);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectionArguments,
+    ::testing::Values(
+        SelectionArgument{"--column", "A", 1}, SelectionArgument{"--column", "c", 3},
+        SelectionArgument{"--column", "Z", 26}, SelectionArgument{"--column", "aA", 27},
+        SelectionArgument{"--column", "XFD", 16384}, SelectionArgument{"--column", "xfd", 16384},
+        SelectionArgument{"--column", "1", 1}, SelectionArgument{"--column", "003", 3},
+        SelectionArgument{"--column", "16384", 16384},
+        SelectionArgument{"--column", "", 0}, SelectionArgument{"--column", "0", 0},
+        SelectionArgument{"--column", "16385", 0}, SelectionArgument{"--column", "XFE", 0},
+        SelectionArgument{"--column", "AAAA", 0}, SelectionArgument{"--column", "A1", 0},
+        SelectionArgument{"--column", "-3", 0}, SelectionArgument{"--column", "+3", 0},
+        SelectionArgument{"--column", " B", 0}, SelectionArgument{"--column", "Б", 0},
+        SelectionArgument{"--column", "٣", 0}, SelectionArgument{"--column", "99999999999999999999", 0},
+        SelectionArgument{"--sheet", "Данные", 0}, SelectionArgument{"--sheet", "2", 0},
+        SelectionArgument{"--sheet", " Лист 1 ", 0}, SelectionArgument{"--sheet", "-", 0},
+        SelectionArgument{"--sheet", "", 0, true}),
+    [](const auto& info) {
+      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
+    });
+
+TEST(BatchArguments, WithoutTheSelectionOptionsColumnAOfTheActiveSheet) {
+  const Parsed p = batch::ParseArguments({"a.xls"});
+  ASSERT_EQ(p.kind, Parsed::Kind::Convert);
+  EXPECT_EQ(p.options.selection, sheets::Selection());
+  EXPECT_TRUE(p.options.selection.sheet.isEmpty());
+  EXPECT_EQ(p.options.selection.column, 1);
+}
+
 // A refused value is quoted on one line and at a readable length.
 TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
   const struct {
@@ -552,6 +613,46 @@ TEST_F(BatchTest, TextToStandardOutputWithTheColumnsAsked) {
     EXPECT_EQ(lines[0].split(u'\t'), c.header);
   }
   EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList({"Опыт.xlsx"}));  // nothing written beside it
+}
+
+// --sheet and --column reach the reader: the values of that column of that
+// sheet; a sheet the workbook lacks is one failed workbook, reported on its
+// line with the sheets it has; a bad column stops the command at once.
+TEST_F(BatchTest, AnotherColumnOfAnotherSheet) {
+  const std::string row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  std::string second;
+  for (int r = 1; r <= 3; ++r)
+    second += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>9</v></c><c r=\"B" +
+              std::to_string(r) + "\"><v>" + std::to_string(r * 1.5).substr(0, 3) + "</v></c></row>";
+  support::XlsxParts parts;
+  parts.sheet = support::SheetXml(row);
+  parts.workbook = support::WorkbookXml("<sheet name=\"Первый\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                        "<sheet name=\"Второй\" sheetId=\"2\" r:id=\"rId2\"/>");
+  parts.relationships = support::RelationshipsXml(support::WorkbookRelationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                                                  support::WorkbookRelationship("rId2", "worksheet", "worksheets/sheet2.xml"));
+  std::vector<support::ZipEntry> entries = support::XlsxPackage(parts);
+  entries.push_back({"xl/worksheets/sheet2.xml", support::SheetXml(second)});
+  ASSERT_TRUE(support::WriteZip(Path("Опыт.xlsx").toStdString(), entries));
+
+  const Result r = Convert(folder_, {"--sheet", "второй", "--column=b", "--columns", "3", "--format", "txt", "--output",
+                                     "-", Path("Опыт.xlsx")});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  const QStringList lines = QString::fromUtf8(r.out).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+  EXPECT_EQ(lines[1].split(u'\t'), QStringList({"0", "1.5", "3", "4.5"}));
+
+  const Result missing = Convert(folder_, {"--sheet", "Третий", Path("Опыт.xlsx")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(QString::fromUtf8(missing.err),
+            Path("Опыт.xlsx") + ": Ошибка функции Command_start_Click №9, 'В книге «Опыт.xlsx» нет листа «Третий»; "
+                                "в ней 2 листа: 1 «Первый», 2 «Второй»', строка 31\n");
+  EXPECT_FALSE(QFileInfo::exists(Path("Опыт.docx")));
+
+  const Result bad = Convert(folder_, {"--column", "B2", Path("Опыт.xlsx")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "tabulon-convert: --column «B2» не подходит: нужны буквы столбца от A до XFD или его номер от 1 "
+                     "до 16384 (справка: tabulon-convert --help)\n");
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList({"Опыт.xlsx"}));
 }
 
 // The largest table, 62 value columns and the label column: the run takes it.

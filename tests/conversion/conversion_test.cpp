@@ -24,18 +24,19 @@
 namespace tabulon::conversion {
 namespace {
 
-// Column A of the workbook, from row 1: a number, "" for an empty cell,
+// A column of the workbook, from row 1: a number, "" for an empty cell,
 // "#N/A" and the like for an error value.
 using Column = std::vector<std::string>;
 
-std::string SheetRows(const Column& cells) {
+// The cells in column `letter` (column A holding 0 beside them in another).
+std::string SheetRows(const Column& cells, const std::string& letter = "A") {
   std::string rows;
   for (size_t i = 0; i < cells.size(); ++i) {
     const std::string& v = cells[i];
     if (v.empty()) continue;
     const std::string r = std::to_string(i + 1);
-    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"" + (v[0] == '#' ? " t=\"e\"" : "") + "><v>" + v +
-            "</v></c></row>";
+    rows += "<row r=\"" + r + "\">" + (letter == "A" ? "" : "<c r=\"A" + r + "\"><v>0</v></c>") + "<c r=\"" + letter +
+            r + "\"" + (v[0] == '#' ? " t=\"e\"" : "") + "><v>" + v + "</v></c></row>";
   }
   return rows;
 }
@@ -104,6 +105,10 @@ struct StepCase {
   int number;
   const char16_t* description;  // %1: the workbook's name
   int step;
+  // The sheet and column asked for (the batch command's --sheet, --column);
+  // the column's letter names where the cells are.
+  const char16_t* sheet = u"";
+  const char* column = "A";
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name << " at step " << c.step; }
@@ -128,7 +133,9 @@ TEST_P(StepMapTest, AFailureIsShownWithTheStepOfThePartThatFailed) {
       break;
     }
     case Refuses::ChartSheet: ASSERT_TRUE(support::WriteZip(book.toStdString(), ChartActive())); break;
-    default: ASSERT_TRUE(support::WriteZip(book.toStdString(), support::XlsxPackage(support::SheetXml(SheetRows(c.cells)))));
+    default:
+      ASSERT_TRUE(support::WriteZip(book.toStdString(),
+                                    support::XlsxPackage(support::SheetXml(SheetRows(c.cells, c.column)))));
   }
 
   document::DocumentBuilder builder;
@@ -145,6 +152,7 @@ TEST_P(StepMapTest, AFailureIsShownWithTheStepOfThePartThatFailed) {
   Request request;
   request.cellsText = QString::fromUtf8(c.columns);
   request.fontText = QString::fromUtf8(c.font);
+  request.selection = sheets::Selection{QString::fromUtf16(c.sheet), *sheets::ColumnNamed(QString::fromUtf8(c.column))};
   QBuffer closed;  // standard output that takes nothing
   if (c.refuses == Refuses::StandardOutput) {
     request.save = true;
@@ -182,6 +190,20 @@ INSTANTIATE_TEST_SUITE_P(
                  step::kOpenFile},
         StepCase{"ChartIsTheActiveSheet", {}, "20", "3", Refuses::ChartSheet, 1004,
                  u"Активный лист книги «%1» — диаграмма, а не рабочий лист", step::kActiveSheet},
+        // A sheet asked for that the workbook lacks, or that is a chart,
+        // fails where the active sheet is taken; an error in another
+        // column is named by its own address.
+        StepCase{"NoSuchSheet", kValues, "20", "3", Refuses::Nothing, 9,
+                 u"В книге «%1» нет листа «Итоги»; в ней 1 лист: 1 «S»", step::kActiveSheet, u"Итоги"},
+        StepCase{"NoSheetAtThatPosition", kValues, "20", "3", Refuses::Nothing, 9,
+                 u"В книге «%1» нет ни листа № 2, ни листа с именем «2»; в ней 1 лист: 1 «S»", step::kActiveSheet,
+                 u"2"},
+        StepCase{"ChartIsTheSheetAskedFor", {}, "20", "3", Refuses::ChartSheet, 1004,
+                 u"Лист «S» книги «%1» — диаграмма, а не рабочий лист", step::kActiveSheet, u"s"},
+        StepCase{"ErrorInAnotherColumnWhileCounting", {"1", "2", "#N/A"}, "20", "3", Refuses::Nothing, 13,
+                 u"Ячейка C3 содержит значение ошибки #N/A", step::kCountRead, u"1", "C"},
+        StepCase{"ErrorInAnotherColumnWhileFilling", {"1", "2", "3", "", "#DIV/0!"}, "20", "3", Refuses::Nothing, 13,
+                 u"Ячейка XFD5 содержит значение ошибки #DIV/0!", step::kValue, u"", "XFD"},
         StepCase{"ColumnsNotANumber", kValues, "abc", "3", Refuses::Nothing, 13, u"Несоответствие типа",
                  step::kColumnSetting},
         StepCase{"ErrorWhileCounting", {"1", "2", "#N/A"}, "20", "3", Refuses::Nothing, 13,

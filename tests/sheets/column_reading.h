@@ -1,6 +1,7 @@
-// Reading a workbook's column A through SpreadsheetSource the way the run
-// does: open, count with CellIsEmpty, then CellText for every value into one
-// buffer; each text is also asked for as a new string, which must be the same.
+// Reading a workbook's column A (or the column and sheet of a selection)
+// through SpreadsheetSource the way the run does: open, count with
+// CellIsEmpty, then CellText for every value into one buffer; each text is
+// also asked for as a new string, which must be the same.
 #pragma once
 
 #include "sheets/spreadsheet_source.h"
@@ -37,11 +38,12 @@ struct ColumnRead {
   QStringList returned;        // the same, as CellText(row) returns them
 };
 
-inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t extraRows = 62) {
+inline ColumnRead ReadColumn(const QString& path, const QLocale& locale, int32_t extraRows = 62,
+                             const sheets::Selection& selection = {}) {
   ColumnRead out;
   sheets::SpreadsheetSource source(locale);
   try {
-    source.OpenWorkbook(path);
+    source.OpenWorkbook(path, selection);
   } catch (const sheets::SourceFault& fault) {
     out.fault = fault;
     out.openFailure = fault.operation();

@@ -631,7 +631,7 @@ TEST(BuiltWorkbooks, EncryptionWithAKnownPassword) {
   }
   auto column = [](const QString& path) {
     sheets::ColumnStore store;
-    sheets::OpenedSheet opened = sheets::OpenBiffWorkbook(QFile::encodeName(path).toStdString(), store, u"password");
+    sheets::OpenedSheet opened = sheets::OpenBiffWorkbook(QFile::encodeName(path).toStdString(), store, {}, u"password");
     opened.reader->Fill(store, 1);
     return store;
   };

@@ -8,8 +8,10 @@
 #include "sheets/xml_recorder.h"
 #include "support/param_names.h"
 
+#include "sheets/ods_builder.h"
 #include "sheets/package/xml_decoder.h"
 #include "sheets/package/xml_expat.h"
+#include "sheets/package/xml_raw.h"
 #include "sheets/package/xml_scanner.h"
 #include "sheets/workbook_error.h"
 
@@ -20,7 +22,9 @@
 #include <iconv.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabulon::sheets {
@@ -85,6 +89,168 @@ TEST(XmlScanner, ReadsAlikeHoweverTheBytesAreCut) {
     if (size >= 4096) {
       EXPECT_GT(cut.taken, 300);  // most elements still arrive whole
     }
+  }
+}
+
+// What SkipElements takes from a '<' on: whole elements, text, comments,
+// CDATA and processing instructions, up to the end tag of what they stand in.
+struct Skipped {
+  const char* name;
+  std::string bytes;
+  size_t taken;
+};
+
+void PrintTo(const Skipped& c, std::ostream* os) { *os << c.name; }
+
+class SkipElementsTest : public ::testing::TestWithParam<Skipped> {};
+
+TEST_P(SkipElementsTest, TakesWholeElementsUpToTheEndOfWhatTheyStandIn) {
+  const Skipped& c = GetParam();
+  EXPECT_EQ(raw::SkipElements(c.bytes.data(), c.bytes.data() + c.bytes.size()), c.taken) << c.bytes;
+}
+
+std::string ManyAttributes() {
+  std::string tag = "<a";
+  for (int i = 0; i < 40; ++i) tag += " k" + std::to_string(i) + (i % 2 ? "='v>/'" : "=\"v/>\"");
+  return tag + "/>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkipElementsTest,
+    ::testing::Values(
+        Skipped{"EmptyElement", "<a/>", 4}, Skipped{"UpToTheEndTag", "<a>x</a><b/>tail</p>", 16},
+        Skipped{"NestedElements", "<a><b><c/></b>t</a></x>", 19},
+        Skipped{"QuotedMarksInAttributes", "<a x=\"1>2\" y='/>'>t</a></c>", 23},
+        Skipped{"AttributesAcrossBlocks", ManyAttributes() + "</c>", ManyAttributes().size()},
+        Skipped{"Comment", "<a/><!-- </c> <b> --><a/></c>", 25},
+        Skipped{"Cdata", "<a><![CDATA[</a><b>]]></a></c>", 26},
+        Skipped{"ProcessingInstruction", "<?pi </c> ?><a/></c>", 16},
+        Skipped{"TextToTheEndOfTheBytes", "<a/>text", 8},
+        Skipped{"EndTagFirst", "</c><a/>", 0},
+        Skipped{"CutOffElement", "<a><b/>text", 0}, Skipped{"CutOffAfterAWholeOne", "<a/><b>cut", 4},
+        Skipped{"CutOffTag", "<a/><b x=\"1", 4}, Skipped{"CutOffComment", "<a/><!-- no end", 4},
+        Skipped{"BrokenTag", "<a/><b <c/></x>", 4}, Skipped{"Doctype", "<a/><!DOCTYPE x></x>", 4},
+        Skipped{"ManyAcrossBlocks", support::Repeat("<s a=\"1\" b='2'/>", 100) + "</p>", 1600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same, one byte after another: the reference SkipElements must agree
+// with, whatever the bytes.
+size_t PlainSkip(const char* p, const char* end) {
+  const char* whole = p;
+  const char* at = p;
+  size_t depth = 0;
+  auto find = [&](const char* from, std::string_view what) -> const char* {
+    const std::string_view rest(from, static_cast<size_t>(end - from));
+    const size_t found = rest.find(what);
+    return found == std::string_view::npos ? nullptr : from + found;
+  };
+  while (true) {
+    const char* lt = find(at, "<");
+    if (!lt) return static_cast<size_t>((depth == 0 ? end : whole) - p);
+    if (depth == 0) whole = lt;
+    if (end - lt < 2) break;
+    const bool endTag = lt[1] == '/';
+    if (endTag && depth == 0) break;
+    if (lt[1] == '!' || lt[1] == '?') {
+      const std::string_view rest(lt, static_cast<size_t>(end - lt));
+      const char* close = nullptr;
+      if (lt[1] == '?') {
+        if (const char* c = find(lt + 2, "?>")) close = c + 2;
+      } else if (rest.substr(0, 4) == "<!--") {
+        if (const char* c = find(lt + 4, "-->")) close = c + 3;
+      } else if (rest.substr(0, 9) == "<![CDATA[") {
+        if (const char* c = find(lt + 9, "]]>")) close = c + 3;
+      }
+      if (!close) break;
+      at = close;
+      if (depth == 0) whole = at;
+      continue;
+    }
+    const char* t = lt + 1;
+    char quote = 0;
+    for (; t < end; ++t) {
+      if (quote) {
+        if (*t == quote) quote = 0;
+      } else if (*t == '"' || *t == '\'') {
+        quote = *t;
+      } else if (*t == '<') {
+        return static_cast<size_t>(whole - p);
+      } else if (*t == '>') {
+        break;
+      }
+    }
+    if (t == end) break;
+    at = t + 1;
+    // A tag ends at its '>' outside quoted values, an end tag too (as the
+    // scanner finds the ends of tags).
+    if (endTag) --depth;
+    else if (t[-1] != '/') ++depth;
+    if (depth == 0) whole = at;
+  }
+  return static_cast<size_t>(whole - p);
+}
+
+TEST(SkipElements, AgreesWithAPlainScanOnAnyBytes) {
+  // Pieces of markup, strung together at random: tags with both quotes,
+  // marks inside values and text, comments, CDATA, cut-off ends.
+  const std::vector<std::string> pieces = {"<a>", "</a>", "<b/>", "<c x=\"1\">", "<c x=\"/>\"/>", "<d y='>'>",
+                                           "<e q=\"'\" r='\"'/>", "text", ">", "\"", "'", "/", "<!--", "-->",
+                                           "<![CDATA[", "]]>", "<?p", "?>", "<", " ", support::Repeat("z", 70)};
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (int n = 0; n < 20000; ++n) {
+    std::string bytes = "<s>";
+    const int count = static_cast<int>(next() % 40);
+    for (int i = 0; i < count; ++i) bytes += pieces[(next() >> 8) % pieces.size()];
+    SCOPED_TRACE(bytes);
+    ASSERT_EQ(raw::SkipElements(bytes.data(), bytes.data() + bytes.size()),
+              PlainSkip(bytes.data(), bytes.data() + bytes.size()));
+  }
+}
+
+// A handler that skips a subtree as the readers do (an element whose events
+// it ignores, Raw taking what is whole of it) sees the rest of the document
+// as one that reads every element, however the bytes are cut.
+TEST(XmlScanner, ASkippedSubtreeLeavesTheOtherEventsAlikeHoweverTheBytesAreCut) {
+  class Skipping : public support::XmlRecorder {
+   public:
+    void Start(std::string_view local, const char** attrs) override {
+      if (skip_ || local == "skip") {
+        ++skip_;
+        return;
+      }
+      XmlRecorder::Start(local, attrs);
+    }
+    void End(std::string_view local) override {
+      if (skip_) {
+        --skip_;
+        return;
+      }
+      XmlRecorder::End(local);
+    }
+    void Text(const char* data, int length) override {
+      if (!skip_) XmlRecorder::Text(data, length);
+    }
+    size_t Raw(const char* at, const char* end) override { return skip_ ? raw::SkipElements(at, end) : 0; }
+
+   private:
+    int skip_ = 0;
+  };
+  std::string inner;
+  for (int i = 0; i < 3000; ++i) inner += "<s a=\"" + std::to_string(i) + "\" b='>'>t&amp;</s><!-- </skip> --><e/>";
+  std::string doc = "<root>";
+  std::string expected = "<root>";
+  for (int i = 0; i < 5; ++i) {
+    doc += "<keep n=\"" + std::to_string(i) + "\">k</keep><skip x=\"1\"><![CDATA[</skip>]]>" + inner + "</skip>";
+    expected += "<keep n=\"" + std::to_string(i) + "\">[k]</keep>";
+  }
+  doc += "</root>";
+  expected += "</root>";
+  for (size_t size : {1, 3, 7, 64, 1000, 4096, 5000, 65536, 1 << 20}) {
+    SCOPED_TRACE(size);
+    Skipping handler;
+    FeedInChunks(doc, size, handler);
+    EXPECT_EQ(handler.out, expected);
   }
 }
 

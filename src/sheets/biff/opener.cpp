@@ -28,18 +28,21 @@ constexpr size_t kStreamCap = size_t{512} << 20;
 struct SheetEntry {
   uint32_t pos;
   uint8_t type;
+  size_t name;  // where its BOUNDSHEET record's data begins in the stream
 };
 
 class BiffSheetReader final : public SheetReader {
  public:
+  // `column`: the column read, from 0 (BIFF counts columns so).
   BiffSheetReader(std::vector<uint8_t> stream, int version, CodePage codePage, StringTable sst,
-                  DateStyles styles, size_t sheetPos)
+                  DateStyles styles, size_t sheetPos, uint32_t column)
       : stream_(std::move(stream)),
         version_(version),
         codePage_(std::move(codePage)),
         sst_(std::move(sst)),
         styles_(std::move(styles)),
-        sheetPos_(sheetPos) {}
+        sheetPos_(sheetPos),
+        column_(column) {}
 
   // The kind of sheet its BOF (and WSBOOL) declare.
   SheetKind Kind() const;
@@ -56,6 +59,7 @@ class BiffSheetReader final : public SheetReader {
   StringTable sst_;
   DateStyles styles_;
   size_t sheetPos_;
+  uint32_t column_;
 };
 
 bool BiffSheetReader::AppendLabel(std::string& out, const uint8_t* p, size_t size) const {
@@ -147,7 +151,19 @@ void BiffSheetReader::Fill(ColumnStore& store, int32_t /*fromRow*/) {
     pendingString = -1;
     if (n < 6) Corrupt("cell record");
     const uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
-    if (col != 0) continue;
+    if (t == rec::MulRk) {
+      // Columns from colFirst on, six bytes each (cell format, RK), then
+      // colLast: the record's size tells how many.
+      if (column_ < col) continue;
+      if (n < 12) {
+        if (col == column_) Corrupt("MULRK");
+        continue;
+      }
+      const size_t at = 4 + 6 * size_t{column_ - col};
+      if (at + 6 <= n - 2) put(row, Number(RkValue(U32(d + at + 2)), U16(d + at)));
+      continue;
+    }
+    if (col != column_) continue;
     switch (t) {
       case rec::Number:
         if (n < 14) Corrupt("NUMBER");
@@ -156,10 +172,6 @@ void BiffSheetReader::Fill(ColumnStore& store, int32_t /*fromRow*/) {
       case rec::Rk:
         if (n < 10) Corrupt("RK");
         put(row, Number(RkValue(U32(d + 6)), xf));
-        break;
-      case rec::MulRk:
-        if (n < 12) Corrupt("MULRK");
-        put(row, Number(RkValue(U32(d + 6)), U16(d + 4)));
         break;
       case rec::Label:
       case rec::RString: {
@@ -232,7 +244,8 @@ StringTable ReadSst(Segments& seg, std::string& text, size_t bytes) {
 
 }  // namespace
 
-OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u16string_view password) {
+OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, const Selection& selection,
+                             std::u16string_view password) {
   Ole2Container ole(path);
   if (ole.Find("EncryptionInfo") >= 0 || ole.Find("EncryptedPackage") >= 0) throw WorkbookError(Problem::Password);
   int index = ole.Find("Workbook");
@@ -302,7 +315,7 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u
       case rec::BoundSheet:
         if (n >= 6) {
           sheetBudget.Take();
-          sheets.push_back({U32(d), d[5]});
+          sheets.push_back({U32(d), d[5], static_cast<size_t>(d - stream.data())});
         }
         break;
       case rec::Format:
@@ -351,8 +364,31 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u
   // WINDOW1 itabCur counts every sheet in BOUNDSHEET order; past the end
   // means the first sheet.
   if (active >= sheets.size()) active = 0;
-  const SheetEntry& sheet = sheets[active];
   OpenedSheet opened;
+  const SheetFinder finder(selection);
+  if (!finder.active()) {
+    // The names, in the code page the globals declared wherever they declared it.
+    std::vector<std::string> names;
+    for (const SheetEntry& entry : sheets) {
+      const uint8_t* d = stream.data() + entry.name;
+      const size_t n = U16(d - 2);
+      std::string name;
+      if (n >= 7) {
+        const size_t count = d[6];
+        if (version == 8 && n >= 8) {
+          const bool high = d[7] & 1;
+          if (high) AppendUtf16Le(name, d + 8, std::min(count, (n - 8) / 2));
+          else AppendLatin1(name, d + 8, std::min(count, n - 8));
+        } else if (version == 5) {
+          codePage.Append(name, d + 7, std::min(count, n - 7));
+        }
+      }
+      names.push_back(std::move(name));
+    }
+    active = static_cast<uint32_t>(finder.Find(names, active));
+    opened.name = std::move(names[active]);
+  }
+  const SheetEntry& sheet = sheets[active];
   opened.date1904 = date1904;
   if (sheet.type == 2) opened.kind = SheetKind::Chart;
   else if (sheet.type == 1) opened.kind = SheetKind::Macro;
@@ -376,7 +412,8 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, std::u
     if (sheetPos == 0) Corrupt("sheet position");
   }
   auto reader = std::make_unique<BiffSheetReader>(std::move(stream), version, std::move(codePage), std::move(sst),
-                                                  std::move(styles), sheetPos);
+                                                  std::move(styles), sheetPos,
+                                                  static_cast<uint32_t>(selection.column - 1));
   if (opened.kind == SheetKind::Worksheet) opened.kind = reader->Kind();
   opened.reader = std::move(reader);
   return opened;

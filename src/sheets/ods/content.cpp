@@ -1,6 +1,6 @@
 // office:document-content (or a flat office:document) event by event: the
-// body down to the target table, its rows, and column A's cell with its
-// paragraphs gathered as they are written.
+// body down to the target table, its rows, and the target column's cell with
+// its paragraphs gathered as they are written.
 #include "sheets/ods/content.h"
 
 #include "sheets/workbook_error.h"
@@ -27,7 +27,8 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
     } else if (local == "table-cell" || local == "covered-table-cell") {
       // A covered cell keeps what it held before the merge, and LibreOffice
       // reads that as the cell's value.
-      if (inRow_ && cellsInRow_++ == 0) BeginA(attrs);
+      const bool a = inRow_ && CellCoversA(RepeatOf(Attribute(attrs, "number-columns-repeated")));
+      if (a) BeginA(attrs);
       else Skip();
     } else if (!(local == "table-header-rows" || local == "table-row-group" || local == "table-rows")) {
       Skip();  // columns, shapes, forms, …
@@ -112,10 +113,11 @@ void ContentHandler::Text(const char* s, int len) {
 void ContentHandler::BeginTable(const char** attrs) {
   const uint32_t ordinal = tables++;
   if (tables > kMaxSheets) throw WorkbookError(Problem::TooManySheets, "sheets");
+  const char* name = Attribute(attrs, "name");
+  if (target_.chosen) sheets.Add(name ? name : "");
   bool match;
   if (target_.byName) {
-    const char* name = Attribute(attrs, "name");
-    match = name && target_.name == name;
+    match = name && (target_.chosen ? target_.chosen->Names(name) : target_.name == name);
   } else {
     match = ordinal == target_.ordinal;
   }
@@ -136,7 +138,7 @@ void ContentHandler::BeginRow(const char** attrs) {
   if (!RowBegins(RepeatOf(Attribute(attrs, "number-rows-repeated")))) return;
   inRow_ = true;
   rowDepth_ = depth_;
-  cellsInRow_ = 0;
+  nextColumn_ = 1;
 }
 
 void ContentHandler::BeginA(const char** attrs) {

@@ -1,5 +1,6 @@
 // The sheets of an OpenDocument spreadsheet: office:document-content (or a
-// flat office:document) read down to column A of one table, event by event
+// flat office:document) read down to one column of one table (column A of
+// the active one unless the selection names others), event by event
 // (content.cpp) or a plain row at a time (rows.cpp); and the reader
 // that feeds it content.xml of a package or a flat file (sheet_reader.cpp).
 #pragma once
@@ -8,11 +9,13 @@
 #include "sheets/ods/settings.h"
 #include "sheets/ods/values.h"
 #include "sheets/package/xml_events.h"
+#include "sheets/selection.h"
 #include "sheets/workbook_budgets.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,15 +26,20 @@ class ZipPackage;
 namespace tabulon::sheets::ods {
 
 // Which table to read: the one of that name, else (nameless) the one at
-// that position in tab order.
+// that position in tab order; and its column, from 1.
 struct Target {
   bool byName = false;
   std::string name;
   uint32_t ordinal = 0;
+  // A sheet the selection names: a name is compared as the selection
+  // compares names, and a sheet that is not there fails rather than giving
+  // the first one.
+  std::optional<SheetFinder> chosen;
+  int64_t column = 1;
 };
 
-// office:document-content (or a flat office:document) down to column A of
-// the target table.
+// office:document-content (or a flat office:document) down to the target
+// column of the target table. "A" below names that column.
 class ContentHandler : public XmlHandler {
  public:
   // `flatSettings`: take the target from a flat file's office:settings.
@@ -47,15 +55,18 @@ class ContentHandler : public XmlHandler {
   //   <table:table-row …><table:table-cell …><text:p>…</text:p></table:table-cell>…</table:table-row>
   // with nothing to decode in attributes or text. Anything else goes event
   // by event; nothing changes before the row is known to be whole and plain.
-  // Rows of a subtree being skipped (the other sheets) are taken the same
-  // way and dropped.
+  // Inside a subtree being skipped (the other sheets, the cells of other
+  // columns, the display of a value already read), whole elements are
+  // dropped unread where they lie.
   size_t Raw(const char* p, const char* end) override;
 
   // Reached the end of the target table (or the sheet's last row).
   bool finished = false;
-  // Tables met before the parse ended, and whether the target was one.
+  // Tables met before the parse ended, and whether the target was one; for
+  // a chosen target, their names as a message lists them.
   uint32_t tables = 0;
   bool found = false;
+  SheetList sheets;
   bool sawSpreadsheet() const { return spreadsheet_; }
   // The active sheet's name from a flat file's settings, when it had one.
   const Target& target() const { return target_; }
@@ -82,6 +93,13 @@ class ContentHandler : public XmlHandler {
   // A row (and its repeats) begins at nextRow_; false when it lies past what
   // is kept or past the sheet.
   bool RowBegins(uint64_t repeat);
+  // A cell (covered or not) of `repeat` columns begins at nextColumn_;
+  // true when it covers A.
+  bool CellCoversA(uint64_t repeat) {
+    const uint64_t first = nextColumn_;
+    nextColumn_ = repeat > UINT64_MAX - first ? UINT64_MAX : first + repeat;
+    return first <= static_cast<uint64_t>(target_.column) && static_cast<uint64_t>(target_.column) - first < repeat;
+  }
   void EndRow();
   // Sets a_ from the attributes and returns true, or readies the gathering
   // of the paragraphs and returns false.
@@ -113,7 +131,7 @@ class ContentHandler : public XmlHandler {
   int tableDepth_ = 0, rowDepth_ = 0, aDepth_ = 0;
   int64_t nextRow_ = 1;
   uint64_t repeat_ = 1;
-  uint32_t cellsInRow_ = 0;
+  uint64_t nextColumn_ = 1;
   Cell a_;  // column A of the current row
 
   // Column A's cell while its content is read.
@@ -123,10 +141,10 @@ class ContentHandler : public XmlHandler {
   int paragraphs_ = 0, paragraphDepth_ = 0;
 };
 
-// Readers of column A of the target table: in content.xml of a package, or
-// in a flat file.
+// Readers of the target column of the target table: in content.xml of a
+// package, or in a flat file.
 std::unique_ptr<SheetReader> MakePackageReader(std::shared_ptr<ZipPackage> zip, Target target);
-std::unique_ptr<SheetReader> MakeFlatReader(std::string path);
+std::unique_ptr<SheetReader> MakeFlatReader(std::string path, Target target);
 
 // Whether a media type is that of a spreadsheet or its template.
 bool IsSpreadsheetMime(std::string_view mime);

@@ -118,15 +118,31 @@ bool IsOdsPackage(ZipPackage& zip) {
   return zip.Has("content.xml");  // its body tells
 }
 
-OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore&) {
+namespace {
+
+// The table of a selection that names one, from its position or its name.
+ods::Target Chosen(const Selection& selection) {
+  ods::Target target;
+  target.column = selection.column;
+  const SheetFinder finder(selection);
+  if (finder.active()) return target;
+  if (finder.position() > 0) target.ordinal = static_cast<uint32_t>(finder.position() - 1);
+  else target.byName = true;
+  target.chosen = finder;
+  return target;
+}
+
+}  // namespace
+
+OpenedSheet OpenOdsWorkbook(std::shared_ptr<ZipPackage> zip, ColumnStore&, const Selection& selection) {
   if (zip->Has("META-INF/manifest.xml")) {
     ManifestHandler manifest;
     ParseSmallPart(*zip, "META-INF/manifest.xml", kMaxManifestBytes, manifest);
     if (manifest.encrypted) throw WorkbookError(Problem::EncryptedOds, "encrypted package");
   }
   if (!zip->Has("content.xml")) Corrupt("no content.xml");
-  ods::Target target;
-  if (zip->Has("settings.xml")) {
+  ods::Target target = Chosen(selection);
+  if (!target.chosen && zip->Has("settings.xml")) {
     SettingsHandler settings;
     ParseSmallPart(*zip, "settings.xml", kMaxSettingsBytes, settings);
     if (settings.reader().found()) {
@@ -189,9 +205,9 @@ bool LooksLikeFlatOds(std::string_view head) {
   return RootPastHead(head);
 }
 
-OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore&) {
+OpenedSheet OpenFlatOdsWorkbook(const std::string& path, ColumnStore&, const Selection& selection) {
   OpenedSheet opened;
-  opened.reader = ods::MakeFlatReader(path);
+  opened.reader = ods::MakeFlatReader(path, Chosen(selection));
   return opened;
 }
 

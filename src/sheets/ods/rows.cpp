@@ -1,6 +1,6 @@
-// office:document-content a plain row at a time, and what becomes of column
-// A's cell however it was read: its value from its attributes, or its
-// gathered text within what a cell holds.
+// office:document-content a plain row at a time, and what becomes of the
+// target column's cell however it was read: its value from its attributes,
+// or its gathered text within what a cell holds.
 #include "sheets/ods/content.h"
 
 #include "sheets/ooxml/parts.h"
@@ -12,8 +12,9 @@
 namespace tabulon::sheets::ods {
 
 size_t ContentHandler::Raw(const char* p, const char* end) {
-  const bool apply = inTable_ && !inRow_ && !skip_ && !settings_;
-  if (!apply && !skip_) return 0;
+  if (skip_) return raw::SkipElements(p, end);
+  const bool apply = inTable_ && !inRow_ && !settings_;
+  if (!apply) return 0;
   static constexpr std::string_view kRow = "<table:table-row", kRowEnd = "</table:table-row>",
                                     kCell = "<table:table-cell", kCellEnd = "</table:table-cell>",
                                     kCovered = "<table:covered-table-cell",
@@ -30,10 +31,12 @@ size_t ContentHandler::Raw(const char* p, const char* end) {
     return 0;
   CellAttrs a;
   bool hasA = false;
+  const uint64_t wanted = static_cast<uint64_t>(target_.column);
+  uint64_t column = 1;  // where the next cell begins
   constexpr int kMaxParagraphs = 4;
   std::string_view paragraphs[kMaxParagraphs];
   int count = 0;
-  for (bool first = true; !emptyRow; first = false) {
+  while (!emptyRow) {
     if (raw::At(q, end, kRowEnd)) {
       q += kRowEnd.size();
       break;
@@ -48,13 +51,28 @@ size_t ContentHandler::Raw(const char* p, const char* end) {
       return 0;
     }
     if (!nameEnds(q)) return 0;
-    const bool isA = apply && first;
+    // The columns it takes, until the target's: its value when it covers the
+    // target column, covered or not, since a covered cell keeps what it held
+    // before the merge and LibreOffice reads that (each cell's attributes are
+    // gathered as the target's till then).
+    const bool before = column <= wanted;
+    std::string_view columns;
     bool emptyCell = false;
     if (!raw::Attributes(q, end, emptyCell, [&](std::string_view name, std::string_view v) {
-          if (isA) a.Add(name, v);
+          if (!before) return;
+          a.Add(name, v);
+          // Column A's cell is the first whatever it spans.
+          if (wanted > 1 && name == "number-columns-repeated") columns = v;
         }))
       return 0;
-    hasA |= isA;
+    bool isA = false;
+    if (before) {
+      const uint64_t first = column, span = wanted > 1 ? RepeatOf(columns) : 1;
+      column = span > UINT64_MAX - first ? UINT64_MAX : first + span;
+      isA = wanted - first < span;
+      hasA = isA;
+      if (!isA) a = CellAttrs();
+    }
     const std::string_view cellEnd = covered ? kCoveredEnd : kCellEnd;
     while (!emptyCell) {
       if (raw::At(q, end, cellEnd)) {
@@ -81,7 +99,7 @@ size_t ContentHandler::Raw(const char* p, const char* end) {
     }
   }
   const size_t taken = static_cast<size_t>(q - p);
-  if (!apply || !RowBegins(RepeatOf(repeat))) return taken;
+  if (!RowBegins(RepeatOf(repeat))) return taken;
   if (hasA && !Decide(a)) {
     for (int i = 0; i < count; ++i) {
       if (paragraphs_++ > 0) Append("\n", 1);

@@ -1,8 +1,9 @@
 // OpenDocument spreadsheets: .ods and .ots (a zip package) and flat .fods
-// (one XML file). Column A of the active sheet comes from content.xml (or the
-// flat file's office:body), streamed through the project's XML scanner: a
-// full sheet's content.xml is 200 MB, and repeat counts are never expanded
-// except for a value that stands in column A.
+// (one XML file). Column A of the active sheet (or the column and sheet the
+// selection names) comes from content.xml (or the flat file's office:body),
+// streamed through the project's XML scanner: a full sheet's content.xml is
+// 200 MB, and repeat counts are never expanded except for a value that
+// stands in the column read.
 //
 // No ODF library is used: the ones Debian has (libodfgen writes, odfpy and
 // ezodf are Python) build whole documents in memory; what column A needs is
@@ -67,24 +68,33 @@ class OdsSheetReader final : public SheetReader {
 
   void Fill(ColumnStore& store, int32_t fromRow) override {
     store.BeginFill(fromRow);
-    ContentHandler handler(store, target_, source_.flat(), source_.flat() && !settled_);
+    ContentHandler handler(store, target_, source_.flat(), source_.flat() && !settled_ && !target_.chosen);
     source_.Parse(handler);
     if (!handler.sawSpreadsheet()) throw WorkbookError(Problem::NotWorkbook, "no office:spreadsheet");
     if (!handler.found) {
       if (handler.tables == 0) Corrupt("no sheets");
+      if (target_.chosen) {
+        // A position past the last sheet: the sheet of that name, if any.
+        if (target_.byName || target_.chosen->position() == 0) throw MissingSheet(handler.sheets);
+        target_.byName = true;
+        Fill(store, fromRow);
+        return;
+      }
       // The name is no sheet's (or the flat file's settings named none
       // that exists): the first sheet, as LibreOffice shows it.
+      const int64_t column = target_.column;
       target_ = Target{};
-      target_.byName = false;
-      target_.ordinal = 0;
+      target_.column = column;
       settled_ = true;
       Fill(store, fromRow);
       return;
     }
     if (!settled_) {
       // Later fills go straight to the same table, by its position.
+      const int64_t column = target_.column;
       target_ = Target{};
       target_.ordinal = handler.tables - 1;
+      target_.column = column;
       settled_ = true;
     }
     if (handler.finished || !handler.stop) store.FinishAll();
@@ -104,9 +114,9 @@ std::unique_ptr<SheetReader> MakePackageReader(std::shared_ptr<ZipPackage> zip, 
 }
 
 // The flat file's settings come before its body: the first parse reads them
-// on the way.
-std::unique_ptr<SheetReader> MakeFlatReader(std::string path) {
-  return std::make_unique<OdsSheetReader>(OdsSource(std::move(path)), Target{});
+// on the way (unless a sheet is chosen).
+std::unique_ptr<SheetReader> MakeFlatReader(std::string path, Target target) {
+  return std::make_unique<OdsSheetReader>(OdsSource(std::move(path)), std::move(target));
 }
 
 }  // namespace tabulon::sheets::ods

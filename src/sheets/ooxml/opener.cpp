@@ -1,6 +1,7 @@
 // An Office Open XML workbook (.xlsx family and .xlsb): relationships lead
-// from the package to the workbook part, from it to the active sheet, the
-// shared strings and the styles.
+// from the package to the workbook part, from it to the sheet read (the
+// active one, or the one the selection names), the shared strings and the
+// styles.
 #include "sheets/ooxml/opener.h"
 
 #include "sheets/ooxml/parts.h"
@@ -34,12 +35,19 @@ std::string OoxmlWorkbookPart(ZipPackage& zip) {
 }
 
 OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string& workbook, ColumnStore& store,
-                              bool xmlRowShortcut) {
+                              const Selection& selection, bool xmlRowShortcut) {
   const bool binary = EndsWith(workbook, ".bin");
+  const SheetFinder finder(selection);
 
-  WorkbookInfo info = binary ? ReadBinWorkbook(*zip, workbook) : ReadXmlWorkbook(*zip, workbook);
+  WorkbookInfo info = binary ? ReadBinWorkbook(*zip, workbook, !finder.active())
+                             : ReadXmlWorkbook(*zip, workbook, !finder.active());
   if (info.sheets.empty()) Corrupt("no sheets");
   if (info.active >= info.sheets.size()) info.active = 0;
+  OpenedSheet opened;
+  if (!finder.active()) {
+    info.active = static_cast<uint32_t>(finder.Find(info.names, info.active));
+    opened.name = info.names[info.active];
+  }
 
   std::vector<Relationship> rels = zip->Relationships(workbook);
   const Relationship* sheet = nullptr;
@@ -51,7 +59,6 @@ OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string
   }
   if (!sheet) Corrupt("active sheet has no relationship");
 
-  OpenedSheet opened;
   opened.date1904 = info.date1904;
   if (TypeIs(sheet->type, "chartsheet")) opened.kind = SheetKind::Chart;
   else if (TypeIs(sheet->type, "dialogsheet")) opened.kind = SheetKind::Dialog;
@@ -71,9 +78,9 @@ OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string
     table = binary ? ReadBinSharedStrings(*zip, strings, store.text())
                    : ReadXmlSharedStrings(*zip, strings, store.text(), xmlRowShortcut);
   store.MarkSharedTextEnd();
-  opened.reader = binary ? MakeBinSheetReader(zip, sheet->target, std::move(table), std::move(dates))
+  opened.reader = binary ? MakeBinSheetReader(zip, sheet->target, std::move(table), std::move(dates), selection.column)
                          : MakeXmlSheetReader(zip, sheet->target, std::move(table), std::move(dates), info.date1904,
-                                            xmlRowShortcut);
+                                            xmlRowShortcut, selection.column);
   return opened;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sheets/opened_sheet.h"
+#include "sheets/selection.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +18,6 @@ class ZipPackage;
 // only (to check the shortcuts against).
 std::string OoxmlWorkbookPart(ZipPackage& zip);
 OpenedSheet OpenOoxmlWorkbook(std::shared_ptr<ZipPackage> zip, const std::string& workbookPart, ColumnStore& store,
-                              bool xmlRowShortcut = true);
+                              const Selection& selection = {}, bool xmlRowShortcut = true);
 
 }  // namespace tabulon::sheets

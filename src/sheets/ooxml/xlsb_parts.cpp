@@ -99,7 +99,7 @@ void ReadRecords(ZipPackage& zip, const std::string& part, RecordHandler& handle
 
 class WorkbookRecords : public RecordHandler {
  public:
-  explicit WorkbookRecords(WorkbookInfo& info) : info_(info) {}
+  WorkbookRecords(WorkbookInfo& info, bool names) : info_(info), names_(names) {}
   bool Record(uint32_t type, const uint8_t* d, uint32_t n) override {
     switch (type) {
       case 153:  // BrtWbProp
@@ -115,10 +115,17 @@ class WorkbookRecords : public RecordHandler {
         // hsState, iTabID, strRelID, strName; some early writers put four
         // more bytes before strRelID, which shows when the names do not fit.
         const uint32_t at = NamesFit(d, n, 8) || !NamesFit(d, n, 12) ? 8 : 12;
-        std::string id;
+        std::string id, name;
         WideString(d, n, at, id);
-        budget_.Take(id);
+        if (names_ && uint64_t{at} + 4 <= n) {
+          // strName follows strRelID, which may be null (no characters).
+          const uint32_t count = U32(d + at);
+          const uint64_t next = uint64_t{at} + 4 + (count == 0xFFFFFFFFu ? 0 : uint64_t{count} * 2);
+          if (next <= n) WideString(d, n, static_cast<uint32_t>(next), name);
+        }
+        budget_.Take(id, name);
         info_.sheets.push_back(std::move(id));
+        if (names_) info_.names.push_back(std::move(name));
         break;
       }
       case 144:  // BrtEndBundleShs
@@ -130,6 +137,7 @@ class WorkbookRecords : public RecordHandler {
 
  private:
   WorkbookInfo& info_;
+  bool names_;
   bool view_ = false;
   ListBudget budget_{Problem::TooManySheets, kMaxSheets};
 };
@@ -174,8 +182,9 @@ class StringRecords : public RecordHandler {
 
 class SheetRecords : public RecordHandler {
  public:
-  SheetRecords(ColumnStore& store, const StringTable& strings, const DateStyles& styles)
-      : store_(store), text_(store.text()), strings_(strings), styles_(styles) {}
+  // `column`: the column read, from 0 (as the records count).
+  SheetRecords(ColumnStore& store, const StringTable& strings, const DateStyles& styles, int64_t column)
+      : store_(store), text_(store.text()), strings_(strings), styles_(styles), column_(column) {}
 
   bool Record(uint32_t type, const uint8_t* d, uint32_t n) override {
     if (type == 0) {  // BrtRowHdr
@@ -211,7 +220,7 @@ class SheetRecords : public RecordHandler {
     } else {
       return true;
     }
-    if (col_ != 0) return true;
+    if (col_ != column_) return true;
     const uint32_t xf = U32(d + at - (type == 62 ? 5 : 4)) & 0xFFFFFF;
     auto need = [&](uint32_t bytes) {
       if (uint64_t{at} + bytes > n) Corrupt("cell value");
@@ -272,6 +281,7 @@ class SheetRecords : public RecordHandler {
   std::string& text_;
   const StringTable& strings_;
   const DateStyles& styles_;
+  int64_t column_;
   int32_t row_ = 1;
   int64_t rows_ = 0;  // row headers met
   int64_t col_ = -1;
@@ -280,12 +290,17 @@ class SheetRecords : public RecordHandler {
 
 class BinSheetReader final : public SheetReader {
  public:
-  BinSheetReader(std::shared_ptr<ZipPackage> zip, std::string part, StringTable strings, DateStyles styles)
-      : zip_(std::move(zip)), part_(std::move(part)), strings_(std::move(strings)), styles_(std::move(styles)) {}
+  BinSheetReader(std::shared_ptr<ZipPackage> zip, std::string part, StringTable strings, DateStyles styles,
+                 int32_t column)
+      : zip_(std::move(zip)),
+        part_(std::move(part)),
+        strings_(std::move(strings)),
+        styles_(std::move(styles)),
+        column_(column) {}
 
   void Fill(ColumnStore& store, int32_t fromRow) override {
     store.BeginFill(fromRow);
-    SheetRecords records(store, strings_, styles_);
+    SheetRecords records(store, strings_, styles_, column_ - 1);
     bool ended = true;
     struct Watch : RecordHandler {
       SheetRecords& inner;
@@ -306,13 +321,14 @@ class BinSheetReader final : public SheetReader {
   std::string part_;
   StringTable strings_;
   DateStyles styles_;
+  int32_t column_;
 };
 
 }  // namespace
 
-WorkbookInfo ReadBinWorkbook(ZipPackage& zip, const std::string& part) {
+WorkbookInfo ReadBinWorkbook(ZipPackage& zip, const std::string& part, bool names) {
   WorkbookInfo info;
-  WorkbookRecords records(info);
+  WorkbookRecords records(info, names);
   ReadRecords(zip, part, records);
   return info;
 }
@@ -330,8 +346,9 @@ StringTable ReadBinSharedStrings(ZipPackage& zip, const std::string& part, std::
 }
 
 std::unique_ptr<SheetReader> MakeBinSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
-                                                StringTable strings, DateStyles styles) {
-  return std::make_unique<BinSheetReader>(std::move(zip), std::move(part), std::move(strings), std::move(styles));
+                                                StringTable strings, DateStyles styles, int32_t column) {
+  return std::make_unique<BinSheetReader>(std::move(zip), std::move(part), std::move(strings), std::move(styles),
+                                          column);
 }
 
 }  // namespace tabulon::sheets

@@ -21,7 +21,7 @@ bool IsTrue(const char* v) { return v && (std::string_view(v) == "1" || std::str
 
 class WorkbookHandler : public XmlHandler {
  public:
-  explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
+  WorkbookHandler(WorkbookInfo& info, bool names) : info_(info), names_(names) {}
   void Start(std::string_view local, const char** attrs) override {
     if (local == "workbookPr") {
       info_.date1904 = IsTrue(Attribute(attrs, "date1904"));
@@ -30,14 +30,17 @@ class WorkbookHandler : public XmlHandler {
       info_.active = UnsignedOr(Attribute(attrs, "activeTab"), 0);
     } else if (local == "sheet") {
       const char* id = Attribute(attrs, "id");
-      budget_.Take(id ? std::strlen(id) : 0);
+      const char* name = names_ ? Attribute(attrs, "name") : nullptr;
+      budget_.Take((id ? std::strlen(id) : 0) + (name ? std::strlen(name) : 0));
       info_.sheets.emplace_back(id ? id : "");
+      if (names_) info_.names.emplace_back(name ? name : "");
     }
   }
   void End(std::string_view) override {}
 
  private:
   WorkbookInfo& info_;
+  bool names_;
   bool view_ = false;
   ListBudget budget_{Problem::TooManySheets, kMaxSheets};
 };
@@ -136,9 +139,9 @@ class SharedStringsHandler : public XmlHandler {
 
 }  // namespace
 
-WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part) {
+WorkbookInfo ReadXmlWorkbook(ZipPackage& zip, const std::string& part, bool names) {
   WorkbookInfo info;
-  WorkbookHandler handler(info);
+  WorkbookHandler handler(info, names);
   ParseXmlPart(zip, part, handler);
   return info;
 }

@@ -1,5 +1,5 @@
 // The raw bytes of a SpreadsheetML row, as the sheet handler's row shortcut
-// reads them: where a plain row ends.
+// reads them: where a plain row, or a cell of it, ends.
 #pragma once
 
 #include "sheets/package/xml_raw.h"
@@ -55,6 +55,24 @@ inline const char* EndOfRow(const char* q, const char* end) {
       return nullptr;
     }
     q += 2;
+  }
+  return nullptr;
+}
+
+// The end of a cell from `q` on, after its start tag: just past its </c>
+// (the cell's <v>, <f> and <is> hold no '<' but their tags'); or null when
+// a comment, CDATA section, processing instruction or the end of its row
+// comes first, or when the cell goes on past `end`.
+inline const char* EndOfCell(const char* q, const char* end) {
+  while ((q = raw::FindAny<'<'>(q, end)) != end) {
+    if (end - q < 4) return nullptr;
+    const char n = q[1];
+    if (n == '!' || n == '?') return nullptr;
+    if (n == '/') {
+      if (q[2] == 'c' && q[3] == '>') return q + 4;
+      if (q[2] == 'r' && q[3] == 'o') return nullptr;
+    }
+    ++q;
   }
   return nullptr;
 }

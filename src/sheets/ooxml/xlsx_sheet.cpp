@@ -1,6 +1,7 @@
-// Column A of a SpreadsheetML worksheet part, streamed through the XML scanner; a sheet is
-// never held whole. Plain rows are taken whole from the raw bytes, anything
-// else goes event by event.
+// One column of a SpreadsheetML worksheet part (column A unless the
+// selection names another), streamed; a sheet is never held whole. Plain rows
+// are taken whole from the raw bytes, anything else goes event by event; the
+// cells of other columns are skipped unread either way.
 #include "sheets/ooxml/parts.h"
 #include "sheets/ooxml/xlsx_escapes.h"
 #include "sheets/ooxml/xlsx_rich_text.h"
@@ -33,19 +34,24 @@ Type TypeOf(std::string_view v) {
   return Type::Number;
 }
 
-// Column A of a worksheet part.
+// One column of a worksheet part. "A" below names the column read, `column_`.
 class SheetHandler : public XmlHandler {
  public:
   SheetHandler(ColumnStore& store, const StringTable& strings, const DateStyles& styles, bool date1904,
-               bool rowShortcut)
+               bool rowShortcut, int64_t column)
       : store_(store),
         text_(store.text()),
         strings_(strings),
         styles_(styles),
         date1904_(date1904),
-        rowShortcut_(rowShortcut) {}
+        rowShortcut_(rowShortcut),
+        column_(column) {}
 
   void Start(std::string_view local, const char** attrs) override {
+    if (skip_) {
+      ++skip_;
+      return;
+    }
     if (inA_) {
       if (local == "v") {
         hasV_ = true;
@@ -73,25 +79,39 @@ class SheetHandler : public XmlHandler {
         else if (an[0] == 't') type = a[1];
         else if (an[0] == 's') style = a[1];
       }
-      // Column A is a row's first cell; the cells after it are other
-      // columns, as the row shortcut takes them.
-      if (!pastA_ && StartCell(ref)) BeginA(type, style);
-      pastA_ = true;
+      // A row's cells come in column order: the first at or past the column
+      // is its cell when it is in the column; every other cell is skipped
+      // with what it holds, as the row shortcut takes them.
+      bool mine = false;
+      if (!pastA_) {
+        mine = StartCell(ref);
+        pastA_ = col_ >= column_;
+      }
+      if (mine) BeginA(type, style);
+      else skip_ = 1;
     } else if (local == "row") {
       if (!StartRow(View(Attribute(attrs, "r")))) stop = true;
     }
   }
 
-  // A whole <row> whose column A is plain is taken in one go: its first
-  // cell, when that is column A's, in one of the forms writers use
+  // A whole <row> whose column A is plain is taken in one go: the cells
+  // before A's skipped (their start tags plain, what they hold up to their
+  // </c> unread, see EndOfCell); A's cell, when the row has one, in one of
+  // the forms writers use
   //   <c …/>  <c …></c>  <c …><v>…</v></c>  <c …><is><t>…</t></is></c>
   //   with <f>…</f>, <f …/> or <f …>…</f> before the value or alone,
   // white space allowed between elements, nothing to decode but in
   // attributes or formulas; then the rest of the row, other columns, up to
-  // its </row> unread (see EndOfRow). Anything else goes event by event;
-  // nothing changes before the row is known to be whole and plain.
+  // its </row> unread (see EndOfRow). Anything else goes event by event,
+  // where the cells of other columns are skipped too (OtherCell, and
+  // SkipElements for what they hold); nothing changes before the row is
+  // known to be whole and plain.
   size_t Raw(const char* p, const char* end) override {
-    if (!rowShortcut_ || inA_ || end - p < 5 || p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
+    if (!rowShortcut_) return 0;
+    if (skip_) return raw::SkipElements(p, end);  // what a skipped cell holds
+    if (inA_ || end - p < 5) return 0;
+    if (p[1] == 'c' && (p[2] == ' ' || p[2] == '>' || p[2] == '/')) return OtherCell(p, end);
+    if (p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
     const char* q = p + 4;
     std::string_view rowRef;
     bool emptyRow = false;
@@ -112,13 +132,14 @@ class SheetHandler : public XmlHandler {
       q = lt;
       return true;
     };
-    // Column A's cell, if the row has one.
+    // Column A's cell, if the row has one; the cells before it are skipped.
     bool hasA = false, hasF = false;
     std::string_view aType, aStyle, aValue, aInline;
     if (!emptyRow) {
-      blanks();
-      if (end - q < 6 || q[0] != '<') return 0;
-      if (q[1] == 'c' && (q[2] == ' ' || q[2] == '>' || q[2] == '/')) {
+      for (int64_t col = 0;;) {
+        blanks();
+        if (end - q < 6 || q[0] != '<') return 0;
+        if (q[1] != 'c' || !(q[2] == ' ' || q[2] == '>' || q[2] == '/')) break;
         const char* cell = q;
         q += 2;
         std::string_view ref, type, style;
@@ -129,8 +150,13 @@ class SheetHandler : public XmlHandler {
               else if (name == "s") style = v;
             }))
           return 0;
-        if (ColumnOf(ref, 0) != 1) {
-          q = cell;  // the row has no column A: all of it is the rest
+        col = ColumnOf(ref, col);
+        if (col < column_) [[unlikely]] {
+          if (!emptyCell && !(q = xlsx_rows::EndOfCell(q, end))) return 0;
+          continue;
+        }
+        if (col > column_) {
+          q = cell;  // the row has no column A: the rest of it is all other columns
         } else {
           hasA = true;
           aType = type, aStyle = style;
@@ -165,6 +191,7 @@ class SheetHandler : public XmlHandler {
             q += 4;
           }
         }
+        break;
       }
       if (at("</row>")) {
         q += 6;  // column A alone, as most rows here are
@@ -179,7 +206,7 @@ class SheetHandler : public XmlHandler {
       return taken;
     }
     if (hasA) {
-      col_ = 1;
+      col_ = column_;
       BeginA(aType, aStyle);
       inA_ = false;  // the cell is whole already
       hasF_ = hasF;
@@ -196,6 +223,10 @@ class SheetHandler : public XmlHandler {
   }
 
   void End(std::string_view local) override {
+    if (skip_) {
+      --skip_;
+      return;
+    }
     if (!inA_) {
       if (local == "sheetData") {
         finished_ = true;
@@ -233,6 +264,28 @@ class SheetHandler : public XmlHandler {
   bool finished() const { return finished_; }
 
  private:
+  // A cell where the parse goes event by event, taken whole and dropped
+  // when it is not A's: its start tag in its plainest form and, unless it
+  // is empty, all it holds up to its </c>. 0 for A's own cell or anything
+  // else (its events then skip what it holds, Raw taking the whole parts).
+  size_t OtherCell(const char* p, const char* end) {
+    const char* q = p + 2;
+    std::string_view ref;
+    bool empty = false;
+    if (!raw::Attributes(q, end, empty, [&](std::string_view name, std::string_view v) {
+          if (name == "r") ref = v;
+        }))
+      return 0;
+    const int64_t col = pastA_ ? col_ : ColumnOf(ref, col_);
+    if (!pastA_ && col == column_) return 0;
+    if (!empty && !(q = xlsx_rows::EndOfCell(q, end))) return 0;
+    if (!pastA_) {
+      col_ = col;
+      pastA_ = col_ >= column_;
+    }
+    return static_cast<size_t>(q - p);
+  }
+
   int32_t Row() const { return static_cast<int32_t>(row_ < 1 ? 1 : row_); }
   // The failures of a cell, out of the way of the per-cell path.
   [[noreturn, gnu::cold, gnu::noinline]] void TooLong() const {
@@ -284,7 +337,7 @@ class SheetHandler : public XmlHandler {
   // A cell begins; true when it is in column A.
   bool StartCell(std::string_view ref) {
     col_ = ColumnOf(ref, col_);
-    return col_ == 1;
+    return col_ == column_;
   }
 
   void BeginA(std::string_view type, std::string_view style) {
@@ -353,6 +406,8 @@ class SheetHandler : public XmlHandler {
   const DateStyles& styles_;
   bool date1904_;
   bool rowShortcut_;
+  int64_t column_;
+  int skip_ = 0;  // open elements of a cell being skipped
   int64_t row_ = 0, col_ = 0;
   int64_t rows_ = 0;  // row elements met
   bool inA_ = false, inV_ = false, inIs_ = false;
@@ -368,17 +423,18 @@ class SheetHandler : public XmlHandler {
 class XmlSheetReader final : public SheetReader {
  public:
   XmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part, StringTable strings, DateStyles styles,
-                 bool date1904, bool rowShortcut)
+                 bool date1904, bool rowShortcut, int32_t column)
       : zip_(std::move(zip)),
         part_(std::move(part)),
         strings_(std::move(strings)),
         styles_(std::move(styles)),
         date1904_(date1904),
-        rowShortcut_(rowShortcut) {}
+        rowShortcut_(rowShortcut),
+        column_(column) {}
 
   void Fill(ColumnStore& store, int32_t fromRow) override {
     store.BeginFill(fromRow);
-    SheetHandler handler(store, strings_, styles_, date1904_, rowShortcut_);
+    SheetHandler handler(store, strings_, styles_, date1904_, rowShortcut_, column_);
     ParseXmlPart(*zip_, part_, handler);
     if (handler.finished() || !handler.stop) store.FinishAll();
   }
@@ -390,15 +446,16 @@ class XmlSheetReader final : public SheetReader {
   DateStyles styles_;
   bool date1904_;
   bool rowShortcut_;
+  int32_t column_;
 };
 
 }  // namespace
 
 std::unique_ptr<SheetReader> MakeXmlSheetReader(std::shared_ptr<ZipPackage> zip, std::string part,
                                                 StringTable strings, DateStyles styles, bool date1904,
-                                                bool rowShortcut) {
+                                                bool rowShortcut, int32_t column) {
   return std::make_unique<XmlSheetReader>(std::move(zip), std::move(part), std::move(strings), std::move(styles),
-                                          date1904, rowShortcut);
+                                          date1904, rowShortcut, column);
 }
 
 }  // namespace tabulon::sheets

@@ -98,4 +98,15 @@ bool Attributes(const char*& q, const char* end, bool& empty, Each each) {
   return false;
 }
 
+// What a handler skips unread where it lies (see XmlHandler::Raw): from `p`
+// (a '<') on, whole elements with everything they hold, text, comments,
+// CDATA sections and processing instructions, up to the end tag that closes
+// what they stand in or to where the bytes end; the bytes they take, 0 when
+// the first of them is not whole in the bytes there are. Only the ends of
+// tags are looked for (a '>' outside quoted values); names, attributes and
+// text are not read, nor checked. An element it cannot take (cut off by
+// `end`, or broken) is left with what follows it to the parse, whose events
+// go on from there. (xml_raw.cpp)
+size_t SkipElements(const char* p, const char* end);
+
 }  // namespace tabulon::sheets::raw

@@ -2,6 +2,7 @@
 // selection names another), streamed; a sheet is never held whole. Plain rows
 // are taken whole from the raw bytes, anything else goes event by event; the
 // cells of other columns are skipped unread either way.
+#include "common/number_text.h"
 #include "sheets/ooxml/parts.h"
 #include "sheets/ooxml/xlsx_escapes.h"
 #include "sheets/ooxml/xlsx_rich_text.h"
@@ -389,6 +390,10 @@ class SheetHandler : public XmlHandler {
       }
       return ValueText(value);
     }
+    // Nearly every value is written as it shows (Excel writes the shortest
+    // text that reads back as the double): kept as that text.
+    if (value.size() <= Cell::kInlineText && common::IsGeneralNumberText(value) && !styles_.IsDate(style_))
+      return Cell::MakeNumberText(value);
     double v;
     switch (ReadDecimal(value, v)) {
       case Decimal::Number: break;

@@ -213,8 +213,12 @@ class WritebackStream {
           }
           done += static_cast<size_t>(n);
         }
-        if (end >= started + kWritebackStep) {
-          // Only a hint: where the file system cannot, the bytes wait for the commit.
+        // Only hints: where the file system cannot, the bytes wait for the
+        // commit. A block behind what was offered (a part written after the
+        // one that follows it, such as the .doc's pages) is offered at once.
+        if (b->at < started) {
+          ::sync_file_range(fd_, b->at, static_cast<off_t>(b->size), SYNC_FILE_RANGE_WRITE);
+        } else if (end >= started + kWritebackStep) {
           ::sync_file_range(fd_, started, end - started, SYNC_FILE_RANGE_WRITE);
           started = end;
         }

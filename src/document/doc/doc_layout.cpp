@@ -6,6 +6,8 @@
 #include "document/doc/doc_properties.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace tabulon::document {
 
@@ -47,27 +49,64 @@ DocPieces::DocPieces(const DocumentModel& model, int32_t rowsPerTable, FkpPageBu
   papx_.Configure(output, fc, std::move(papxSink));
 }
 
-DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable, const std::function<bool(int32_t, int32_t)>& bold) {
+DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable,
+               const std::function<void(int32_t row, uint8_t* bold)>& rowBold) {
   DocLayout l;
   // Only the pages' number is wanted: it depends on the sequence of property
   // sets, not on the lengths.
   DocPieces pieces(model, rowsPerTable, FkpPageBuilder::Output::Count, 0, {}, {}, &l.data);
   const TableParts& parts = pieces.parts();
   if (!model.caption().isEmpty()) pieces.Caption(0);
+  const auto columns = static_cast<size_t>(std::max(model.columns(), 0));
+  std::vector<uint8_t> header(columns), previous(columns), bold(columns);
   const RowEnd first = parts.repeatsHeader() ? RowEnd::Header : RowEnd::Plain;
-  for (int32_t row = 1; row <= model.rows(); ++row) {
+  auto pieces_of_row = [&](int32_t row) {
     RowEnd kind = row == 1 ? first : RowEnd::Plain;
     if (parts.Starts(row)) {
       pieces.Separator();
       if (parts.repeatsHeader()) {
-        for (int32_t column = 1; column <= model.columns(); ++column) pieces.Cell(bold(1, column), 0);
+        for (size_t c = 0; c < columns; ++c) pieces.Cell(header[c] != 0, 0);
         pieces.EndRow(RowEnd::Header);
       } else {
         kind = RowEnd::Continued;
       }
     }
-    for (int32_t column = 1; column <= model.columns(); ++column) pieces.Cell(bold(row, column), 0);
+    for (size_t c = 0; c < columns; ++c) pieces.Cell(bold[c] != 0, 0);
     pieces.EndRow(kind);
+  };
+  // A row like the one before it inside one table ends the same pages of a
+  // kind from the same state of that kind: what it did is looked up, so
+  // that a long table costs a look-up a row and kind.
+  struct Done {
+    FkpPageBuilder::State after;
+    size_t pages;
+  };
+  std::map<FkpPageBuilder::State, Done> done[2];
+  constexpr DocPieces::Kind kKinds[2] = {DocPieces::Kind::Characters, DocPieces::Kind::Paragraphs};
+  for (int32_t row = 1; row <= model.rows(); ++row) {
+    rowBold(row, bold.data());
+    if (row == 1) header = bold;
+    const bool repeated = row > 2 && !parts.Starts(row) && bold == previous;
+    previous = bold;
+    if (!repeated) {
+      done[0].clear();
+      done[1].clear();
+      pieces_of_row(row);
+      continue;
+    }
+    for (int k = 0; k < 2; ++k) {
+      FkpPageBuilder& pages = pieces.pages(kKinds[k]);
+      const FkpPageBuilder::State before = pages.state();
+      if (const auto it = done[k].find(before); it != done[k].end()) {
+        pages.Skip(it->second.after, it->second.pages);
+        continue;
+      }
+      const size_t counted = pages.pages();
+      pieces.Only(kKinds[k]);
+      pieces_of_row(row);
+      pieces.Only(std::nullopt);
+      done[k].emplace(before, Done{pages.state(), pages.pages() - counted});
+    }
   }
   pieces.End();
   const size_t chpxPages = pieces.FinishCharacters().pageCount();

@@ -14,8 +14,10 @@
 
 #include <QStringView>
 
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tabulon::document {
@@ -46,6 +48,13 @@ class DocPieces {
   void Separator() { Take(false, true, paragraph_.outside, 1); }
   void End() { Take(false, false, paragraph_.outside, 1); }
 
+  // For pages only counted, each kind on its own: a row of pieces that
+  // would only count pages (`characters` or `paragraphs`), the state of its
+  // pages (FkpPageBuilder::State) and a skip to one reached again.
+  enum class Kind { Characters, Paragraphs };
+  void Only(std::optional<Kind> kind) { only_ = kind; }
+  FkpPageBuilder& pages(Kind kind) { return kind == Kind::Characters ? chpx_.pages() : papx_.pages(); }
+
   const TableParts& parts() const { return parts_; }
   uint64_t characters() const { return characters_; }
   FkpPages FinishCharacters() { return chpx_.Finish(); }
@@ -60,10 +69,10 @@ class DocPieces {
   };
 
   void Take(bool bold, bool hidden, int paragraphSet, uint64_t characters) {
-    characters_ += characters;
+    if (!only_) characters_ += characters;
     const auto bytes = static_cast<uint32_t>(2 * characters);
-    chpx_.Add(hidden ? hidden_ : bold ? bold_ : plain_, bytes);
-    papx_.Add(paragraphSet, bytes);
+    if (only_ != Kind::Paragraphs) chpx_.Add(hidden ? hidden_ : bold ? bold_ : plain_, bytes);
+    if (only_ != Kind::Characters) papx_.Add(paragraphSet, bytes);
   }
 
   const TableParts parts_;
@@ -72,6 +81,7 @@ class DocPieces {
   int plain_, bold_, hidden_;
   ParagraphSets paragraph_;
   uint64_t characters_ = 0;
+  std::optional<Kind> only_;
 };
 
 // Where the parts of the WordDocument stream lie: the pages' places are
@@ -91,9 +101,11 @@ struct DocLayout {
 };
 
 // Plans the places of the pages and the text (fcMin and what comes before
-// it) for a table whose cell (row, column) is bold when `bold` says so; a
-// table the format cannot hold raises Fault(err::ValueOutOfRange).
-DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable, const std::function<bool(int32_t, int32_t)>& bold);
+// it) for a table whose bold cells `rowBold(row, bold)` tells, a row at a
+// time (bold[column - 1]: 0 or 1); a table the format cannot hold raises
+// Fault(err::ValueOutOfRange).
+DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable,
+               const std::function<void(int32_t row, uint8_t* bold)>& rowBold);
 
 // Completes a planned layout once the text is written: its length
 // (`characters`), end and stream size, the pages' offsets; a text too long

@@ -249,7 +249,9 @@ class DocRows final : public RowWriter {
 
 // The plan for the model's own bold cells.
 DocLayout PlanModel(const DocumentModel& model, int32_t rowsPerTable) {
-  return Plan(model, rowsPerTable, [&model](int32_t row, int32_t column) { return model.bold(row, column); });
+  return Plan(model, rowsPerTable, [&model](int32_t row, uint8_t* bold) {
+    for (int32_t c = 1; c <= model.columns(); ++c) bold[c - 1] = model.bold(row, c) ? 1 : 0;
+  });
 }
 
 // The model's rows into `sink`; false when libgsf could not complete it.
@@ -311,7 +313,12 @@ class DocFile final : public RowWriter {
   DocFile(const DocumentModel& model, const QString& path, int32_t rowsPerTable)
       : file_(path), sink_(gsf_output_stdio_new_FILE("document", file_.stream(), TRUE), g_object_unref) {
     rowsPerTable = std::clamp(rowsPerTable, 1, kMaxRowsPerTable);
-    rows_.emplace(model, rowsPerTable, Plan(model, rowsPerTable, IsLabelledTableBold), sink_.get());
+    rows_.emplace(model, rowsPerTable,
+                  Plan(model, rowsPerTable,
+                       [&model](int32_t row, uint8_t* bold) {
+                         for (int32_t c = 1; c <= model.columns(); ++c) bold[c - 1] = IsLabelledTableBold(row, c);
+                       }),
+                  sink_.get());
   }
   void Row(const TableRow& row) override { rows_->Row(row); }
   void Finish() override {

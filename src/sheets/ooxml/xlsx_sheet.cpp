@@ -113,6 +113,7 @@ class SheetHandler : public XmlHandler {
     if (inA_ || end - p < 5) return 0;
     if (p[1] == 'c' && (p[2] == ' ' || p[2] == '>' || p[2] == '/')) return OtherCell(p, end);
     if (p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
+    if (const size_t taken = PlainRow(p, end)) return taken;
     const char* q = p + 4;
     std::string_view rowRef;
     bool emptyRow = false;
@@ -265,6 +266,64 @@ class SheetHandler : public XmlHandler {
   bool finished() const { return finished_; }
 
  private:
+  // The form nearly every writer gives a row whose first cell is the
+  // column's: <row r="N" …> (further attributes read as the general path
+  // reads them), straight after it <c r="REF" …>, <v>, the value, and
+  // </v></c></row>. What the general path makes of such a row, in fewer
+  // steps; 0 for any other form, which the general path then takes.
+  size_t PlainRow(const char* p, const char* end) {
+    static constexpr std::string_view kRow = "<row r=\"", kCell = "<c r=\"", kValue = "<v>", kEnd = "</v></c></row>";
+    const char* q = p + kRow.size();
+    if (!raw::At(p, end, kRow)) return 0;
+    const char* digits = q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q == digits || q == end || *q != '"') return 0;
+    const std::string_view rowRef(digits, static_cast<size_t>(q - digits));
+    ++q;
+    bool empty = false, again = false;
+    auto rest = [&](std::string_view name, std::string_view) { again |= name == "r"; };
+    if (q < end && *q == '>') ++q;
+    else if (!raw::Attributes(q, end, empty, rest) || empty || again) return 0;
+    if (!raw::At(q, end, kCell)) return 0;
+    q += kCell.size();
+    const char* refStart = q;
+    q = raw::FindAny<'"', '&', '<', '\t', '\n', '\r'>(q, end);
+    if (q == end || *q != '"') return 0;
+    const std::string_view ref(refStart, static_cast<size_t>(q - refStart));
+    ++q;
+    std::string_view type, style;
+    if (q < end && *q == '>') {
+      ++q;
+    } else if (!raw::Attributes(q, end, empty, [&](std::string_view name, std::string_view v) {
+                 if (name == "r") again = true;
+                 else if (name == "t") type = v;
+                 else if (name == "s") style = v;
+               }) ||
+               empty || again) {
+      return 0;
+    }
+    if (ColumnOf(ref, 0) != column_ || !raw::At(q, end, kValue)) return 0;
+    q += kValue.size();
+    const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
+    if (lt == end || *lt != '<') return 0;
+    const std::string_view value(q, static_cast<size_t>(lt - q));
+    if (!raw::At(lt, end, kEnd)) return 0;
+    q = lt + kEnd.size();
+    const size_t taken = static_cast<size_t>(q - p);
+    if (!StartRow(rowRef)) {
+      stop = true;
+      return taken;
+    }
+    col_ = column_;
+    BeginA(type, style);
+    inA_ = false;  // the cell is whole already
+    hasF_ = false;
+    hasV_ = true;
+    hasIs_ = false;
+    if (!store_.Put(Row(), MakeCell(value))) stop = true;
+    return taken;
+  }
+
   // A cell where the parse goes event by event, taken whole and dropped
   // when it is not A's: its start tag in its plainest form and, unless it
   // is empty, all it holds up to its </c>. 0 for A's own cell or anything

@@ -643,9 +643,9 @@ TEST_F(BatchTest, AnotherColumnOfAnotherSheet) {
 
   const Result missing = Convert(folder_, {"--sheet", "Третий", Path("Опыт.xlsx")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(QString::fromUtf8(missing.err),
-            Path("Опыт.xlsx") + ": Ошибка функции Command_start_Click №9, 'В книге «Опыт.xlsx» нет листа «Третий»; "
-                                "в ней 2 листа: 1 «Первый», 2 «Второй»', строка 31\n");
+  EXPECT_EQ(QString::fromUtf8(missing.err).toStdString(),
+            FailureLine(Path("Опыт.xlsx"), "В книге «Опыт.xlsx» нет листа «Третий»; в ней 2 листа: 1 «Первый», 2 «Второй»\n")
+                .toStdString());
   EXPECT_FALSE(QFileInfo::exists(Path("Опыт.docx")));
 
   const Result bad = Convert(folder_, {"--column", "B2", Path("Опыт.xlsx")});

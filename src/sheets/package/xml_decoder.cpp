@@ -220,6 +220,24 @@ void XmlDecoder::Choose(std::string_view name, bool eightBit) {
       iconv_t cd;
       ~Close() { iconv_close(cd); }
     } close{probe};
+    // Byte `v` alone, from the start state: one character (`c`), no
+    // character at all, or anything else (the start of a longer character,
+    // a shift of state, two characters).
+    enum class Alone { Character, Invalid, Other };
+    auto alone = [probe](int v, uint32_t& c) {
+      char byte = static_cast<char>(v);
+      char* in = &byte;
+      size_t inLeft = 1;
+      unsigned char cp[8];
+      char* o = reinterpret_cast<char*>(cp);
+      size_t oLeft = sizeof cp;
+      iconv(probe, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(probe, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
+        return errno == EILSEQ ? Alone::Invalid : Alone::Other;
+      if (inLeft != 0 || oLeft != sizeof cp - 4) return Alone::Other;
+      c = cp[0] | (cp[1] << 8) | (cp[2] << 16) | (uint32_t{cp[3]} << 24);
+      return Alone::Character;
+    };
     // Whether every ASCII byte alone is one character, and but a few of them
     // another than itself (Shift_JIS's yen sign and overline): then the
     // ASCII between characters of several bytes reads as it is, those few
@@ -227,33 +245,20 @@ void XmlDecoder::Choose(std::string_view name, bool eightBit) {
     asciiRuns_ = true;
     odd_.clear();
     for (int v = 0; v < 0x80 && asciiRuns_; ++v) {
-      char byte = static_cast<char>(v);
-      char* in = &byte;
-      size_t inLeft = 1;
-      unsigned char cp[8];
-      char* o = reinterpret_cast<char*>(cp);
-      size_t oLeft = sizeof cp;
-      iconv(probe, nullptr, nullptr, nullptr, nullptr);
-      asciiRuns_ = iconv(probe, &in, &inLeft, &o, &oLeft) != static_cast<size_t>(-1) && oLeft == sizeof cp - 4;
-      if (asciiRuns_ && !(cp[0] == v && cp[1] == 0 && cp[2] == 0 && cp[3] == 0)) odd_.push_back(byte);
+      uint32_t c = 0;
+      asciiRuns_ = alone(v, c) == Alone::Character;
+      if (asciiRuns_ && c != static_cast<uint32_t>(v)) odd_.push_back(static_cast<char>(v));
       if (odd_.size() > kMaxOdd) asciiRuns_ = false;
     }
     for (int v = 0; v < 256 && single; ++v) {
-      char byte = static_cast<char>(v);
-      char* in = &byte;
-      size_t inLeft = 1;
-      unsigned char cp[8];
-      char* o = reinterpret_cast<char*>(cp);
-      size_t oLeft = sizeof cp;
-      iconv(probe, nullptr, nullptr, nullptr, nullptr);
+      const char byte = static_cast<char>(v);
       auto& entry = table_[static_cast<size_t>(v)];
       entry = {};
-      const size_t r = iconv(probe, &in, &inLeft, &o, &oLeft);
-      if (r == static_cast<size_t>(-1)) {
-        if (errno != EILSEQ) single = false;  // the start of a longer character
-        // else no character: the entry stays empty
-      } else if (inLeft == 0 && oLeft == sizeof cp - 4) {
-        const uint32_t c = cp[0] | (cp[1] << 8) | (cp[2] << 16) | (uint32_t{cp[3]} << 24);
+      uint32_t c = 0;
+      const Alone kind = alone(v, c);  // Invalid: the entry stays empty
+      if (kind == Alone::Other) {
+        single = false;
+      } else if (kind == Alone::Character) {
         char utf8[4];
         const auto length = static_cast<char>(PutUtf8(utf8, c) - utf8);
         if (length > 3) {
@@ -262,8 +267,6 @@ void XmlDecoder::Choose(std::string_view name, bool eightBit) {
           std::memcpy(entry.data(), utf8, static_cast<size_t>(length));
           entry[3] = length;
         }
-      } else {
-        single = false;  // a shift of state, or two characters
       }
       if (single && v < 0x80 && (entry[3] != 1 || entry[0] != byte)) {
         // The characters of markup must be themselves; another one that is

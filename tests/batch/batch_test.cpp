@@ -132,6 +132,18 @@ TEST(BatchArguments, ACaptionIsRefusedEmptyOrPastItsBudget) {
   }
 }
 
+// An option and its value in both spellings the command takes: two
+// arguments, and one joined by "=" (each before a workbook).
+QList<QStringList> BothSpellings(const QString& option, const QString& value) {
+  return {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}};
+}
+
+// The name of an option's case: the option without its dashes, then the value.
+template <class Argument>
+std::string OptionCaseName(const ::testing::TestParamInfo<Argument>& info) {
+  return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
+}
+
 // --columns and --font are checked as arguments: what is accepted and the
 // value taken, or the one line that refuses it.
 struct NumberArgument {
@@ -146,7 +158,7 @@ TEST_P(NumberArguments, AreTakenOrRefusedWithTheirRange) {
   const NumberArgument& c = GetParam();
   const QString option = QString::fromUtf8(c.option);
   const QString value = QString::fromUtf8(c.value);
-  for (const QStringList& args : {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}}) {
+  for (const QStringList& args : BothSpellings(option, value)) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Parsed p = batch::ParseArguments(args);
     if (c.taken == 0) {
@@ -187,9 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberArgument{"--font", "10.5,5", 0}, NumberArgument{"--font", "1e1", 0},
         NumberArgument{"--font", "", 0}, NumberArgument{"--font", ".", 0},
         NumberArgument{"--font", "99999999999999999999999999", 0}),
-    [](const auto& info) {
-      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
-    });
+    OptionCaseName<NumberArgument>);
 
 // --column and --sheet are checked as arguments too: the column and the
 // sheet taken, or the one line that refuses the value.
@@ -207,7 +217,7 @@ TEST_P(SelectionArguments, AreTakenOrRefusedWithTheirRange) {
   const QString option = QString::fromUtf8(c.option);
   const QString value = QString::fromUtf8(c.value);
   const bool column = option == u"--column";
-  for (const QStringList& args : {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}}) {
+  for (const QStringList& args : BothSpellings(option, value)) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Parsed p = batch::ParseArguments(args);
     if (column ? c.column == 0 : c.refused) {
@@ -240,9 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionArgument{"--sheet", "Данные", 0}, SelectionArgument{"--sheet", "2", 0},
         SelectionArgument{"--sheet", " Лист 1 ", 0}, SelectionArgument{"--sheet", "-", 0},
         SelectionArgument{"--sheet", "", 0, true}),
-    [](const auto& info) {
-      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
-    });
+    OptionCaseName<SelectionArgument>);
 
 TEST(BatchArguments, WithoutTheSelectionOptionsColumnAOfTheActiveSheet) {
   const Parsed p = batch::ParseArguments({"a.xls"});

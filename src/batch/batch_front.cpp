@@ -101,17 +101,6 @@ class ConsoleSink final : public MessageSink {
   QString prefix_;
 };
 
-// The workbook named on the command line, as the conversion reads it.
-class NamedWorkbook final : public conversion::WorkbookChoice {
- public:
-  explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
-  QString FileName() override { return path_; }
-  QString FileTitle() override { return conversion::BareFileName(path_); }
-
- private:
-  QString path_;
-};
-
 // The command lets no events through: it has no window and nothing that
 // could ask it to stop between two rows.
 class NoEvents final : public conversion::EventPass {
@@ -186,7 +175,7 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   for (qsizetype number = 1; number <= total; ++number) {
     const QString& workbook = options.workbooks[number - 1];
     request.workbookNumber = static_cast<int>(number);  // {n} of the caption
-    NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
+    conversion::NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetWorkbook(workbook);
     const QString target = conversion::DocumentPath(request, named);
     const QString resolved = target == u"-" ? QString() : ResolvedPath(target);

@@ -121,24 +121,15 @@ QString ResolvedPath(const QString& path) {
 
 }  // namespace
 
-QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many) {
-  const long long n = count < 0 ? -count : count;
-  const long long lastTwo = n % 100;
-  const long long last = n % 10;
-  if (last == 1 && lastTwo != 11) return one;
-  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return few;
-  return many;
-}
-
 QString SummaryLine(int workbooks, int failed) {
   const int converted = workbooks - failed;
   QString line = QStringLiteral("%1 %2: %3 %4")
                      .arg(workbooks)
-                     .arg(RussianPlural(workbooks, u"книга", u"книги", u"книг"))
+                     .arg(common::RussianPlural(workbooks, u"книга", u"книги", u"книг"))
                      .arg(converted)
-                     .arg(RussianPlural(converted, u"преобразована", u"преобразованы", u"преобразовано"));
+                     .arg(common::RussianPlural(converted, u"преобразована", u"преобразованы", u"преобразовано"));
   if (failed > 0)
-    line += QStringLiteral(", %1 %2").arg(failed).arg(RussianPlural(failed, u"с ошибкой", u"с ошибками", u"с ошибками"));
+    line += QStringLiteral(", %1 %2").arg(failed).arg(common::RussianPlural(failed, u"с ошибкой", u"с ошибками", u"с ошибками"));
   return line;
 }
 

@@ -62,10 +62,6 @@ Parsed ParseArguments(const QStringList& arguments);
 // The text of --help.
 QString HelpText();
 
-// The Russian word for a count: `one` for 1, 21, 101 …, `few` for 2–4,
-// 22–24 …, `many` for 0, 5–20, 25–30, 111 … ("1 книга", "3 книги", "11 книг").
-QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many);
-
 // The line that ends a call: "20 книг: 19 преобразовано, 1 с ошибкой" (no
 // error part when none failed).
 QString SummaryLine(int workbooks, int failed);

@@ -69,8 +69,11 @@ QString SummaryLine(int workbooks, int failed);
 // Runs the conversion (conversion::Convert) for every workbook of
 // `options`, one after the other; returns the exit status. `err` gets one
 // line per failure ("tabulon-convert: ФАЙЛ: сообщение") and, when
-// `progress`, the bar with the overall count; `out` the summary line (on
-// `err` with --output -, where `out` carries the document alone).
+// `progress`, the bar with the overall count; `out` the line naming the
+// document of a call's only workbook (of every one with --verbose), and the
+// summary line of a call of several. With --output - `out` carries the
+// document alone and the naming line goes to `err`; --quiet leaves the
+// failures only.
 int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
 
 // The whole command: parse, then help, usage error or conversion.

@@ -91,18 +91,6 @@ OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool x
 
 // ---- made from the table (workbook_lists.cpp) ----
 
-// An entry of the open dialog: its description, the family's name in the
-// help's lists, and a pattern it shows before the patterns of its formats'
-// extensions (the original program's "*.xls*"; the extensions it already
-// matches are not repeated).
-struct WorkbookDialogEntry {
-  QStringView description;
-  QStringView family;
-  QStringView leadPattern;  // may be empty
-};
-// The entries, Excel's first; entry n of the dialog is element n - 1.
-std::span<const WorkbookDialogEntry> WorkbookDialogEntries();
-
 // The extensions of the formats the dialog's entry `dialogEntry` lists, or
 // of every format for 0, in the table's order.
 QStringList WorkbookExtensions(int dialogEntry = 0);

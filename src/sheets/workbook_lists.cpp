@@ -13,6 +13,17 @@ namespace tabulon::sheets {
 
 namespace {
 
+// An entry of the open dialog: its description, the family's name in the
+// help's lists, and a pattern it shows before the patterns of its formats'
+// extensions (the original program's "*.xls*"; the extensions it already
+// matches are not repeated).
+struct WorkbookDialogEntry {
+  QStringView description;
+  QStringView family;
+  QStringView leadPattern;  // may be empty
+};
+
+// The entries, Excel's first; entry n of the dialog is element n - 1.
 const std::array<WorkbookDialogEntry, 2> kDialogEntries = {{
     {u"Файлы Microsoft Excel", u"Excel", u"*.xls*"},
     {u"Таблицы OpenDocument", u"OpenDocument", {}},
@@ -60,8 +71,6 @@ bool GivesWay(const WorkbookFormat& format, QStringView extension) {
 }
 
 }  // namespace
-
-std::span<const WorkbookDialogEntry> WorkbookDialogEntries() { return kDialogEntries; }
 
 QStringList WorkbookExtensions(int dialogEntry) {
   QStringList extensions;

@@ -10,7 +10,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <utility>
 
 #ifndef TABULON_VERSION
 #error "TABULON_VERSION (CMake's project version) is set by the build"

@@ -323,12 +323,23 @@ XmlScanner::Status XmlDecoder::DecodeBytes(char* data, size_t size, bool last) {
   return scanner_.Feed(out_.data(), out_.size(), last);
 }
 
+void XmlDecoder::JoinPending(char*& data, size_t& size) {
+  if (pending_.empty()) return;
+  pending_.append(data, size);
+  data = pending_.data();
+  size = pending_.size();
+}
+
+XmlScanner::Status XmlDecoder::Deliver(const char* rest, const char* end, bool last) {
+  // `rest` may lie in pending_ itself.
+  std::string held(rest, static_cast<size_t>(end - rest));
+  pending_ = std::move(held);
+  if (last && !pending_.empty()) Corrupt("xml cut off in a character");
+  return scanner_.Feed(out_.data(), out_.size(), last);
+}
+
 XmlScanner::Status XmlDecoder::DecodeUtf16(char* data, size_t size, bool last) {
-  if (!pending_.empty()) {
-    pending_.append(data, size);
-    data = pending_.data();
-    size = pending_.size();
-  }
+  JoinPending(data, size);
   const bool big = mode_ == Mode::Utf16Be;
   const auto* b = reinterpret_cast<const unsigned char*>(data);
   auto unit = [&](size_t i) -> uint32_t { return big ? (b[i] << 8) | b[i + 1] : b[i] | (b[i + 1] << 8); };
@@ -368,18 +379,11 @@ XmlScanner::Status XmlDecoder::DecodeUtf16(char* data, size_t size, bool last) {
     i += 2;
   }
   out_.resize(static_cast<size_t>(o - out_.data()));
-  std::string rest(data + i, size - i);
-  pending_ = std::move(rest);
-  if (last && !pending_.empty()) Corrupt("xml cut off in a character");
-  return scanner_.Feed(out_.data(), out_.size(), last);
+  return Deliver(data + i, data + size, last);
 }
 
 XmlScanner::Status XmlDecoder::DecodeIconv(char* data, size_t size, bool last) {
-  if (!pending_.empty()) {
-    pending_.append(data, size);
-    data = pending_.data();
-    size = pending_.size();
-  }
+  JoinPending(data, size);
   out_.resize(size * 4 + 16);
   size_t done = 0;
   // Converts [from, from + n) on from where it was; returns the bytes taken,
@@ -445,10 +449,7 @@ XmlScanner::Status XmlDecoder::DecodeIconv(char* data, size_t size, bool last) {
   }
   if (last && p == end) convert(nullptr, 0, true);  // what a stateful encoding still holds
   out_.resize(done);
-  std::string rest(p, static_cast<size_t>(end - p));
-  pending_ = std::move(rest);
-  if (last && !pending_.empty()) Corrupt("xml cut off in a character");
-  return scanner_.Feed(out_.data(), out_.size(), last);
+  return Deliver(p, end, last);
 }
 
 }  // namespace tabulon::sheets

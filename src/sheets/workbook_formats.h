@@ -107,6 +107,12 @@ QString WorkbookExtensionLines();
 QString WorkbookDialogFilter();
 int FilterIndexOf(const QString& fileName);
 
+// A file name pattern that matches in any letter case wherever patterns
+// match as written (the GTK chooser, the desktop portal, bash): each letter
+// as a bracket of both cases ("*.xls*" -> "*.[xX][lL][sS]*"), a bracket the
+// pattern has of its own left as it is. Книга1.XLSX is a workbook too.
+QString AnyCasePattern(QStringView pattern);
+
 // The name of the document beside a workbook whose bare name is `fileTitle`,
 // when no format was asked for: the first format whose document rule takes
 // the name decides (every ".xls" in any letter case becomes ".doc", the

@@ -113,6 +113,26 @@ int FilterIndexOf(const QString& fileName) {
   return 1;
 }
 
+QString AnyCasePattern(QStringView pattern) {
+  QString any;
+  any.reserve(pattern.size() * 4);
+  bool inBracket = false;
+  for (const QChar c : pattern) {
+    // A bracket the pattern has of its own is left as it is.
+    if (c == u'[') inBracket = true;
+    if (!inBracket && c.toLower() != c.toUpper()) {
+      any += u'[';
+      any += c.toLower();
+      any += c.toUpper();
+      any += u']';
+    } else {
+      any += c;
+    }
+    if (c == u']') inBracket = false;
+  }
+  return any;
+}
+
 QString DocumentName(const QString& fileTitle) {
   if (fileTitle.isEmpty()) return {};
   const QStringView last = LastExtension(fileTitle);

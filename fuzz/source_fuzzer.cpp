@@ -8,8 +8,9 @@
 // Built once per format (TABULON_FUZZ_FILE names the input file: its
 // extension is what a user's file would have; the format is told by the
 // bytes). A fault is the expected end of a bad workbook, but it keeps the
-// source's promises: an open fails as a workbook error that names the file,
-// a cell fails as a type mismatch or workbook error that names its cell.
+// source's promises: an open fails as a workbook error (or, for a sheet
+// asked for that is not there, error 9) that names the file, a cell fails as
+// a type mismatch or workbook error that names its cell.
 #include "fuzz_support.h"
 
 #include "common/fault.h"

@@ -3,11 +3,10 @@
 // it goes into a small workbook with shared strings and a date style, and
 // one column (A, B or C, as the input's size picks) is read twice: with
 // plain rows taken whole and the cells of other columns skipped where they
-// lie, and tag by tag. Both
-// ways must end alike (read, or the same problem, though perhaps met at
-// another place) and give the same cells, bit for bit; so must a second fill
-// from a later row. That is asked of well-formed sheets (as expat finds
-// them); any other only has to be got through.
+// lie, and tag by tag. Both ways must end alike (read, or the same problem,
+// though perhaps met at another place) and give the same cells, bit for
+// bit; so must a second fill from a later row. That is asked of well-formed
+// sheets (as expat finds them); any other only has to be got through.
 #include "fuzz_support.h"
 
 #include "sheets/column_store.h"

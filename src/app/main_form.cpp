@@ -182,12 +182,11 @@ MainForm::MainForm(MainFormServices services)
   connect(command_start_, &QPushButton::clicked, this, [this] { run_.Command_start_Click(); });
 
   // Settings visit the controls in this order.
-  const QChar separator = separator_;
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("CheckBox"), QStringLiteral("Check_save"),
       [this] { return QString::number(SaveValue()); },
-      [this, separator](const QString& state) {
-        check_save_->setCheckState(CheckStateOf(window::CheckBoxStateFromText(state, separator)));
+      [this](const QString& state) {
+        check_save_->setCheckState(CheckStateOf(window::CheckBoxStateFromText(state, separator_)));
       }));
   controls_.push_back(std::make_unique<Control>(
       QStringLiteral("TextBox"), QStringLiteral("Text_font"), [this] { return font_field_.Text(); },

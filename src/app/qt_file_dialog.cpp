@@ -1,6 +1,6 @@
 #include "app/qt_file_dialog.h"
 
-#include "window/file_chooser.h"
+#include "sheets/workbook_formats.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -14,7 +14,7 @@ QStringList QtNameFilters(const QStringList& pairs) {
     const QString& description = pairs[i];
     if (pairs[i + 1].isEmpty()) break;
     QStringList patterns;
-    for (const QString& pattern : pairs[i + 1].split(u';', Qt::SkipEmptyParts)) patterns << window::AnyCasePattern(pattern);
+    for (const QString& pattern : pairs[i + 1].split(u';', Qt::SkipEmptyParts)) patterns << sheets::AnyCasePattern(pattern);
     const QString list = patterns.join(u' ');
     filters << (description.isEmpty() ? list : description + QStringLiteral(" (") + list + u')');
   }

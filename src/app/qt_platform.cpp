@@ -36,6 +36,17 @@ void MessageBoxSink::Show(const QString& text) {
   box.exec();
 }
 
+namespace {
+
+// The flavour a client asks for by its MIME name; null for any other name.
+const document::ClipboardFlavour* FlavourNamed(const QString& mime) {
+  for (const document::ClipboardFlavour& flavour : document::ClipboardFlavours())
+    if (mime == QLatin1String(flavour.mime)) return &flavour;
+  return nullptr;
+}
+
+}  // namespace
+
 TableMimeData::TableMimeData(std::shared_ptr<document::TableForms> forms) : forms_(std::move(forms)) {}
 
 QStringList TableMimeData::formats() const {
@@ -46,24 +57,16 @@ QStringList TableMimeData::formats() const {
   return names;
 }
 
-bool TableMimeData::hasFormat(const QString& mime) const {
-  if (forms_->Dropped()) return false;
-  for (const document::ClipboardFlavour& flavour : document::ClipboardFlavours())
-    if (mime == QLatin1String(flavour.mime)) return true;
-  return false;
-}
+bool TableMimeData::hasFormat(const QString& mime) const { return !forms_->Dropped() && FlavourNamed(mime) != nullptr; }
 
 QVariant TableMimeData::retrieveData(const QString& mime, QMetaType) const {
   // Bytes for every flavour; Qt turns the text's UTF-8 into a string where a
   // string is asked for.
-  for (const document::ClipboardFlavour& flavour : document::ClipboardFlavours()) {
-    if (mime == QLatin1String(flavour.mime)) {
-      QByteArray bytes = forms_->Form(flavour.form);
-      if (bytes.isEmpty()) return {};
-      return bytes;
-    }
-  }
-  return {};
+  const document::ClipboardFlavour* flavour = FlavourNamed(mime);
+  if (flavour == nullptr) return {};
+  QByteArray bytes = forms_->Form(flavour->form);
+  if (bytes.isEmpty()) return {};
+  return bytes;
 }
 
 namespace {

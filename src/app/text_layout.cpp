@@ -12,7 +12,6 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tabulon::app {
 
@@ -24,9 +23,8 @@ constexpr int kSlack = 2;
 // The rectangle `twips` in pixels, stretched by `across` and `down`; not
 // stretched, exactly as TwipsRect draws it.
 QRect Stretched(const QRect& twips, double across, double down) {
-  const auto pixels = [](double value) { return static_cast<int>(std::lround(value / kTwipsPerPixel)); };
-  return {pixels(twips.left() * across), pixels(twips.top() * down), pixels(twips.width() * across),
-          pixels(twips.height() * down)};
+  return {TwipsToPixels(twips.left() * across), TwipsToPixels(twips.top() * down),
+          TwipsToPixels(twips.width() * across), TwipsToPixels(twips.height() * down)};
 }
 
 // The stretch that gives a side of `size` pixels `missing` more, with half a
@@ -89,9 +87,8 @@ long long Overlap(const QRect& a, const QRect& b) {
 // The controls at their designed places, each widened and heightened by what
 // it lacks, when that keeps them all inside the window and off each other
 // (a label that touches its field as designed may go on touching it): a text
-// a few pixels too wide
-// for its rectangle takes the free room beside it and the window stays as
-// designed.
+// a few pixels too wide for its rectangle takes the free room beside it and
+// the window stays as designed.
 bool GrownInPlace(const QSize& client, const std::vector<DesignedControl>& controls) {
   std::vector<QRect> designed, grown;
   for (const DesignedControl& c : controls) {

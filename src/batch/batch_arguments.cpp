@@ -277,9 +277,10 @@ QString HelpText() {
              "считается не преобразованной.\n"
              "\n"
              "Другие значения --columns и --font («abc», «0», «-3», «%6», «2000»), --column\n"
-             "(«A1», «0», «XFE») и пустое имя листа не принимаются: команда сразу\n"
-             "завершается с кодом 2, не открывая ни одной книги. Если названного листа в книге\n"
-             "нет, книга не преобразуется, а сообщение перечисляет её листы.\n"
+             "(«A1», «0», «XFE»), пустое имя листа и пустая или длиннее %9 знаков\n"
+             "подпись не принимаются: команда сразу завершается с кодом 2, не открывая ни\n"
+             "одной книги. Если названного листа в книге нет, книга не преобразуется,\n"
+             "а сообщение перечисляет её листы.\n"
              "\n"
              "О каждой книге, которую не удалось преобразовать, в стандартный поток ошибок\n"
              "выводится одна строка «tabulon-convert: КНИГА: сообщение». Там же, если это\n"
@@ -291,8 +292,8 @@ QString HelpText() {
              "Код выхода: 0 — преобразованы все книги, 1 — хотя бы одна не преобразована,\n"
              "2 — неверные параметры.\n")
       .arg(numbers, document::FormatWords(u", "), StandardOutputWords(), formats, sheets::WorkbookExtensionLines(),
-           QString::number(kMaxColumns + 1), sheets::ColumnName(sheets::kSheetColumns))
-      .arg(sheets::kSheetColumns);
+           QString::number(kMaxColumns + 1), sheets::ColumnName(sheets::kSheetColumns),
+           QString::number(sheets::kSheetColumns), common::GroupedDigits(document::DocumentModel::kMaxCaption));
 }
 
 }  // namespace tabulon::batch

@@ -10,7 +10,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <utility>
 
 #ifndef TABULON_VERSION
 #error "TABULON_VERSION (CMake's project version) is set by the build"
@@ -101,17 +100,6 @@ class ConsoleSink final : public MessageSink {
   QString prefix_;
 };
 
-// The workbook named on the command line, as the conversion reads it.
-class NamedWorkbook final : public conversion::WorkbookChoice {
- public:
-  explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
-  QString FileName() override { return path_; }
-  QString FileTitle() override { return conversion::BareFileName(path_); }
-
- private:
-  QString path_;
-};
-
 // The command lets no events through: it has no window and nothing that
 // could ask it to stop between two rows.
 class NoEvents final : public conversion::EventPass {
@@ -132,24 +120,15 @@ QString ResolvedPath(const QString& path) {
 
 }  // namespace
 
-QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many) {
-  const long long n = count < 0 ? -count : count;
-  const long long lastTwo = n % 100;
-  const long long last = n % 10;
-  if (last == 1 && lastTwo != 11) return one;
-  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return few;
-  return many;
-}
-
 QString SummaryLine(int workbooks, int failed) {
   const int converted = workbooks - failed;
   QString line = QStringLiteral("%1 %2: %3 %4")
                      .arg(workbooks)
-                     .arg(RussianPlural(workbooks, u"книга", u"книги", u"книг"))
+                     .arg(common::RussianPlural(workbooks, u"книга", u"книги", u"книг"))
                      .arg(converted)
-                     .arg(RussianPlural(converted, u"преобразована", u"преобразованы", u"преобразовано"));
+                     .arg(common::RussianPlural(converted, u"преобразована", u"преобразованы", u"преобразовано"));
   if (failed > 0)
-    line += QStringLiteral(", %1 %2").arg(failed).arg(RussianPlural(failed, u"с ошибкой", u"с ошибками", u"с ошибками"));
+    line += QStringLiteral(", %1 %2").arg(failed).arg(common::RussianPlural(failed, u"с ошибкой", u"с ошибками", u"с ошибками"));
   return line;
 }
 
@@ -186,7 +165,7 @@ int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& o
   for (qsizetype number = 1; number <= total; ++number) {
     const QString& workbook = options.workbooks[number - 1];
     request.workbookNumber = static_cast<int>(number);  // {n} of the caption
-    NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
+    conversion::NamedWorkbook named(QFileInfo(workbook).absoluteFilePath());
     sink.SetWorkbook(workbook);
     const QString target = conversion::DocumentPath(request, named);
     const QString resolved = target == u"-" ? QString() : ResolvedPath(target);

@@ -62,10 +62,6 @@ Parsed ParseArguments(const QStringList& arguments);
 // The text of --help.
 QString HelpText();
 
-// The Russian word for a count: `one` for 1, 21, 101 …, `few` for 2–4,
-// 22–24 …, `many` for 0, 5–20, 25–30, 111 … ("1 книга", "3 книги", "11 книг").
-QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many);
-
 // The line that ends a call: "20 книг: 19 преобразовано, 1 с ошибкой" (no
 // error part when none failed).
 QString SummaryLine(int workbooks, int failed);
@@ -73,8 +69,11 @@ QString SummaryLine(int workbooks, int failed);
 // Runs the conversion (conversion::Convert) for every workbook of
 // `options`, one after the other; returns the exit status. `err` gets one
 // line per failure ("tabulon-convert: ФАЙЛ: сообщение") and, when
-// `progress`, the bar with the overall count; `out` the summary line (on
-// `err` with --output -, where `out` carries the document alone).
+// `progress`, the bar with the overall count; `out` the line naming the
+// document of a call's only workbook (of every one with --verbose), and the
+// summary line of a call of several. With --output - `out` carries the
+// document alone and the naming line goes to `err`; --quiet leaves the
+// failures only.
 int ConvertWorkbooks(const Options& options, const QLocale& locale, QIODevice& out, QIODevice& err, bool progress);
 
 // The whole command: parse, then help, usage error or conversion.

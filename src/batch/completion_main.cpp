@@ -39,14 +39,10 @@ int main(int argc, char** argv) {
   QStringList formats;
   for (const tabulon::document::DocumentFormatInfo& f : tabulon::document::DocumentFormats())
     formats << f.word.toString();
-  // Each letter in both cases: Книга1.XLSX is a workbook too.
+  // Each letter in both cases, as the open dialog matches them.
   QStringList extensions;
-  for (const QString& extension : tabulon::sheets::WorkbookExtensions()) {
-    QString anyCase;
-    for (const QChar c : QStringView(extension).mid(1))
-      anyCase += c.isLetter() ? u'[' + QString(c.toLower()) + c.toUpper() + u']' : QString(c);
-    extensions << anyCase;
-  }
+  for (const QString& extension : tabulon::sheets::WorkbookExtensions())
+    extensions << tabulon::sheets::AnyCasePattern(QStringView(extension).mid(1));
 
   const QString script =
       QStringLiteral(

@@ -202,6 +202,15 @@ QString GroupedDigits(uint64_t value) {
   return digits;
 }
 
+QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many) {
+  const long long n = count < 0 ? -count : count;
+  const long long lastTwo = n % 100;
+  const long long last = n % 10;
+  if (last == 1 && lastTwo != 11) return one;
+  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return few;
+  return many;
+}
+
 int16_t TextToInt16(QStringView text, QChar decimalSeparator) {
   const double rounded = std::nearbyint(TextToDouble(text, decimalSeparator));
   if (rounded < std::numeric_limits<int16_t>::min() || rounded > std::numeric_limits<int16_t>::max()) {

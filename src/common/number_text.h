@@ -1,6 +1,7 @@
 // Numbers as text and text as numbers: the one home of every conversion the
-// program makes. The decimal separator is the user's (see DecimalSeparator)
-// and is always passed in, never looked up here.
+// program makes, and of the Russian word that agrees with a count. The
+// decimal separator is the user's (see DecimalSeparator) and is always
+// passed in, never looked up here.
 //
 // Failures raise tabulon::Fault: err::Overflow (6) for a value beyond the
 // target type, err::TypeMismatch (13) for a text that is no number.
@@ -53,6 +54,10 @@ void SetNumberText(QString& out, double value, QChar decimalSeparator);
 // A whole number with its digits in groups of three, parted by a space, as
 // the messages write limits: 25000000 as "25 000 000".
 QString GroupedDigits(uint64_t value);
+
+// The Russian word for a count: `one` for 1, 21, 101 …, `few` for 2–4,
+// 22–24 …, `many` for 0, 5–20, 25–30, 111 … ("1 книга", "3 книги", "11 книг").
+QStringView RussianPlural(long long count, QStringView one, QStringView few, QStringView many);
 
 // A single-precision number as text: 7 significant digits, plain notation for
 // powers of ten -4 … 6, exponent notation otherwise.

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 
@@ -56,6 +57,18 @@ QString JoinPath(const QString& folder, const QString& name);
 // paths. Looked up afresh at every call. The window's dialog gives it as
 // FileTitle, the batch command for the workbook it was named.
 QString BareFileName(const QString& path);
+
+// The workbook a full path names, as the batch command reads each one on
+// its command line: the path, and its bare name by BareFileName.
+class NamedWorkbook final : public WorkbookChoice {
+ public:
+  explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
+  QString FileName() override { return path_; }
+  QString FileTitle() override { return BareFileName(path_); }
+
+ private:
+  QString path_;
+};
 
 // What a front asks of one conversion.
 struct Request {

@@ -91,18 +91,6 @@ OpenedSheet OpenWorkbookFile(const std::string& path, ColumnStore& store, bool x
 
 // ---- made from the table (workbook_lists.cpp) ----
 
-// An entry of the open dialog: its description, the family's name in the
-// help's lists, and a pattern it shows before the patterns of its formats'
-// extensions (the original program's "*.xls*"; the extensions it already
-// matches are not repeated).
-struct WorkbookDialogEntry {
-  QStringView description;
-  QStringView family;
-  QStringView leadPattern;  // may be empty
-};
-// The entries, Excel's first; entry n of the dialog is element n - 1.
-std::span<const WorkbookDialogEntry> WorkbookDialogEntries();
-
 // The extensions of the formats the dialog's entry `dialogEntry` lists, or
 // of every format for 0, in the table's order.
 QStringList WorkbookExtensions(int dialogEntry = 0);
@@ -118,6 +106,12 @@ QString WorkbookExtensionLines();
 // (1 when none fits), so that the next dialog can start there.
 QString WorkbookDialogFilter();
 int FilterIndexOf(const QString& fileName);
+
+// A file name pattern that matches in any letter case wherever patterns
+// match as written (the GTK chooser, the desktop portal, bash): each letter
+// as a bracket of both cases ("*.xls*" -> "*.[xX][lL][sS]*"), a bracket the
+// pattern has of its own left as it is. Книга1.XLSX is a workbook too.
+QString AnyCasePattern(QStringView pattern);
 
 // The name of the document beside a workbook whose bare name is `fileTitle`,
 // when no format was asked for: the first format whose document rule takes

@@ -13,6 +13,17 @@ namespace tabulon::sheets {
 
 namespace {
 
+// An entry of the open dialog: its description, the family's name in the
+// help's lists, and a pattern it shows before the patterns of its formats'
+// extensions (the original program's "*.xls*"; the extensions it already
+// matches are not repeated).
+struct WorkbookDialogEntry {
+  QStringView description;
+  QStringView family;
+  QStringView leadPattern;  // may be empty
+};
+
+// The entries, Excel's first; entry n of the dialog is element n - 1.
 const std::array<WorkbookDialogEntry, 2> kDialogEntries = {{
     {u"Файлы Microsoft Excel", u"Excel", u"*.xls*"},
     {u"Таблицы OpenDocument", u"OpenDocument", {}},
@@ -61,8 +72,6 @@ bool GivesWay(const WorkbookFormat& format, QStringView extension) {
 
 }  // namespace
 
-std::span<const WorkbookDialogEntry> WorkbookDialogEntries() { return kDialogEntries; }
-
 QStringList WorkbookExtensions(int dialogEntry) {
   QStringList extensions;
   for (const WorkbookFormat& format : WorkbookFormats())
@@ -102,6 +111,26 @@ int FilterIndexOf(const QString& fileName) {
     for (const QString& pattern : EntryPatterns(static_cast<int>(i) + 1))
       if (Wildcard(pattern).match(name).hasMatch()) return static_cast<int>(i) + 1;
   return 1;
+}
+
+QString AnyCasePattern(QStringView pattern) {
+  QString any;
+  any.reserve(pattern.size() * 4);
+  bool inBracket = false;
+  for (const QChar c : pattern) {
+    // A bracket the pattern has of its own is left as it is.
+    if (c == u'[') inBracket = true;
+    if (!inBracket && c.toLower() != c.toUpper()) {
+      any += u'[';
+      any += c.toLower();
+      any += c.toUpper();
+      any += u']';
+    } else {
+      any += c;
+    }
+    if (c == u']') inBracket = false;
+  }
+  return any;
 }
 
 QString DocumentName(const QString& fileTitle) {

@@ -17,24 +17,4 @@ bool UseDesktopChooser(QStringView platformName, const QProcessEnvironment& envi
   return true;
 }
 
-QString AnyCasePattern(QStringView pattern) {
-  QString any;
-  any.reserve(pattern.size() * 4);
-  bool inBracket = false;
-  for (const QChar c : pattern) {
-    // A bracket the pattern has of its own is left as it is.
-    if (c == u'[') inBracket = true;
-    if (!inBracket && c.toLower() != c.toUpper()) {
-      any += u'[';
-      any += c.toLower();
-      any += c.toUpper();
-      any += u']';
-    } else {
-      any += c;
-    }
-    if (c == u']') inBracket = false;
-  }
-  return any;
-}
-
 }  // namespace tabulon::window

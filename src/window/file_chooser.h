@@ -1,4 +1,5 @@
-// Which open-file dialog the window uses, and the filter as both take it.
+// Which open-file dialog the window uses (its patterns match in any letter
+// case: sheets::AnyCasePattern).
 //
 // The desktop's own chooser where Qt's platform theme offers one that keeps
 // the start folder, the filter and its preselected entry: the GTK dialog of
@@ -20,11 +21,5 @@ namespace tabulon::window {
 // Whether the file dialog may be the desktop's own, for the Qt platform
 // `platformName` ("xcb", "wayland", "offscreen"…) under `environment`.
 bool UseDesktopChooser(QStringView platformName, const QProcessEnvironment& environment);
-
-// A file name pattern that matches in any letter case in every chooser:
-// each letter as a bracket of both cases ("*.xls*" -> "*.[xX][lL][sS]*").
-// Qt's own dialog can be told to ignore case; the GTK dialog and the portal
-// match patterns as written.
-QString AnyCasePattern(QStringView pattern);
 
 }  // namespace tabulon::window

@@ -120,7 +120,7 @@ struct PrintRequest {
 // The print system as the printer dialog sees it: the program's current
 // printer (one for the whole run, held by the one backend object the program
 // creates), the list of installed printers and the print dialog. Drawing on
-// the current printer is the printing module's (printing::PageOutput).
+// the current printer is text printing's (PageOutput, text_printing.h).
 //
 // Every operation may raise a Fault: a setting the current printer refuses.
 class PrinterBackend {

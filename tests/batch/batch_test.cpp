@@ -132,6 +132,18 @@ TEST(BatchArguments, ACaptionIsRefusedEmptyOrPastItsBudget) {
   }
 }
 
+// An option and its value in both spellings the command takes: two
+// arguments, and one joined by "=" (each before a workbook).
+QList<QStringList> BothSpellings(const QString& option, const QString& value) {
+  return {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}};
+}
+
+// The name of an option's case: the option without its dashes, then the value.
+template <class Argument>
+std::string OptionCaseName(const ::testing::TestParamInfo<Argument>& info) {
+  return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
+}
+
 // --columns and --font are checked as arguments: what is accepted and the
 // value taken, or the one line that refuses it.
 struct NumberArgument {
@@ -146,7 +158,7 @@ TEST_P(NumberArguments, AreTakenOrRefusedWithTheirRange) {
   const NumberArgument& c = GetParam();
   const QString option = QString::fromUtf8(c.option);
   const QString value = QString::fromUtf8(c.value);
-  for (const QStringList& args : {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}}) {
+  for (const QStringList& args : BothSpellings(option, value)) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Parsed p = batch::ParseArguments(args);
     if (c.taken == 0) {
@@ -187,9 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberArgument{"--font", "10.5,5", 0}, NumberArgument{"--font", "1e1", 0},
         NumberArgument{"--font", "", 0}, NumberArgument{"--font", ".", 0},
         NumberArgument{"--font", "99999999999999999999999999", 0}),
-    [](const auto& info) {
-      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
-    });
+    OptionCaseName<NumberArgument>);
 
 // --column and --sheet are checked as arguments too: the column and the
 // sheet taken, or the one line that refuses the value.
@@ -207,7 +217,7 @@ TEST_P(SelectionArguments, AreTakenOrRefusedWithTheirRange) {
   const QString option = QString::fromUtf8(c.option);
   const QString value = QString::fromUtf8(c.value);
   const bool column = option == u"--column";
-  for (const QStringList& args : {QStringList{option, value, "a.xls"}, QStringList{option + '=' + value, "a.xls"}}) {
+  for (const QStringList& args : BothSpellings(option, value)) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Parsed p = batch::ParseArguments(args);
     if (column ? c.column == 0 : c.refused) {
@@ -240,9 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionArgument{"--sheet", "Данные", 0}, SelectionArgument{"--sheet", "2", 0},
         SelectionArgument{"--sheet", " Лист 1 ", 0}, SelectionArgument{"--sheet", "-", 0},
         SelectionArgument{"--sheet", "", 0, true}),
-    [](const auto& info) {
-      return support::ParamName(info.param.option + 2) + "_" + support::ParamName(info.param.value, true);
-    });
+    OptionCaseName<SelectionArgument>);
 
 TEST(BatchArguments, WithoutTheSelectionOptionsColumnAOfTheActiveSheet) {
   const Parsed p = batch::ParseArguments({"a.xls"});
@@ -267,29 +275,6 @@ TEST(BatchArguments, ARefusedValueIsQuotedOnOneLine) {
     EXPECT_EQ(p.error, QStringLiteral("--columns ") + c.quoted + QStringLiteral(" не подходит: нужно целое число от 1 до 62"));
   }
 }
-
-// The count's word in its Russian form, for every ending that decides it.
-struct PluralCase {
-  long long count;
-  const char* word;  // of книга / книги / книг
-};
-
-class RussianPlurals : public ::testing::TestWithParam<PluralCase> {};
-
-TEST_P(RussianPlurals, TheWordAgreesWithTheCount) {
-  EXPECT_EQ(batch::RussianPlural(GetParam().count, u"книга", u"книги", u"книг").toString(),
-            QString::fromUtf8(GetParam().word));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RussianPlurals,
-    ::testing::Values(PluralCase{0, "книг"}, PluralCase{1, "книга"}, PluralCase{2, "книги"}, PluralCase{4, "книги"},
-                      PluralCase{5, "книг"}, PluralCase{10, "книг"}, PluralCase{11, "книг"}, PluralCase{12, "книг"},
-                      PluralCase{14, "книг"}, PluralCase{15, "книг"}, PluralCase{20, "книг"}, PluralCase{21, "книга"},
-                      PluralCase{22, "книги"}, PluralCase{24, "книги"}, PluralCase{25, "книг"}, PluralCase{101, "книга"},
-                      PluralCase{111, "книг"}, PluralCase{112, "книг"}, PluralCase{114, "книг"}, PluralCase{122, "книги"},
-                      PluralCase{1000, "книг"}, PluralCase{1001, "книга"}, PluralCase{1000011, "книг"}),
-    [](const auto& info) { return "n" + std::to_string(info.param.count); });
 
 TEST(BatchSummary, EveryPartInItsForm) {
   EXPECT_EQ(batch::SummaryLine(20, 1), "20 книг: 19 преобразовано, 1 с ошибкой");
@@ -643,9 +628,9 @@ TEST_F(BatchTest, AnotherColumnOfAnotherSheet) {
 
   const Result missing = Convert(folder_, {"--sheet", "Третий", Path("Опыт.xlsx")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(QString::fromUtf8(missing.err),
-            Path("Опыт.xlsx") + ": Ошибка функции Command_start_Click №9, 'В книге «Опыт.xlsx» нет листа «Третий»; "
-                                "в ней 2 листа: 1 «Первый», 2 «Второй»', строка 31\n");
+  EXPECT_EQ(QString::fromUtf8(missing.err).toStdString(),
+            FailureLine(Path("Опыт.xlsx"), "В книге «Опыт.xlsx» нет листа «Третий»; в ней 2 листа: 1 «Первый», 2 «Второй»\n")
+                .toStdString());
   EXPECT_FALSE(QFileInfo::exists(Path("Опыт.docx")));
 
   const Result bad = Convert(folder_, {"--column", "B2", Path("Опыт.xlsx")});

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tabulon::common {
@@ -334,6 +335,29 @@ TEST(NumberTextTest, CheckedArithmeticOverflows) {
   EXPECT_EQ(FaultOf([] { common::CheckedAdd(2147483647, 1); }), common::err::Overflow);
   EXPECT_EQ(FaultOf([] { common::CheckedSub(std::numeric_limits<int32_t>::min(), 1); }), common::err::Overflow);
 }
+
+// The count's word in its Russian form, for every ending that decides it.
+struct PluralCase {
+  long long count;
+  const char* word;  // of книга / книги / книг
+};
+
+class RussianPlurals : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(RussianPlurals, TheWordAgreesWithTheCount) {
+  EXPECT_EQ(common::RussianPlural(GetParam().count, u"книга", u"книги", u"книг").toString(),
+            QString::fromUtf8(GetParam().word));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RussianPlurals,
+    ::testing::Values(PluralCase{0, "книг"}, PluralCase{1, "книга"}, PluralCase{2, "книги"}, PluralCase{4, "книги"},
+                      PluralCase{5, "книг"}, PluralCase{10, "книг"}, PluralCase{11, "книг"}, PluralCase{12, "книг"},
+                      PluralCase{14, "книг"}, PluralCase{15, "книг"}, PluralCase{20, "книг"}, PluralCase{21, "книга"},
+                      PluralCase{22, "книги"}, PluralCase{24, "книги"}, PluralCase{25, "книг"}, PluralCase{101, "книга"},
+                      PluralCase{111, "книг"}, PluralCase{112, "книг"}, PluralCase{114, "книг"}, PluralCase{122, "книги"},
+                      PluralCase{1000, "книг"}, PluralCase{1001, "книга"}, PluralCase{1000011, "книг"}),
+    [](const auto& info) { return "n" + std::to_string(info.param.count); });
 
 }  // namespace
 }  // namespace tabulon::common

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -52,16 +51,6 @@ TEST_P(CaptionTexts, FillTheWorkbooksNameAndNumber) {
 INSTANTIATE_TEST_SUITE_P(Cases, CaptionTexts, ::testing::ValuesIn(kCaptionCases),
                          [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 
-class Workbook final : public WorkbookChoice {
- public:
-  explicit Workbook(QString path) : path_(std::move(path)) {}
-  QString FileName() override { return path_; }
-  QString FileTitle() override { return QFileInfo(path_).fileName(); }
-
- private:
-  QString path_;
-};
-
 class NoEvents final : public EventPass {
  public:
   void ProcessPendingEvents() override {}
@@ -84,7 +73,7 @@ class ConversionCaption : public ::testing::Test {
       return false;
     builder_.ShutDown(true);
     source_.ShutDown();
-    Workbook workbook(book);
+    NamedWorkbook workbook(book);
     NoEvents events;
     const StopRequests stop;
     const Ports ports{builder_, source_, workbook, events, stop, nullptr, nullptr, nullptr};

@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -53,16 +52,6 @@ std::vector<support::ZipEntry> ChartActive() {
                          std::string(support::kMainNamespace) + "\"/>"});
   return entries;
 }
-
-class NamedWorkbook final : public WorkbookChoice {
- public:
-  explicit NamedWorkbook(QString path) : path_(std::move(path)) {}
-  QString FileName() override { return path_; }
-  QString FileTitle() override { return QFileInfo(path_).fileName(); }
-
- private:
-  QString path_;
-};
 
 // A front piece that refuses when asked to (its property write fails).
 const common::Fault kRefused(common::err::InvalidCall);

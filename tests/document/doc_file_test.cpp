@@ -3,11 +3,11 @@
 #include "document/doc/writer.h"
 #include "doc_reader.h"
 #include "document_fixtures.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -21,26 +21,6 @@ QByteArray Save(document::DocumentBuilder& b, const QTemporaryDir& dir, const QS
   QFile f(path);
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   return f.readAll();
-}
-
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray out;
-};
-
-ToolRun Execute(const QString& program, const QStringList& args, int timeoutMs = 120000) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(program, args);
-  ToolRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  return r;
 }
 
 bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
@@ -187,7 +167,7 @@ TEST_F(LongTable, IsWrittenAsConsecutiveTablesJoinedByHiddenOnePointParagraphs) 
 
 TEST_F(LongTable, AntiwordReadsEveryRow) {
   if (!Have("antiword")) GTEST_SKIP() << "antiword not installed";
-  const ToolRun run = Execute(QStringLiteral("antiword"), {QStringLiteral("-w"), QStringLiteral("0"), *path_});
+  const ToolRun run = RunProgram(QStringLiteral("antiword"), {QStringLiteral("-w"), QStringLiteral("0"), *path_});
   ASSERT_EQ(run.exitCode, 0);
   const QList<QByteArray> lines = run.out.split('\n');
   int rows = 0;
@@ -203,7 +183,7 @@ TEST_F(LongTable, AntiwordReadsEveryRow) {
 }
 
 TEST_F(LongTable, PassesTheContainerCheck) {
-  const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
+  const ToolRun run = RunProgram(QStringLiteral("/usr/bin/python3"),
                           {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/check_doc.py"), *path_});
   if (run.exitCode != 0 && !QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP();
   EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
@@ -223,7 +203,7 @@ TEST(DocFile, PassesTheContainerCheckForEveryShape) {
     BuildLikeRun(b, plan);
     const QString path = dir.filePath(QStringLiteral("s%1x%2.doc").arg(s[0]).arg(s[1]));
     b.SaveAsDoc(path);
-    const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
+    const ToolRun run = RunProgram(QStringLiteral("/usr/bin/python3"),
                             {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/check_doc.py"), path});
     EXPECT_EQ(run.exitCode, 0) << path.toStdString() << ": " << run.out.toStdString();
   }
@@ -241,7 +221,7 @@ TEST(DocFile, AntiwordShowsTheTableWithCyrillic) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("a.doc"));
   b.SaveAsDoc(path);
-  const ToolRun run = Execute(QStringLiteral("antiword"), {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"),
+  const ToolRun run = RunProgram(QStringLiteral("antiword"), {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"),
                                                        QStringLiteral("-w"), QStringLiteral("0"), path});
   ASSERT_EQ(run.exitCode, 0);
   const QString out = QString::fromUtf8(run.out);
@@ -260,7 +240,7 @@ TEST(DocFile, WvSummaryOpensIt) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("s.doc"));
   b.SaveAsDoc(path);
-  const ToolRun run = Execute(QStringLiteral("wvSummary"), {path});
+  const ToolRun run = RunProgram(QStringLiteral("wvSummary"), {path});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.out.startsWith("Metadata for ")) << run.out.toStdString();
 }
@@ -280,11 +260,11 @@ TEST(DocFile, ADocumentWithoutTableHoldsItsOneParagraph) {
   ASSERT_EQ(doc.between.size(), 1u);
   EXPECT_EQ(doc.between[0].halfPoints, 28);
   EXPECT_EQ(doc.between[0].jc, 3);
-  const ToolRun check = Execute(QStringLiteral("/usr/bin/python3"),
+  const ToolRun check = RunProgram(QStringLiteral("/usr/bin/python3"),
                                 {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/check_doc.py"), path});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
   if (Have("antiword")) {
-    EXPECT_EQ(Execute(QStringLiteral("antiword"), {path}).exitCode, 0);
+    EXPECT_EQ(RunProgram(QStringLiteral("antiword"), {path}).exitCode, 0);
   }
 }
 
@@ -300,7 +280,7 @@ TEST(DocFile, WvHtmlShowsTheTableWithBoldHeaderAndLabels) {
   const QString path = dir.filePath(QStringLiteral("w.doc"));
   b.SaveAsDoc(path);
   const QString html = dir.filePath(QStringLiteral("w.html"));
-  const ToolRun run = Execute(QStringLiteral("wvHtml"), {QStringLiteral("--charset=utf-8"), path, html});
+  const ToolRun run = RunProgram(QStringLiteral("wvHtml"), {QStringLiteral("--charset=utf-8"), path, html});
   ASSERT_EQ(run.exitCode, 0);
   QFile f(html);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

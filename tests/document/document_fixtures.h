@@ -5,6 +5,7 @@
 #include "document/kit/cell_characters.h"
 #include "document/document_model.h"
 #include "document/document_builder.h"
+#include "support/pdf_tools.h"
 #include "support/stand_ins.h"
 #include "support/text_files.h"
 
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
@@ -107,6 +110,47 @@ inline TablePlan PlanOf(const TableShape& s) {
   plan.setWidths = s.setWidths;
   if (s.hard) plan.value = HardText;
   return plan;
+}
+
+// 10,000 values in 20 columns at 8 pt, each the number of its place: a
+// table of several printed pages, with `caption` above it.
+inline TablePlan TenThousandValues(const QString& caption, bool repeatHeader) {
+  TablePlan plan;
+  plan.dataRows = 500;
+  plan.columns = 21;
+  plan.fontSize = 8.0f;
+  plan.widthCm = 0.8000000000000002;
+  plan.value = [](int row, int column) { return QString::number((row - 2) * 20 + column - 1); };
+  plan.caption = caption;
+  plan.repeatHeader = repeatHeader;
+  return plan;
+}
+
+// The pages of the PDF `path` as pdftotext lays them out, without the blank
+// one after the last form feed.
+inline QStringList LaidOutPages(const QString& path) {
+  QStringList pages = PdfText(path, true).split(u'\f');
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+// Counts into `headed` the printed pages of a TenThousandValues table whose
+// first line (after `caption`, the first line of the first page) holds the
+// header's numbers 1 … 20 and nothing else.
+inline void CountHeadedPages(const QStringList& pages, const QString& caption, int& headed) {
+  QStringList header;
+  for (int i = 1; i <= 20; ++i) header << QString::number(i);
+  headed = 0;
+  for (qsizetype i = 0; i < pages.size(); ++i) {
+    QStringList lines = pages[i].split(u'\n');
+    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
+    ASSERT_GE(lines.size(), 2) << i;
+    if (i == 0) {
+      EXPECT_EQ(lines[0].trimmed(), caption);
+      lines.removeFirst();
+    }
+    if (Words(lines[0]) == header) ++headed;
+  }
 }
 
 }  // namespace tabulon::support

@@ -179,14 +179,7 @@ TEST_P(HtmlPrinted, TheHeadIsOnEveryPageOnlyWhenRepeated) {
   const QString browser = Browser();
   if (browser.isEmpty()) GTEST_SKIP() << "Chromium is not installed";
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
-  TablePlan plan;
-  plan.dataRows = 500;
-  plan.columns = 21;
-  plan.fontSize = 8.0f;
-  plan.widthCm = 0.8000000000000002;
-  plan.value = [](int row, int column) { return QString::number((row - 2) * 20 + column - 1); };
-  plan.caption = QStringLiteral("Таблица А.3 – Опыт");
-  plan.repeatHeader = repeat;
+  const TablePlan plan = TenThousandValues(QStringLiteral("Таблица А.3 – Опыт"), repeat);
   document::DocumentBuilder builder;
   BuildLikeRun(builder, plan);
   QTemporaryDir dir;
@@ -198,22 +191,10 @@ TEST_P(HtmlPrinted, TheHeadIsOnEveryPageOnlyWhenRepeated) {
   QProcess p;
   p.start(browser, args);
   ASSERT_TRUE(p.waitForFinished(120000));
-  QStringList pages = PdfText(pdf, true).split(u'\f');
-  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  const QStringList pages = LaidOutPages(pdf);
   ASSERT_GE(pages.size(), 4) << QString::fromUtf8(p.readAllStandardError()).toStdString();
-  QStringList header;
-  for (int i = 1; i <= 20; ++i) header << QString::number(i);
   int headed = 0;
-  for (qsizetype i = 0; i < pages.size(); ++i) {
-    QStringList lines = pages[i].split(u'\n');
-    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
-    ASSERT_GE(lines.size(), 2) << i;
-    if (i == 0) {
-      EXPECT_EQ(lines[0].trimmed(), plan.caption);
-      lines.removeFirst();
-    }
-    if (Words(lines[0]) == header) ++headed;
-  }
+  ASSERT_NO_FATAL_FAILURE(CountHeadedPages(pages, plan.caption, headed));
   EXPECT_EQ(headed, repeat ? pages.size() : 1);
 }
 

@@ -397,18 +397,6 @@ bool RepeatsHeadingRows(Format format) { return format != Format::Rtf; }
 // Every page of a LibreOffice PDF begins the table with the header row
 // " 1" … " N": the first line of every page (after the caption on the first)
 // holds the header's numbers and nothing else.
-TablePlan PagesPlan() {
-  TablePlan plan;
-  plan.dataRows = 500;  // 10,000 values in 20 columns
-  plan.columns = 21;
-  plan.fontSize = 8.0f;
-  plan.widthCm = 0.8000000000000002;
-  plan.value = [](int row, int column) { return QString::number((row - 2) * 20 + column - 1); };
-  plan.caption = QStringLiteral("Таблица А.2 – Опыт");
-  plan.repeatHeader = true;
-  return plan;
-}
-
 struct PagesCase {
   const char* name;
   Format format;
@@ -542,28 +530,15 @@ class LibreOfficePages : public LibreOfficeHeading, public ::testing::WithParamI
 TEST_P(LibreOfficePages, PrintTheHeaderRowAtTheTopOfEveryPage) {
   const PagesCase& c = GetParam();
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
-  TablePlan plan = PagesPlan();
-  plan.repeatHeader = c.repeat;
+  const TablePlan plan = TenThousandValues(QStringLiteral("Таблица А.2 – Опыт"), c.repeat);
   const QString path = dir_.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(Extension(c.format)));
   WriteDocument(plan, c.format, c.rowsPerTable, path);
   Convert({path}, c.format == Format::Html, QStringLiteral("pdf"), QStringLiteral("pdf"));
   const QString pdf = dir_.filePath(QStringLiteral("pdf/") + QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
-  QStringList header;
-  for (int i = 1; i <= 20; ++i) header << QString::number(i);
-  QStringList pages = PdfText(pdf, true).split(u'\f');
-  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  const QStringList pages = LaidOutPages(pdf);
   ASSERT_GE(pages.size(), 5);  // 501 rows of 8 pt
   int headed = 0;
-  for (qsizetype i = 0; i < pages.size(); ++i) {
-    QStringList lines = pages[i].split(u'\n');
-    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
-    ASSERT_GE(lines.size(), 2) << i;
-    if (i == 0) {
-      EXPECT_EQ(lines[0].trimmed(), QStringLiteral("Таблица А.2 – Опыт"));
-      lines.removeFirst();
-    }
-    if (Words(lines[0]) == header) ++headed;
-  }
+  ASSERT_NO_FATAL_FAILURE(CountHeadedPages(pages, plan.caption, headed));
   EXPECT_EQ(headed, c.repeat ? pages.size() : 1);
 }
 

@@ -7,6 +7,7 @@
 #include "document/kit/table_parts.h"
 #include "document/odt/writer.h"
 #include "document_fixtures.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cmath>
 
 namespace tabulon::support {
 namespace {
-
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray out;
-};
-
-ToolRun Execute(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  ToolRun r;
-  if (!p.waitForFinished(300000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput() + p.readAllStandardError();
-  return r;
-}
 
 struct ReaderCase {
   const char* name;
@@ -78,14 +59,17 @@ class Readers : public ::testing::TestWithParam<ReaderCase> {
 
   // The reader script's facts about `path`, or a skip.
   QJsonObject Facts(const QString& path) {
-    const ToolRun run = Execute(QStringLiteral("/usr/bin/python3"),
-                            {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/read_open_formats.py"), path});
+    const ToolRun run = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral(TABULON_SOURCE_DIR "/tests/document/read_open_formats.py"), path},
+                                   300000);
     if (run.exitCode == 77 || (run.exitCode != 0 && !QFile::exists(QStringLiteral("/usr/bin/python3")))) {
       skipped_ = true;
       return {};
     }
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
-    return QJsonDocument::fromJson(run.out).object();
+    // Both streams: a word on standard error spoils the facts.
+    const QByteArray printed = run.out + run.err;
+    EXPECT_EQ(run.exitCode, 0) << printed.toStdString();
+    return QJsonDocument::fromJson(printed).object();
   }
 
   void ExpectAsBuilt(const QJsonObject& facts, bool odt) {
@@ -170,9 +154,10 @@ TEST_P(Readers, OdfpyReadsTheOdt) {
 TEST_P(Readers, UnzipFindsNoErrorInEitherPackage) {
   if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip not installed";
   for (const QString& path : {docx_, odt_}) {
-    const ToolRun run = Execute(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("No errors detected in compressed data")) << run.out.toStdString();
+    const ToolRun run = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), path}, 300000);
+    const QByteArray printed = run.out + run.err;
+    EXPECT_EQ(run.exitCode, 0) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("No errors detected in compressed data")) << printed.toStdString();
   }
 }
 

@@ -7,10 +7,10 @@
 #include "document/clipboard/writer.h"
 #include "document/odt/writer.h"
 #include "document_fixtures.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
@@ -80,29 +80,6 @@ TablePlan PlanFor(const ShapeCase& s) {
   return plan;
 }
 
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray out, err;
-};
-
-ToolRun Execute(const QString& program, const QStringList& args, const QString& home) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOME"), home);  // AbiWord keeps its settings there
-  p.setProcessEnvironment(env);
-  p.start(program, args);
-  ToolRun r;
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
-}
-
 // The non-blank pieces of `text` between the separators, trimmed.
 QStringList Pieces(const QString& text, const QString& separators) {
   QStringList out;
@@ -166,7 +143,7 @@ TEST_P(ReaderPrograms, ReadEveryCellInOrder) {
                                    ? QStringList{QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), path}
                                    : QStringList{QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"),
                                                  QStringLiteral("0"), path};
-      const ToolRun run = Execute(program, args, home);
+      const ToolRun run = RunProgram(program, args, 120000, home);
       ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
       // catdoc ends a cell with a tab and a row with a line; antiword draws
       // the cells between bars, and a table wider than it takes as its
@@ -177,9 +154,9 @@ TEST_P(ReaderPrograms, ReadEveryCellInOrder) {
     case Reader::Pandoc: {
       const QString path = dir.filePath(QStringLiteral("t.rtf"));
       WriteFile(path, b.Payload().rtf);
-      const ToolRun run = Execute(program, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
-                                            QStringLiteral("html"), path},
-                                  home);
+      const ToolRun run = RunProgram(program, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                               QStringLiteral("html"), path},
+                                     120000, home);
       ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
       const QString html = QString::fromUtf8(run.out);
       static const QRegularExpression cell(QStringLiteral("<td[^>]*>(.*?)</td>"),
@@ -197,7 +174,7 @@ TEST_P(ReaderPrograms, ReadEveryCellInOrder) {
       const QString path = dir.filePath(QStringLiteral("t.odt"));
       const QString abw = dir.filePath(QStringLiteral("t.abw"));
       WriteFile(path, document::EncodeOdt(m));
-      const ToolRun run = Execute(program, {QStringLiteral("--to=abw"), QStringLiteral("-o"), abw, path}, home);
+      const ToolRun run = RunProgram(program, {QStringLiteral("--to=abw"), QStringLiteral("-o"), abw, path}, 120000, home);
       ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
       const std::vector<AbwCell> cells = AbwCells(ReadAll(abw));
       ASSERT_EQ(int(cells.size()), (plan.dataRows + 1) * plan.columns);

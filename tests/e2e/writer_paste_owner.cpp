@@ -16,7 +16,6 @@
 #include "conversion/steps.h"
 #include "document/clipboard/forms.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -30,16 +29,6 @@
 namespace {
 
 using namespace tabulon;
-
-class Workbook final : public conversion::WorkbookChoice {
- public:
-  explicit Workbook(QString path) : path_(std::move(path)) {}
-  QString FileName() override { return path_; }
-  QString FileTitle() override { return QFileInfo(path_).fileName(); }
-
- private:
-  QString path_;
-};
 
 class Events final : public conversion::EventPass {
  public:
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
 
   document::DocumentBuilder builder;
   sheets::SpreadsheetSource source(locale);
-  Workbook workbook(args[1]);
+  conversion::NamedWorkbook workbook(args[1]);
   Events events;
   conversion::StopRequests stop;
   app::SystemClipboard clipboard;

@@ -163,7 +163,7 @@ package("odd_names.xlsx", [
     ("xl/worksheets/sheet2.xml", other_sheet),
 ])
 
-# The same sheet in UTF-16, which goes to expat.
+# The same sheet in UTF-16, which the decoder turns into UTF-8 for the scanner.
 package("utf16.xlsx", [
     ("[Content_Types].xml", CT),
     ("_rels/.rels", ROOT_RELS),

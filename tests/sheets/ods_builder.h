@@ -5,9 +5,6 @@
 
 #include <zip.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,99 +39,6 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
     }
     zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   }
-  return zip_close(zip) == 0;
-}
-
-// A part too large to hold in memory: `head`, `body` written `count`
-// times over, `tail`, made as libzip reads it.
-struct GeneratedPart {
-  std::string name;
-  std::string head, body, tail;
-  uint64_t count = 0;
-
-  uint64_t size() const { return head.size() + body.size() * count + tail.size(); }
-  // The bytes from `at` on, into `out`, at most `len`.
-  size_t Read(uint64_t at, char* out, size_t len) const {
-    size_t done = 0;
-    while (done < len && at < size()) {
-      const std::string* piece;
-      uint64_t from;
-      if (at < head.size()) {
-        piece = &head, from = at;
-      } else if (at < head.size() + body.size() * count) {
-        piece = &body, from = (at - head.size()) % body.size();
-      } else {
-        piece = &tail, from = at - head.size() - body.size() * count;
-      }
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece->size() - from, len - done));
-      std::memcpy(out + done, piece->data() + from, n);
-      done += n;
-      at += n;
-    }
-    return done;
-  }
-};
-
-// Writes `entries` and then `generated`, deflated as it is made (level 1),
-// never whole in memory.
-inline bool WriteZipGenerated(const std::string& path, const std::vector<ZipEntry>& entries,
-                              const GeneratedPart& generated) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return false;
-  for (const ZipEntry& e : entries) {
-    zip_source_t* source = zip_source_buffer(zip, e.data.data(), e.data.size(), 0);
-    const zip_int64_t index = source ? zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0) {
-      if (source) zip_source_free(source);
-      zip_discard(zip);
-      return false;
-    }
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-  }
-  struct Reading {
-    const GeneratedPart* part;
-    uint64_t at = 0;
-  };
-  auto* reading = new Reading{&generated};
-  auto callback = [](void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
-    auto* r = static_cast<Reading*>(state);
-    switch (cmd) {
-      case ZIP_SOURCE_OPEN: r->at = 0; return 0;
-      case ZIP_SOURCE_READ: {
-        const size_t n = r->part->Read(r->at, static_cast<char*>(data), static_cast<size_t>(len));
-        r->at += n;
-        return static_cast<zip_int64_t>(n);
-      }
-      case ZIP_SOURCE_CLOSE: return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = r->part->size();
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR: std::memset(data, 0, 2 * sizeof(int)); return 2 * sizeof(int);
-      case ZIP_SOURCE_FREE: delete r; return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-      default: return -1;
-    }
-  };
-  zip_source_t* source = zip_source_function(zip, callback, reading);
-  if (!source) {
-    delete reading;
-    zip_discard(zip);
-    return false;
-  }
-  const zip_int64_t index = zip_file_add(zip, generated.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    zip_discard(zip);
-    return false;
-  }
-  zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   return zip_close(zip) == 0;
 }
 

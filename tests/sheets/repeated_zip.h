@@ -3,7 +3,8 @@
 // of spans in one cell). Each part is deflated by hand: its head and the piece
 // once as literals, then back-references that copy the piece on, a few bits
 // for every 258 bytes, then its tail. A gigabyte part makes a package of about
-// two megabytes in a fraction of a second, and no part is ever held whole.
+// two megabytes in a fraction of a second, and no part is ever held whole
+// (nor when one is written as a file of its own, a flat .fods).
 #pragma once
 
 #include <isa-l/crc.h>
@@ -181,20 +182,31 @@ inline std::string Deflate(const RepeatedPart& part) {
   return bits.Finish();
 }
 
-// The CRC-32 of the part, its repeats a megabyte at a time.
-inline uint32_t Crc(const RepeatedPart& part) {
-  uint32_t crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(part.head.data()), part.head.size());
+// Hands `take(data, size)` the bytes of the part in order: its head, its
+// repeats a megabyte at a time, its tail.
+template <class Take>
+void ForEachPiece(const RepeatedPart& part, Take take) {
+  take(part.head.data(), part.head.size());
   if (!part.unit.empty() && part.count > 0) {
     const uint64_t perBlock = (uint64_t{1} << 20) / part.unit.size() + 1;
     std::string block;
     for (uint64_t i = 0; i < perBlock && i < part.count; ++i) block += part.unit;
     for (uint64_t done = 0; done < part.count;) {
       const uint64_t n = part.count - done < perBlock ? part.count - done : perBlock;
-      crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(block.data()), n * part.unit.size());
+      take(block.data(), static_cast<size_t>(n * part.unit.size()));
       done += n;
     }
   }
-  return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(part.tail.data()), part.tail.size());
+  take(part.tail.data(), part.tail.size());
+}
+
+// The CRC-32 of the part.
+inline uint32_t Crc(const RepeatedPart& part) {
+  uint32_t crc = 0;
+  ForEachPiece(part, [&](const char* data, size_t size) {
+    crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(data), size);
+  });
+  return crc;
 }
 
 inline void Le(std::string& out, uint64_t value, int bytes) {
@@ -202,6 +214,18 @@ inline void Le(std::string& out, uint64_t value, int bytes) {
 }
 
 }  // namespace repeated_zip
+
+// Writes the part's bytes as a file of their own (a flat .fods), never whole
+// in memory.
+inline bool WriteRepeatedFile(const std::string& path, const RepeatedPart& part) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  bool written = true;
+  repeated_zip::ForEachPiece(part, [&](const char* data, size_t size) {
+    written = written && std::fwrite(data, 1, size, file.get()) == size;
+  });
+  return written;
+}
 
 // Writes the parts as a zip package (each part under 4 GB, its unit at most
 // 32 KB).

@@ -10,6 +10,7 @@
 #include "sheets/workbook_error.h"
 #include "sheets/workbook_formats.h"
 #include "sheets/ods_builder.h"
+#include "sheets/repeated_zip.h"
 #include "sheets/selection.h"
 #include "sheets/xlsb_builder.h"
 #include "sheets/xlsx_builder.h"
@@ -697,24 +698,38 @@ void PrintTo(const HugeCell& c, std::ostream* os) { *os << c.name; }
 
 class HugeCellTest : public ::testing::TestWithParam<HugeCell> {};
 
+// The package `entries` with `part` in the place of its entry of that name
+// (or after them), its repeats deflated as they are written.
+bool WriteWithPart(const std::string& path, const std::vector<support::ZipEntry>& entries,
+                   const support::RepeatedPart& part) {
+  std::vector<support::RepeatedPart> parts;
+  bool placed = false;
+  for (const support::ZipEntry& e : entries) {
+    if (e.name == part.name) {
+      parts.push_back(part);
+      placed = true;
+    } else {
+      parts.push_back({e.name, e.data, {}, 0, {}, e.stored});
+    }
+  }
+  if (!placed) parts.push_back(part);
+  return support::WriteRepeatedZip(path, parts);
+}
+
 TEST_P(HugeCellTest, IsSkippedUnreadWithBoundedMemory) {
   const HugeCell& c = GetParam();
   const std::string path = Local(c.file);
   const std::string_view kind(c.name);
-  support::GeneratedPart part;
+  support::RepeatedPart part;
   part.count = 16000000;
   if (kind == "Xlsx") {
     part.name = "xl/worksheets/sheet1.xml";
     part.head = support::SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is>");
     part.head.resize(part.head.find("</sheetData>"));
-    part.body = "<r a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\"/>";
+    part.unit = "<r a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\"/>";
     part.tail = "</is></c><c r=\"C1\" t=\"inlineStr\"><is><t>c</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
                 "<c r=\"C2\" t=\"inlineStr\"><is><t>d</t></is></c></row></sheetData></worksheet>";
-    std::vector<support::ZipEntry> entries = support::XlsxPackage(support::SheetXml(""));
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const support::ZipEntry& e) { return e.name == part.name; }),
-                  entries.end());
-    ASSERT_TRUE(support::WriteZipGenerated(path, entries, part));
+    ASSERT_TRUE(WriteWithPart(path, support::XlsxPackage(support::SheetXml("")), part));
   } else {
     const std::string rows =
         "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"1\"><text:p>1</text:p>"
@@ -727,24 +742,10 @@ TEST_P(HugeCellTest, IsSkippedUnreadWithBoundedMemory) {
     const size_t at = whole.find('@');
     part.name = "content.xml";
     part.head = whole.substr(0, at);
-    part.body = "<text:span a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\"/>";
+    part.unit = "<text:span a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\"/>";
     part.tail = whole.substr(at + 1);
-    if (kind == "Ods") {
-      std::vector<support::ZipEntry> entries = support::OdsPackage(std::string());
-      entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                   [&](const support::ZipEntry& e) { return e.name == part.name; }),
-                    entries.end());
-      ASSERT_TRUE(support::WriteZipGenerated(path, entries, part));
-    } else {
-      std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-      ASSERT_TRUE(file);
-      std::vector<char> chunk(size_t{1} << 20);
-      for (uint64_t done = 0; done < part.size();) {
-        const size_t n = part.Read(done, chunk.data(), chunk.size());
-        ASSERT_EQ(std::fwrite(chunk.data(), 1, n, file.get()), n);
-        done += n;
-      }
-    }
+    if (kind == "Ods") ASSERT_TRUE(WriteWithPart(path, support::OdsPackage(std::string()), part));
+    else ASSERT_TRUE(support::WriteRepeatedFile(path, part));
   }
   const long before = support::PeakRssKb();
   for (const auto& [column, values] : {std::pair<int32_t, QStringList>{1, {"1", "2"}}, {3, {"c", "d"}}}) {

@@ -110,6 +110,16 @@ const NameCase kNames[] = {
     {"", u".docx", ""},
 };
 
+TEST(AnyCasePattern, EachLetterInBothCases) {
+  EXPECT_EQ(AnyCasePattern(u"*.xls*"), "*.[xX][lL][sS]*");
+  EXPECT_EQ(AnyCasePattern(u"*.ODS"), "*.[oO][dD][sS]");
+  EXPECT_EQ(AnyCasePattern(u"*.доc"), "*.[дД][оО][cC]");
+  EXPECT_EQ(AnyCasePattern(u"*"), "*");
+  EXPECT_EQ(AnyCasePattern(u"file?.1"), "[fF][iI][lL][eE]?.1");
+  // A bracket of its own is left alone.
+  EXPECT_EQ(AnyCasePattern(u"*.[ab]x"), "*.[ab][xX]");
+}
+
 TEST(DocumentName, FollowsTheWorkbookAndTheAskedFormat) {
   for (const NameCase& c : kNames) {
     const QString workbook = QString::fromUtf8(c.workbook);

@@ -5,8 +5,11 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tabulon::support {
 
@@ -15,28 +18,21 @@ namespace tabulon::support {
 // meet), every other character becomes "_" (a character beyond ASCII its
 // code, "u0663"). An empty text is "Empty".
 inline std::string ParamName(std::string_view text, bool spellSigns = false) {
+  static constexpr std::pair<char16_t, const char*> kSigns[] = {
+      {u'-', "Minus"}, {u'+', "Plus"}, {u'.', "Point"}, {u',', "Comma"}, {u' ', "Blank"}, {u'&', "Amp"}};
   std::string name;
   for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
     const char16_t u = c.unicode();
     if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) {
       name += static_cast<char>(u);
-    } else if (u > 0x7F) {
-      name += 'u' + QString::number(u, 16).toStdString();
-    } else if (spellSigns && u == '-') {
-      name += "Minus";
-    } else if (spellSigns && u == '+') {
-      name += "Plus";
-    } else if (spellSigns && u == '.') {
-      name += "Point";
-    } else if (spellSigns && u == ',') {
-      name += "Comma";
-    } else if (spellSigns && u == ' ') {
-      name += "Blank";
-    } else if (spellSigns && u == '&') {
-      name += "Amp";
-    } else {
-      name += '_';
+      continue;
     }
+    if (u > 0x7F) {
+      name += 'u' + QString::number(u, 16).toStdString();
+      continue;
+    }
+    const auto sign = std::find_if(std::begin(kSigns), std::end(kSigns), [u](const auto& s) { return s.first == u; });
+    name += spellSigns && sign != std::end(kSigns) ? std::string(sign->second) : std::string("_");
   }
   return name.empty() ? std::string("Empty") : name;
 }

@@ -1,18 +1,19 @@
 // Reading a printed PDF back with poppler's tools.
 #pragma once
 
-#include <QProcess>
+#include "support/tool_run.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 namespace tabulon::support {
 
+// What `program` printed on standard output; empty when it failed or took
+// over a minute.
 inline QString RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) return QString();
-  return QString::fromUtf8(process.readAllStandardOutput());
+  const ToolRun run = RunProgram(program, args, 60000);
+  return run.exitCode == 0 ? QString::fromUtf8(run.out) : QString();
 }
 
 // The number of pages, or -1 when the file is no readable PDF.

@@ -1,4 +1,4 @@
-// Which file dialog the window uses, and patterns that match in any case.
+// Which file dialog the window uses.
 #include "window/file_chooser.h"
 
 #include "support/qstring_print.h"
@@ -42,16 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChooserCase{"Flatpak", "wayland", {{"FLATPAK_ID", "org.example.Tabulon"}}, false},
         ChooserCase{"Snap", "xcb", {{"SNAP", "/snap/tabulon/1"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(AnyCasePattern, EachLetterInBothCases) {
-  EXPECT_EQ(AnyCasePattern(u"*.xls*"), "*.[xX][lL][sS]*");
-  EXPECT_EQ(AnyCasePattern(u"*.ODS"), "*.[oO][dD][sS]");
-  EXPECT_EQ(AnyCasePattern(u"*.доc"), "*.[дД][оО][cC]");
-  EXPECT_EQ(AnyCasePattern(u"*"), "*");
-  EXPECT_EQ(AnyCasePattern(u"file?.1"), "[fF][iI][lL][eE]?.1");
-  // A bracket of its own is left alone.
-  EXPECT_EQ(AnyCasePattern(u"*.[ab]x"), "*.[ab][xX]");
-}
 
 }  // namespace
 }  // namespace tabulon::window

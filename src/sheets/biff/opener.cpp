@@ -31,6 +31,31 @@ struct SheetEntry {
   size_t name;  // where its BOUNDSHEET record's data begins in the stream
 };
 
+// A string of a cell or sheet record at `p`, of `size` bytes at most: its
+// character count in `countBytes` bytes (2 in a LABEL, 1 for a BOUNDSHEET's
+// name), then in BIFF8 an option byte and the characters in UTF-16LE or
+// Latin-1, in BIFF5 the code page's bytes. Lenient as Excel is: a string
+// cut short by its record keeps what is there, and an empty one may lack its
+// option byte. False when not even the count (and the option byte) is there.
+bool AppendString(std::string& out, const uint8_t* p, size_t size, size_t countBytes, int version,
+                  const CodePage& codePage) {
+  if (size < countBytes) return false;
+  size_t count = countBytes == 2 ? U16(p) : p[0];
+  if (count == 0) return true;
+  p += countBytes;
+  size -= countBytes;
+  if (version == 8) {
+    if (size < 1) return false;
+    const bool high = p[0] & 1;
+    count = std::min(count, high ? (size - 1) / 2 : size - 1);
+    if (high) AppendUtf16Le(out, p + 1, count);
+    else AppendLatin1(out, p + 1, count);
+  } else {
+    codePage.Append(out, p, std::min(count, size));
+  }
+  return true;
+}
+
 class BiffSheetReader final : public SheetReader {
  public:
   // `column`: the column read, from 0 (BIFF counts columns so).
@@ -50,7 +75,9 @@ class BiffSheetReader final : public SheetReader {
 
  private:
   // Appends a BIFF8 XLUnicodeString or a BIFF5 byte string at `p`.
-  bool AppendLabel(std::string& out, const uint8_t* p, size_t size) const;
+  bool AppendLabel(std::string& out, const uint8_t* p, size_t size) const {
+    return AppendString(out, p, size, 2, version_, codePage_);
+  }
   Cell Number(double v, uint16_t xf) const { return Cell::MakeNumber(v, styles_.IsDate(xf)); }
 
   std::vector<uint8_t> stream_;
@@ -61,24 +88,6 @@ class BiffSheetReader final : public SheetReader {
   size_t sheetPos_;
   uint32_t column_;
 };
-
-bool BiffSheetReader::AppendLabel(std::string& out, const uint8_t* p, size_t size) const {
-  // Lenient as Excel is: a string cut short by its record keeps what is
-  // there, and an empty one may lack its option byte.
-  if (size < 2) return false;
-  size_t count = U16(p);
-  if (count == 0) return true;
-  if (version_ == 8) {
-    if (size < 3) return false;
-    const bool high = p[2] & 1;
-    count = std::min(count, high ? (size - 3) / 2 : size - 3);
-    if (high) AppendUtf16Le(out, p + 3, count);
-    else AppendLatin1(out, p + 3, count);
-  } else {
-    codePage_.Append(out, p + 2, std::min(count, size - 2));
-  }
-  return true;
-}
 
 SheetKind BiffSheetReader::Kind() const {
   Records records(stream_, sheetPos_);
@@ -371,18 +380,9 @@ OpenedSheet OpenBiffWorkbook(const std::string& path, ColumnStore& store, const 
     std::vector<std::string> names;
     for (const SheetEntry& entry : sheets) {
       const uint8_t* d = stream.data() + entry.name;
-      const size_t n = U16(d - 2);
+      const size_t n = U16(d - 2);  // at least 6: the sheet's position, state and type
       std::string name;
-      if (n >= 7) {
-        const size_t count = d[6];
-        if (version == 8 && n >= 8) {
-          const bool high = d[7] & 1;
-          if (high) AppendUtf16Le(name, d + 8, std::min(count, (n - 8) / 2));
-          else AppendLatin1(name, d + 8, std::min(count, n - 8));
-        } else if (version == 5) {
-          codePage.Append(name, d + 7, std::min(count, n - 7));
-        }
-      }
+      AppendString(name, d + 6, n - 6, 1, version, codePage);
       names.push_back(std::move(name));
     }
     active = static_cast<uint32_t>(finder.Find(names, active));

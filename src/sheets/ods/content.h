@@ -79,8 +79,8 @@ class ContentHandler : public XmlHandler {
   }
   void BeginTable(const char** attrs);
   void BeginRow(const char** attrs);
-  // Column A's cell begins: its value comes from its attributes, or from its
-  // paragraphs, which are then gathered.
+  // The target column's cell begins: its value comes from its attributes, or
+  // from its paragraphs, which are then gathered.
   void BeginA(const char** attrs);
   // A paragraph's text is the cell's as it is written: LibreOffice writes the
   // spaces of a cell of several lines literally (and those of one line as
@@ -89,12 +89,12 @@ class ContentHandler : public XmlHandler {
   void CellContentStart(std::string_view local, const char** attrs);
   void CellContentEnd(std::string_view local);
 
-  // ---- rows and column A's value (rows.cpp) ----
+  // ---- rows and the target column's value (rows.cpp) ----
   // A row (and its repeats) begins at nextRow_; false when it lies past what
   // is kept or past the sheet.
   bool RowBegins(uint64_t repeat);
   // A cell (covered or not) of `repeat` columns begins at nextColumn_;
-  // true when it covers A.
+  // true when it covers the target column.
   bool CellCoversA(uint64_t repeat) {
     const uint64_t first = nextColumn_;
     nextColumn_ = repeat > UINT64_MAX - first ? UINT64_MAX : first + repeat;
@@ -132,9 +132,9 @@ class ContentHandler : public XmlHandler {
   int64_t nextRow_ = 1;
   uint64_t repeat_ = 1;
   uint64_t nextColumn_ = 1;
-  Cell a_;  // column A of the current row
+  Cell a_;  // the target column's cell of the current row
 
-  // Column A's cell while its content is read.
+  // The target column's cell while its content is read.
   Kind kind_ = Kind::None;
   bool formula_ = false, collect_ = false, emptyStringValue_ = false;
   size_t start_ = 0;

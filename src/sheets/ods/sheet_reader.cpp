@@ -6,8 +6,8 @@
 // stands in the column read.
 //
 // No ODF library is used: the ones Debian has (libodfgen writes, odfpy and
-// ezodf are Python) build whole documents in memory; what column A needs is
-// a few element names and attributes of one streamed part.
+// ezodf are Python) build whole documents in memory; what one column needs
+// is a few element names and attributes of one streamed part.
 //
 // This file: where the XML of the sheets comes from, and the reader that
 // fills the column from it.

@@ -1,7 +1,6 @@
 #include "sheets/ods/values.h"
 
 #include <charconv>
-#include <cmath>
 #include <system_error>
 
 namespace tabulon::sheets::ods {

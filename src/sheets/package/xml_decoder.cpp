@@ -220,6 +220,24 @@ void XmlDecoder::Choose(std::string_view name, bool eightBit) {
       iconv_t cd;
       ~Close() { iconv_close(cd); }
     } close{probe};
+    // Byte `v` alone, from the start state: one character (`c`), no
+    // character at all, or anything else (the start of a longer character,
+    // a shift of state, two characters).
+    enum class Alone { Character, Invalid, Other };
+    auto alone = [probe](int v, uint32_t& c) {
+      char byte = static_cast<char>(v);
+      char* in = &byte;
+      size_t inLeft = 1;
+      unsigned char cp[8];
+      char* o = reinterpret_cast<char*>(cp);
+      size_t oLeft = sizeof cp;
+      iconv(probe, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(probe, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
+        return errno == EILSEQ ? Alone::Invalid : Alone::Other;
+      if (inLeft != 0 || oLeft != sizeof cp - 4) return Alone::Other;
+      c = cp[0] | (cp[1] << 8) | (cp[2] << 16) | (uint32_t{cp[3]} << 24);
+      return Alone::Character;
+    };
     // Whether every ASCII byte alone is one character, and but a few of them
     // another than itself (Shift_JIS's yen sign and overline): then the
     // ASCII between characters of several bytes reads as it is, those few
@@ -227,33 +245,20 @@ void XmlDecoder::Choose(std::string_view name, bool eightBit) {
     asciiRuns_ = true;
     odd_.clear();
     for (int v = 0; v < 0x80 && asciiRuns_; ++v) {
-      char byte = static_cast<char>(v);
-      char* in = &byte;
-      size_t inLeft = 1;
-      unsigned char cp[8];
-      char* o = reinterpret_cast<char*>(cp);
-      size_t oLeft = sizeof cp;
-      iconv(probe, nullptr, nullptr, nullptr, nullptr);
-      asciiRuns_ = iconv(probe, &in, &inLeft, &o, &oLeft) != static_cast<size_t>(-1) && oLeft == sizeof cp - 4;
-      if (asciiRuns_ && !(cp[0] == v && cp[1] == 0 && cp[2] == 0 && cp[3] == 0)) odd_.push_back(byte);
+      uint32_t c = 0;
+      asciiRuns_ = alone(v, c) == Alone::Character;
+      if (asciiRuns_ && c != static_cast<uint32_t>(v)) odd_.push_back(static_cast<char>(v));
       if (odd_.size() > kMaxOdd) asciiRuns_ = false;
     }
     for (int v = 0; v < 256 && single; ++v) {
-      char byte = static_cast<char>(v);
-      char* in = &byte;
-      size_t inLeft = 1;
-      unsigned char cp[8];
-      char* o = reinterpret_cast<char*>(cp);
-      size_t oLeft = sizeof cp;
-      iconv(probe, nullptr, nullptr, nullptr, nullptr);
+      const char byte = static_cast<char>(v);
       auto& entry = table_[static_cast<size_t>(v)];
       entry = {};
-      const size_t r = iconv(probe, &in, &inLeft, &o, &oLeft);
-      if (r == static_cast<size_t>(-1)) {
-        if (errno != EILSEQ) single = false;  // the start of a longer character
-        // else no character: the entry stays empty
-      } else if (inLeft == 0 && oLeft == sizeof cp - 4) {
-        const uint32_t c = cp[0] | (cp[1] << 8) | (cp[2] << 16) | (uint32_t{cp[3]} << 24);
+      uint32_t c = 0;
+      const Alone kind = alone(v, c);  // Invalid: the entry stays empty
+      if (kind == Alone::Other) {
+        single = false;
+      } else if (kind == Alone::Character) {
         char utf8[4];
         const auto length = static_cast<char>(PutUtf8(utf8, c) - utf8);
         if (length > 3) {
@@ -262,8 +267,6 @@ void XmlDecoder::Choose(std::string_view name, bool eightBit) {
           std::memcpy(entry.data(), utf8, static_cast<size_t>(length));
           entry[3] = length;
         }
-      } else {
-        single = false;  // a shift of state, or two characters
       }
       if (single && v < 0x80 && (entry[3] != 1 || entry[0] != byte)) {
         // The characters of markup must be themselves; another one that is
@@ -320,12 +323,23 @@ XmlScanner::Status XmlDecoder::DecodeBytes(char* data, size_t size, bool last) {
   return scanner_.Feed(out_.data(), out_.size(), last);
 }
 
+void XmlDecoder::JoinPending(char*& data, size_t& size) {
+  if (pending_.empty()) return;
+  pending_.append(data, size);
+  data = pending_.data();
+  size = pending_.size();
+}
+
+XmlScanner::Status XmlDecoder::Deliver(const char* rest, const char* end, bool last) {
+  // `rest` may lie in pending_ itself.
+  std::string held(rest, static_cast<size_t>(end - rest));
+  pending_ = std::move(held);
+  if (last && !pending_.empty()) Corrupt("xml cut off in a character");
+  return scanner_.Feed(out_.data(), out_.size(), last);
+}
+
 XmlScanner::Status XmlDecoder::DecodeUtf16(char* data, size_t size, bool last) {
-  if (!pending_.empty()) {
-    pending_.append(data, size);
-    data = pending_.data();
-    size = pending_.size();
-  }
+  JoinPending(data, size);
   const bool big = mode_ == Mode::Utf16Be;
   const auto* b = reinterpret_cast<const unsigned char*>(data);
   auto unit = [&](size_t i) -> uint32_t { return big ? (b[i] << 8) | b[i + 1] : b[i] | (b[i + 1] << 8); };
@@ -365,18 +379,11 @@ XmlScanner::Status XmlDecoder::DecodeUtf16(char* data, size_t size, bool last) {
     i += 2;
   }
   out_.resize(static_cast<size_t>(o - out_.data()));
-  std::string rest(data + i, size - i);
-  pending_ = std::move(rest);
-  if (last && !pending_.empty()) Corrupt("xml cut off in a character");
-  return scanner_.Feed(out_.data(), out_.size(), last);
+  return Deliver(data + i, data + size, last);
 }
 
 XmlScanner::Status XmlDecoder::DecodeIconv(char* data, size_t size, bool last) {
-  if (!pending_.empty()) {
-    pending_.append(data, size);
-    data = pending_.data();
-    size = pending_.size();
-  }
+  JoinPending(data, size);
   out_.resize(size * 4 + 16);
   size_t done = 0;
   // Converts [from, from + n) on from where it was; returns the bytes taken,
@@ -442,10 +449,7 @@ XmlScanner::Status XmlDecoder::DecodeIconv(char* data, size_t size, bool last) {
   }
   if (last && p == end) convert(nullptr, 0, true);  // what a stateful encoding still holds
   out_.resize(done);
-  std::string rest(p, static_cast<size_t>(end - p));
-  pending_ = std::move(rest);
-  if (last && !pending_.empty()) Corrupt("xml cut off in a character");
-  return scanner_.Feed(out_.data(), out_.size(), last);
+  return Deliver(p, end, last);
 }
 
 }  // namespace tabulon::sheets

@@ -51,6 +51,12 @@ class XmlDecoder {
   XmlScanner::Status DecodeBytes(char* data, size_t size, bool last);
   XmlScanner::Status DecodeUtf16(char* data, size_t size, bool last);
   XmlScanner::Status DecodeIconv(char* data, size_t size, bool last);
+  // The decoders of characters of several bytes: a chunk joined to the
+  // start of a character the last one cut (`data` then points into
+  // pending_), and the decoded bytes handed on with [rest, end) held for the
+  // next chunk (at the end of the document, a character cut off).
+  void JoinPending(char*& data, size_t& size);
+  XmlScanner::Status Deliver(const char* rest, const char* end, bool last);
 
   XmlScanner scanner_;
   Mode mode_ = Mode::Head;

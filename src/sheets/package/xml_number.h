@@ -1,6 +1,6 @@
 // Numbers in SpreadsheetML text and attributes, shared by the workbook parts
 // and the sheet handler. Inline, because the sheet handler parses a number for
-// nearly every cell of column A.
+// nearly every cell of the column read.
 #pragma once
 
 #include <algorithm>

@@ -63,6 +63,38 @@ void Decode(std::string& out, const char* begin, const char* end, bool attribute
   }
 }
 
+// The '>' that ends a tag (or, `kDoctype`, a document type declaration),
+// the first outside quoted values: searched for from `q`, where `quote` is
+// the quote open there (0: none). Null when the bytes end first, `quote`
+// then the one still open. A '<' on the way is broken markup; in a document
+// type a '[' begins an internal subset, which is refused.
+template <bool kDoctype>
+const char* CloseOutsideQuotes(const char* q, const char* end, char& quote) {
+  while (true) {
+    if (quote) {
+      q = Find(q, end, quote);
+      if (!q) return nullptr;
+      quote = 0;
+      ++q;
+      continue;
+    }
+    if constexpr (kDoctype) {
+      q = raw::FindAny<'"', '\'', '>', '[', '<'>(q, end);
+    } else {
+      q = raw::FindAny<'"', '\'', '>', '<'>(q, end);
+    }
+    if (q == end) return nullptr;
+    if (*q == '>') return q;
+    if constexpr (kDoctype) {
+      if (*q == '[') Corrupt("xml: a document type that declares entities or attributes of its own");
+      if (*q == '<') Corrupt("xml markup");
+    } else {
+      if (*q == '<') Corrupt("xml tag");
+    }
+    quote = *q++;
+  }
+}
+
 bool NeedsDecoding(const char* begin, const char* end, bool attribute) {
   return attribute ? raw::FindAny<'&', '\r', '\n', '\t'>(begin, end) != end : raw::FindAny<'&', '\r'>(begin, end) != end;
 }
@@ -254,23 +286,9 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
         // Its end: the first '>' outside quoted literals. An internal
         // subset, '[' … ']', is refused.
         const bool resumed = p == base && resume.searched > 0;
-        const char* q = resumed ? p + resume.searched : p + 9;
         char quote = resumed ? resume.quote : 0;
-        while (true) {
-          if (quote) {
-            q = Find(q, end, quote);
-            if (!q) return more(p, static_cast<size_t>(end - p), quote);
-            quote = 0;
-            ++q;
-            continue;
-          }
-          q = raw::FindAny<'"', '\'', '>', '[', '<'>(q, end);
-          if (q == end) return more(p, static_cast<size_t>(end - p));
-          if (*q == '>') break;
-          if (*q == '[') Corrupt("xml: a document type that declares entities or attributes of its own");
-          if (*q == '<') Corrupt("xml markup");
-          quote = *q++;
-        }
+        const char* q = CloseOutsideQuotes<true>(resumed ? p + resume.searched : p + 9, end, quote);
+        if (!q) return more(p, static_cast<size_t>(end - p), quote);
         doctypeSeen_ = true;
         p = q + 1;
         continue;
@@ -288,22 +306,9 @@ XmlScanner::Status XmlScanner::Scan(char* base, size_t size, bool last, size_t& 
       }
     }
     // A tag: find its '>' outside quoted values.
-    const char* q = resumed ? p + resume.searched : p + 1;
     char quote = resumed ? resume.quote : 0;
-    while (true) {
-      if (quote) {
-        q = Find(q, end, quote);
-        if (!q) return more(p, static_cast<size_t>(end - p), quote);
-        quote = 0;
-        ++q;
-        continue;
-      }
-      q = raw::FindAny<'"', '\'', '>', '<'>(q, end);
-      if (q == end) return more(p, static_cast<size_t>(end - p));
-      if (*q == '>') break;
-      if (*q == '<') Corrupt("xml tag");
-      quote = *q++;
-    }
+    const char* q = CloseOutsideQuotes<false>(resumed ? p + resume.searched : p + 1, end, quote);
+    if (!q) return more(p, static_cast<size_t>(end - p), quote);
     // The tag's bytes are the scanner's own: Tag may write into them.
     char* tag = base + (p - base);
     if (!Tag(tag + 1, tag + (q - p))) return Status::Stopped;

@@ -49,7 +49,7 @@ class XmlScanner {
   // searched once, not once for every chunk.
   struct Resume {
     size_t searched = 0;  // bytes of the token without its end (0: from its start)
-    char quote = 0;       // a tag's open quote there
+    char quote = 0;       // a tag's or a document type's open quote there
   };
 
   XmlHandler& handler_;

@@ -1,6 +1,6 @@
-// The zip package of .xlsx/.xlsm/.xltx/.xltm/.xlsb (libzip): part names
-// found without regard to letter case or slash direction, parts streamed
-// with capped inflated sizes, and the package relationships.
+// The zip package of .xlsx/.xlsm/.xltx/.xltm/.xlsb and .ods/.ots (libzip):
+// part names found without regard to letter case or slash direction, parts
+// streamed with capped inflated sizes, and the package relationships.
 #pragma once
 
 #include <cstddef>

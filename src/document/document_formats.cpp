@@ -61,16 +61,18 @@ void SaveDoc(const DocumentModel& model, const QString& path) {
 }
 
 // A .docm name needs the macro-enabled content type to open.
-void SaveDocx(const DocumentModel& model, const QString& path) {
-  SaveAsDocx(model, path, path.endsWith(u".docm", Qt::CaseInsensitive));
+bool MacroEnabledName(const QString& path) { return path.endsWith(u".docm", Qt::CaseInsensitive); }
+void SaveDocx(const DocumentModel& model, const QString& path) { SaveAsDocx(model, path, MacroEnabledName(path)); }
+std::unique_ptr<RowWriter> OpenDocxFile(const DocumentModel& model, const QString& path) {
+  return OpenDocx(model, path, MacroEnabledName(path));
 }
 
 QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
 
 const std::array<DocumentFormatInfo, 7> kFormats = {{
     {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc, OpenDocFile},
-    {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx, nullptr},
-    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt, nullptr},
+    {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx, OpenDocxFile},
+    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt, OpenOdt},
     {DocumentFormat::Rtf, u"rtf", u".rtf", u"RTF", true, RtfBytes, SaveBytes<RtfRows>, OpenBytes<RtfRows>},
     {DocumentFormat::Html, u"html", u".html", u"страница HTML (UTF-8)", true, WriteHtml, SaveBytes<MakeHtmlRows>,
      OpenBytes<MakeHtmlRows>},

@@ -217,7 +217,7 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
 }
 
 void ContentHandler::EndA() {
-  inA_ = false;
+  inCell_ = false;
   collect_ = false;
   const std::string_view shown(text_.data() + start_, text_.size() - start_);
   if (kind_ == Kind::Error) {

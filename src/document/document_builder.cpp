@@ -286,7 +286,12 @@ bool DocumentBuilder::StreamTo(const QString& path, DocumentFormat format, doubl
   const DocumentFormatInfo& info = FormatInfo(format);
   if (info.open == nullptr) return false;
   DocumentModel& model = *model_;
+  // Widths set before stay when the document cannot be streamed.
+  std::vector<float> widths;
+  bool widthsKept = false;
   try {
+    widths = model.columnWidthsPoints();
+    widthsKept = true;
     ApplyColumnWidths(model.columns(), columnWidthCm);
     auto s = std::make_unique<Stream>();
     s->path = path;
@@ -302,7 +307,7 @@ bool DocumentBuilder::StreamTo(const QString& path, DocumentFormat format, doubl
     stream_ = std::move(s);
     return true;
   } catch (...) {
-    model.ClearColumnWidths();
+    if (widthsKept) model.SetColumnWidthsPoints(std::move(widths));
     return false;
   }
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tabulon::document {
@@ -115,8 +116,10 @@ class DocumentModel {
   // what the set ones leave of the text width equally.
   void SetColumnWidthPoints(int32_t column, float points);
   bool columnWidthSet(int32_t column) const;
-  // Every column back to no width of its own.
-  void ClearColumnWidths() { widthsPt_.assign(widthsPt_.size(), -1.0f); }
+  // The columns' own widths as they stand, to be put back as they were
+  // (SetColumnWidthsPoints) after a setting that did not hold.
+  const std::vector<float>& columnWidthsPoints() const { return widthsPt_; }
+  void SetColumnWidthsPoints(std::vector<float> widths) { widthsPt_ = std::move(widths); }
   // Width of every column in twips, exact (not rounded).
   std::vector<double> columnWidthsTwips() const;
   // The cell edges from the left margin in whole twips: columns() + 1 values,

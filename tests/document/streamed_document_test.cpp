@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(FormatsAndDrops, DroppedStream,
 // ---- a document that cannot be streamed ----
 
 // Where StreamTo cannot take the document.
-enum class Unstreamable { MissingFolder, FolderInThePlace, CellAlreadyWritten, WidthRefused, NotStarted };
+enum class Unstreamable { MissingFolder, FolderInThePlace, CellAlreadyWritten, WidthRefused, WidthsKept, NotStarted };
 
 struct UnstreamableCase {
   const char* name;
@@ -348,6 +348,9 @@ const UnstreamableCase kUnstreamable[] = {
     {"a_folder_in_the_files_place", Unstreamable::FolderInThePlace},
     {"a_cell_already_written", Unstreamable::CellAlreadyWritten},
     {"width_refused", Unstreamable::WidthRefused},
+    // Widths set before (a caller other than the conversion may) stay as
+    // they were when a width is refused.
+    {"widths_set_before_stay", Unstreamable::WidthsKept},
     {"no_table_yet", Unstreamable::NotStarted},
 };
 
@@ -388,9 +391,11 @@ TEST_P(NotStreamed, KeepsTheTableAndTheSaveMeetsItsOwnFailure) {
     };
     if (why != Unstreamable::NotStarted) addTable();
     if (why == Unstreamable::CellAlreadyWritten) b.SetCellBold(1, 2);
+    if (why == Unstreamable::WidthsKept) b.SetColumnWidths(shape.columns, 3.0);
+    const bool widthRefused = why == Unstreamable::WidthRefused || why == Unstreamable::WidthsKept;
     if (tryStreaming) {
       // A column wider than 22 inches is refused.
-      EXPECT_FALSE(b.StreamTo(target, f, why == Unstreamable::WidthRefused ? 60.0 : WidthOf(shape)));
+      EXPECT_FALSE(b.StreamTo(target, f, widthRefused ? 60.0 : WidthOf(shape)));
       EXPECT_FALSE(b.streaming());
       EXPECT_EQ(EntriesOf(folder), before);
     }
@@ -411,7 +416,7 @@ TEST_P(NotStreamed, KeepsTheTableAndTheSaveMeetsItsOwnFailure) {
     }
     // (The width refused leaves the columns as they were: sharing the text
     // width, as no SetColumnWidths follows.)
-    if (why != Unstreamable::WidthRefused) b.SetColumnWidths(shape.columns, WidthOf(shape));
+    if (!widthRefused) b.SetColumnWidths(shape.columns, WidthOf(shape));
     try {
       b.SaveAs(target, f);
     } catch (const BuilderFault& fault) {

@@ -273,9 +273,14 @@ void DocumentBuilder::ApplyColumnWidths(int32_t count, double widthCm) {
 
 void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm) {
   AsOperation(BuilderOperation::SetColumnWidth, [&] {
-    ApplyColumnWidths(count, widthCm);
-    // A streamed table was written with the widths it announced.
-    if (stream_ && (count != stream_->columns || !(widthCm == stream_->widthCm)))
+    if (!stream_) {
+      ApplyColumnWidths(count, widthCm);
+      return;
+    }
+    // A streamed table has the widths it announced, set when it began (its
+    // writer reads them on its own thread meanwhile): only those are taken.
+    if (count > 0) Table(1, count);
+    if (count != stream_->columns || !(widthCm == stream_->widthCm))
       throw Fault(err::InvalidCall, QStringLiteral("Ширина столбцов таблицы, которая пишется в файл, уже задана: %1 см")
                                         .arg(common::NumberToText(stream_->widthCm, u',')));
   });

@@ -63,8 +63,15 @@ void SaveDoc(const DocumentModel& model, const QString& path) {
 // A .docm name needs the macro-enabled content type to open.
 bool MacroEnabledName(const QString& path) { return path.endsWith(u".docm", Qt::CaseInsensitive); }
 void SaveDocx(const DocumentModel& model, const QString& path) { SaveAsDocx(model, path, MacroEnabledName(path)); }
+// The XML of a .docx or .odt row is several times the size of its text and
+// costs more to make than the row itself: it is made on a thread of its own
+// while the conversion makes the next rows. The other writers put out little
+// more than the text, and a thread would cost them more than it saves.
 std::unique_ptr<RowWriter> OpenDocxFile(const DocumentModel& model, const QString& path) {
-  return OpenDocx(model, path, MacroEnabledName(path));
+  return OnItsOwnThread(OpenDocx(model, path, MacroEnabledName(path)), model.columns());
+}
+std::unique_ptr<RowWriter> OpenOdtFile(const DocumentModel& model, const QString& path) {
+  return OnItsOwnThread(OpenOdt(model, path), model.columns());
 }
 
 QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
@@ -72,7 +79,7 @@ QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
 const std::array<DocumentFormatInfo, 7> kFormats = {{
     {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc, OpenDocFile},
     {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx, OpenDocxFile},
-    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt, OpenOdt},
+    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt, OpenOdtFile},
     {DocumentFormat::Rtf, u"rtf", u".rtf", u"RTF", true, RtfBytes, SaveBytes<RtfRows>, OpenBytes<RtfRows>},
     {DocumentFormat::Html, u"html", u".html", u"страница HTML (UTF-8)", true, WriteHtml, SaveBytes<MakeHtmlRows>,
      OpenBytes<MakeHtmlRows>},

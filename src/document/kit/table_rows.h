@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ class RowWriter {
 
 // Every row of `model` to `writer`, then its Finish.
 void WriteRows(const DocumentModel& model, RowWriter& writer);
+
+// `writer` on a thread of its own: the rows of a table of `columns` columns
+// are copied and handed over a batch at a time, so that the caller makes the
+// next rows while the writer formats and writes the last ones. A failure of
+// the writer is raised by a later Row or by Finish; Finish waits for every
+// row, then completes the writer on the caller's thread. Dropped before
+// Finish, it stops the thread and drops the writer (which leaves nothing
+// behind). Nothing the writer reads may change while rows are on their way.
+std::unique_ptr<RowWriter> OnItsOwnThread(std::unique_ptr<RowWriter> writer, int32_t columns);
 
 // The bold cells of the tables the conversion makes: the header row and the
 // label column, but not the cell they share. A table whose rows are written

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cmath>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -101,6 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const QChar sep : {QChar(u','), QChar(u'.')}) {
     const auto leading = Try([&] { return common::LeadingNumber(text, sep); }, "leading number");
     if (leading) RoundTrip(*leading, sep, "leading number of \"" + Printable(text.toStdString()) + "\"");
+  }
+
+  // A workbook's text taken as its own general form must be that form.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (common::IsGeneralNumberText(bytes)) {
+    double v = 0;
+    std::from_chars(bytes.data(), bytes.data() + bytes.size(), v);
+    if (common::NumberToText(v, u'.').toStdString() != bytes)
+      Broken("a text taken as its general form is not what NumberToText writes", Printable(std::string(bytes)));
   }
 
   if (size >= sizeof(double)) {

@@ -123,6 +123,8 @@ std::string Describe(const ColumnStore& s, const Cell& c) {
     out += bits;
   } else if (c.kind == CellKind::Text || (c.kind == CellKind::Error && c.code == 0xFF)) {
     out += " \"" + Printable(std::string_view(s.text()).substr(c.offset, c.length)) + "\"";
+  } else if (c.kind == CellKind::NumberText) {
+    out += " \"" + Printable(std::string_view(c.inlineText(), c.code)) + "\"";
   }
   return out;
 }
@@ -144,6 +146,8 @@ void Compare(const Reading& fast, const Reading& slow, int32_t first, const std:
     bool same = x.kind == y.kind && x.code == y.code;
     if (same && (x.kind == CellKind::Number || x.kind == CellKind::Date))
       same = std::memcmp(&x.number, &y.number, sizeof x.number) == 0;
+    if (same && x.kind == CellKind::NumberText)
+      same = std::string_view(x.inlineText(), x.code) == std::string_view(y.inlineText(), y.code);
     if (same && (x.kind == CellKind::Text || (x.kind == CellKind::Error && x.code == 0xFF)))
       same = std::string_view(fast.store.text()).substr(x.offset, x.length) ==
              std::string_view(slow.store.text()).substr(y.offset, y.length);

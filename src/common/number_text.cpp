@@ -240,4 +240,28 @@ int32_t CheckedSub(int32_t a, int32_t b) {
   return r;
 }
 
+bool IsGeneralNumberText(std::string_view s) {
+  const size_t n = s.size();
+  size_t i = n > 0 && s[0] == '-' ? 1 : 0;
+  const size_t wholeStart = i;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+  const size_t whole = i - wholeStart;
+  if (whole == 0 || whole > 15 || (whole > 1 && s[wholeStart] == '0')) return false;
+  size_t significant = s[wholeStart] == '0' ? 0 : whole;
+  if (i == n) return significant > 0;  // a whole number, not 0 or -0
+  if (s[i] != '.') return false;
+  const size_t fractionStart = ++i;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i != n || i == fractionStart || s[n - 1] == '0') return false;
+  if (significant == 0) {
+    size_t first = fractionStart;
+    while (s[first] == '0') ++first;
+    if (first - fractionStart > 3) return false;  // below 10^-4: the exponent form
+    significant = n - first;
+  } else {
+    significant += n - fractionStart;
+  }
+  return significant <= 15;
+}
+
 }  // namespace tabulon::common

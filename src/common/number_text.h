@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string_view>
 
 namespace tabulon::common {
 
@@ -33,6 +34,15 @@ double LeadingNumber(QStringView text, QChar decimalSeparator);
 // -4 … 14, exponent notation ("1E+15", "1,5E-07") otherwise; no grouping;
 // zero (also -0) is "0".
 QString NumberToText(double value, QChar decimalSeparator);
+
+// Whether a decimal text (with a point) is already NumberToText of the
+// number it reads as, but for the separator: an optional minus, a whole part
+// without leading zeros, an optional fraction without trailing zeros, at
+// most 15 significant digits, a magnitude from 10^-4 up to below 10^15 and
+// not zero. Every such decimal reads as the double nearest it, and that
+// double rounds back to the same 15 digits; so a workbook's "8.919" can be
+// shown as it is written, without a conversion there and back.
+bool IsGeneralNumberText(std::string_view text);
 
 // Appends NumberToText(value) to `out`; the fast form for per-cell work.
 void AppendNumberText(QString& out, double value, QChar decimalSeparator);

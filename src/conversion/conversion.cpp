@@ -180,6 +180,23 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
     builder.SetRepeatHeader(request.repeatHeader);
   });
 
+  // A document that nothing but its file wants (no clipboard takes the
+  // table, and it goes to a file) is written while its rows are made, and
+  // the table is not kept. Where that cannot be, the table is kept and saved
+  // at step::kSave as always, which meets any failure of the save there.
+  QString streamedPath;
+  if (request.save && ports.clipboard == nullptr) {
+    const QString path = DocumentPath(request, ports.workbook);
+    std::optional<double> width;
+    try {
+      width = ColumnWidth(n);  // what step::kColumnWidth finds
+    } catch (const Fault&) {
+    }
+    if (path != u"-" && width &&
+        builder.StreamTo(path, request.format.value_or(document::FormatOfName(path)), *width))
+      streamedPath = path;
+  }
+
   at(step::kLastHeader);
   const int32_t lastHeader = LastValueIndex(n);
   for (int32_t i = 0; i <= lastHeader; ++i) {
@@ -246,7 +263,8 @@ Outcome Convert(const Request& request, Ports ports, const QLocale& locale, Step
   }
   at(step::kSave);
   if (request.save) {
-    const QString path = DocumentPath(request, ports.workbook);
+    // A streamed document completes the file its rows went to.
+    const QString path = streamedPath.isEmpty() ? DocumentPath(request, ports.workbook) : streamedPath;
     Save(request, builder, path);
     outcome.savedPath = path;
   }

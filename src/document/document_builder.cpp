@@ -7,6 +7,7 @@
 #include "document/document_model.h"
 #include "document/clipboard/forms.h"
 #include "document/clipboard/writer.h"
+#include "document/kit/table_rows.h"
 
 #include <QLocale>
 
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace tabulon::document {
 
@@ -43,10 +46,62 @@ QString SizeText(float value) {
   return SingleToText(value, DecimalSeparator(QLocale()));
 }
 
+Fault NotInOrder() {
+  return Fault(err::InvalidCall, QStringLiteral("Строки таблицы, которая пишется в файл по мере построения, "
+                                                "заполняются по порядку"));
+}
+
 }  // namespace
+
+// A table written to its file as its rows are made: the row being made, kept
+// until a later one begins.
+struct DocumentBuilder::Stream {
+  std::unique_ptr<RowWriter> writer;  // null once saved
+  QString path;
+  DocumentFormat format;
+  int32_t columns = 0;
+  double widthCm = 0;
+  int32_t row = 0;  // the row being made; 0 before the first
+  std::vector<std::u16string> texts;
+  std::vector<uint8_t> bold;
+  std::vector<QStringView> views;
+  int64_t handedOver = 0;  // text units of the rows before
+  int64_t current = 0;     // and of this one
+};
 
 DocumentBuilder::DocumentBuilder() = default;
 DocumentBuilder::~DocumentBuilder() { DropForms(); }
+
+void DocumentBuilder::NotKept() const {
+  if (stream_)
+    throw Fault(err::InvalidCall,
+                QStringLiteral("Таблица пишется в файл по мере построения и в памяти не хранится"));
+}
+
+void DocumentBuilder::HandOver(Stream& s) {
+  if (s.row < 1) return;
+  for (int32_t c = 1; c <= s.columns; ++c) {
+    if ((s.bold[static_cast<size_t>(c - 1)] != 0) != IsLabelledTableBold(s.row, c))
+      throw Fault(err::InvalidCall, QStringLiteral("В таблице, которая пишется в файл по мере построения, "
+                                                   "жирные только строка заголовка и столбец подписей"));
+    s.views[static_cast<size_t>(c - 1)] = QStringView(s.texts[static_cast<size_t>(c - 1)]);
+  }
+  s.writer->Row({s.row, s.views.data(), s.bold.data()});
+  s.handedOver += s.current;
+  s.current = 0;
+  for (std::u16string& t : s.texts) t.clear();
+  std::fill(s.bold.begin(), s.bold.end(), uint8_t{0});
+}
+
+DocumentBuilder::Stream& DocumentBuilder::StreamRow(int32_t row) {
+  Stream& s = *stream_;
+  if (!s.writer || row < s.row) throw NotInOrder();
+  while (s.row < row) {
+    HandOver(s);
+    ++s.row;
+  }
+  return s;
+}
 
 void DocumentBuilder::DropForms() noexcept {
   if (forms_) forms_->Drop();
@@ -60,6 +115,7 @@ DocumentModel& DocumentBuilder::Document() {
 
 const DocumentModel& DocumentBuilder::Model() const {
   if (!model_) throw BuilderFault(BuilderOperation::Save, NoDocument());
+  AsOperation(BuilderOperation::Save, [&] { NotKept(); });
   return *model_;
 }
 
@@ -79,6 +135,7 @@ DocumentModel& DocumentBuilder::Table(int32_t row, int32_t column) {
 void DocumentBuilder::StartDocument() {
   AsOperation(BuilderOperation::StartDocument, [&] {
     DropForms();
+    stream_.reset();
     model_ = std::make_shared<DocumentModel>();
     state_ = State::Started;
   });
@@ -133,7 +190,9 @@ void DocumentBuilder::AddTable(int32_t rows, int32_t columns) {
       throw Fault(err::ValueOutOfRange,
                   QStringLiteral("Таблица слишком велика: %1 строк × %2 столбцов").arg(rows).arg(columns));
     }
+    stream_.reset();
     model.CreateTable(rows, columns);
+    cellsTouched_ = false;
     state_ = State::Building;
     // Left, bottom, inside horizontal, right, top, inside vertical: single.
     model.SetBorders(true);
@@ -161,44 +220,110 @@ void DocumentBuilder::SetRepeatHeader(bool repeat) {
 void DocumentBuilder::SetCellText(int32_t row, int32_t column, const QString& text) {
   AsOperation(BuilderOperation::SetCellText, [&] {
     DocumentModel& model = Table(row, column);
-    const int64_t total = model.totalTextLength() - model.text(row, column).size() + text.size();
-    if (total > DocumentModel::kMaxTableText) {
-      throw Fault(err::ValueOutOfRange, QStringLiteral("Таблица слишком велика: текст её ячеек длиннее %1 знаков, "
-                                                       "такую таблицу не вставить и не сохранить")
-                                            .arg(common::GroupedDigits(DocumentModel::kMaxTableText)));
+    cellsTouched_ = true;
+    auto tooLarge = [] {
+      return Fault(err::ValueOutOfRange, QStringLiteral("Таблица слишком велика: текст её ячеек длиннее %1 знаков, "
+                                                        "такую таблицу не вставить и не сохранить")
+                                             .arg(common::GroupedDigits(DocumentModel::kMaxTableText)));
+    };
+    if (stream_) {
+      Stream& s = StreamRow(row);
+      std::u16string& cell = s.texts[static_cast<size_t>(column - 1)];
+      const int64_t current = s.current - static_cast<int64_t>(cell.size()) + text.size();
+      if (s.handedOver + current > DocumentModel::kMaxTableText) throw tooLarge();
+      cell.assign(QStringView(text).utf16(), static_cast<size_t>(text.size()));
+      s.current = current;
+      return;
     }
+    const int64_t total = model.totalTextLength() - model.text(row, column).size() + text.size();
+    if (total > DocumentModel::kMaxTableText) throw tooLarge();
     model.SetText(row, column, text);
   });
 }
 
 void DocumentBuilder::SetCellBold(int32_t row, int32_t column) {
-  AsOperation(BuilderOperation::SetCellBold, [&] { Table(row, column).SetBold(row, column); });
+  AsOperation(BuilderOperation::SetCellBold, [&] {
+    DocumentModel& model = Table(row, column);
+    cellsTouched_ = true;
+    if (stream_) {
+      StreamRow(row).bold[static_cast<size_t>(column - 1)] = 1;
+      return;
+    }
+    model.SetBold(row, column);
+  });
+}
+
+void DocumentBuilder::ApplyColumnWidths(int32_t count, double widthCm) {
+  for (int32_t i = 1; i <= count; ++i) {
+    DocumentModel& model = Table(1, i);
+    if (std::isfinite(widthCm) && std::fabs(widthCm) > FLT_MAX) throw Fault(err::Overflow);
+    const auto w = static_cast<float>(widthCm);
+    const float points = CentimetersToPoints(w);
+    if (!(points >= kMinColumnWidthPt && points <= kMaxColumnWidthPt)) {
+      throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина столбца %1 см вне допустимого диапазона %2–%3 см")
+                                            .arg(SizeText(w), LimitCm(kMinColumnWidthPt), LimitCm(kMaxColumnWidthPt)));
+    }
+    model.SetColumnWidthPoints(i, points);
+    if (model.cellEdgesTwips().back() > DocumentModel::kMaxTableWidthTwips) {
+      throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина таблицы больше %1 см")
+                                            .arg(LimitCm(DocumentModel::kMaxTableWidthTwips / 20.0)));
+    }
+  }
 }
 
 void DocumentBuilder::SetColumnWidths(int32_t count, double widthCm) {
   AsOperation(BuilderOperation::SetColumnWidth, [&] {
-    for (int32_t i = 1; i <= count; ++i) {
-      DocumentModel& model = Table(1, i);
-      if (std::isfinite(widthCm) && std::fabs(widthCm) > FLT_MAX) throw Fault(err::Overflow);
-      const auto w = static_cast<float>(widthCm);
-      const float points = CentimetersToPoints(w);
-      if (!(points >= kMinColumnWidthPt && points <= kMaxColumnWidthPt)) {
-        throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина столбца %1 см вне допустимого диапазона %2–%3 см")
-                                              .arg(SizeText(w), LimitCm(kMinColumnWidthPt), LimitCm(kMaxColumnWidthPt)));
-      }
-      model.SetColumnWidthPoints(i, points);
-      if (model.cellEdgesTwips().back() > DocumentModel::kMaxTableWidthTwips) {
-        throw Fault(err::ValueOutOfRange, QStringLiteral("Ширина таблицы больше %1 см")
-                                              .arg(LimitCm(DocumentModel::kMaxTableWidthTwips / 20.0)));
-      }
+    if (!stream_) {
+      ApplyColumnWidths(count, widthCm);
+      return;
     }
+    // A streamed table has the widths it announced, set when it began (its
+    // writer reads them on its own thread meanwhile): only those are taken.
+    if (count > 0) Table(1, count);
+    if (count != stream_->columns || !(widthCm == stream_->widthCm))
+      throw Fault(err::InvalidCall, QStringLiteral("Ширина столбцов таблицы, которая пишется в файл, уже задана: %1 см")
+                                        .arg(common::NumberToText(stream_->widthCm, u',')));
   });
+}
+
+bool DocumentBuilder::StreamTo(const QString& path, DocumentFormat format, double columnWidthCm) noexcept {
+  if (state_ != State::Building || stream_ || cellsTouched_ || !model_ || !model_->hasTable()) return false;
+  const DocumentFormatInfo& info = FormatInfo(format);
+  if (info.open == nullptr) return false;
+  DocumentModel& model = *model_;
+  // Widths set before stay when the document cannot be streamed.
+  std::vector<float> widths;
+  bool widthsKept = false;
+  try {
+    widths = model.columnWidthsPoints();
+    widthsKept = true;
+    ApplyColumnWidths(model.columns(), columnWidthCm);
+    auto s = std::make_unique<Stream>();
+    s->path = path;
+    s->format = format;
+    s->columns = model.columns();
+    s->widthCm = columnWidthCm;
+    s->texts.resize(static_cast<size_t>(model.columns()));
+    s->bold.resize(static_cast<size_t>(model.columns()));
+    s->views.resize(static_cast<size_t>(model.columns()));
+    s->writer = info.open(model, path);
+    model.ReleaseCells();
+    DropForms();
+    stream_ = std::move(s);
+    return true;
+  } catch (...) {
+    if (widthsKept) model.SetColumnWidthsPoints(std::move(widths));
+    return false;
+  }
 }
 
 void DocumentBuilder::CopyDocument(Clipboard& clipboard) {
   // The forms about to be made are far larger than the room the text
   // buffer keeps past its end.
-  AsOperation(BuilderOperation::SelectAll, [&] { Document().ReleaseSpareRoom(); });
+  AsOperation(BuilderOperation::SelectAll, [&] {
+    NotKept();
+    Document().ReleaseSpareRoom();
+  });
   AsOperation(BuilderOperation::Copy, [&] {
     DropForms();
     auto forms = std::make_shared<TableForms>(model_);
@@ -215,6 +340,7 @@ void DocumentBuilder::CopyDocument(Clipboard& clipboard) {
 ClipboardPayload DocumentBuilder::Payload() const {
   return AsOperation(BuilderOperation::Copy, [&] {
     ClipboardPayload payload;
+    NotKept();
     if (!model_) return payload;
     // The forms read the finished model and nothing else: the HTML is made
     // on a thread of its own while this one makes the RTF and the text,
@@ -239,12 +365,25 @@ ClipboardPayload DocumentBuilder::Payload() const {
 void DocumentBuilder::SaveAsDoc(const QString& path) { SaveAs(path, DocumentFormat::Doc); }
 
 void DocumentBuilder::SaveAs(const QString& path, DocumentFormat format) {
-  AsOperation(BuilderOperation::Save, [&] { FormatInfo(format).save(Document(), path); });
+  AsOperation(BuilderOperation::Save, [&] {
+    if (!stream_) {
+      FormatInfo(format).save(Document(), path);
+      return;
+    }
+    Stream& s = *stream_;
+    if (!s.writer || path != s.path || format != s.format)
+      throw Fault(err::InvalidCall, QStringLiteral("Таблица, которая пишется в файл по мере построения, "
+                                                   "сохраняется только в свой файл и только один раз"));
+    StreamRow(Document().rows() + 1);
+    std::unique_ptr<RowWriter> writer = std::move(s.writer);
+    writer->Finish();
+  });
 }
 
 void DocumentBuilder::ShutDown(bool quit) noexcept {
   if (state_ == State::Idle || !quit) return;
   DropForms();
+  stream_.reset();
   model_.reset();
   state_ = State::Idle;
 }

@@ -99,6 +99,24 @@ class DocumentBuilder {
   // the columns share the text width equally.
   void SetColumnWidths(int32_t count, double widthCm);
 
+  // From here on the document goes to `path` in `format` as its rows are
+  // made, and the table is not kept: the way of a document that nothing but
+  // its file wants (the batch command's). Called after AddTable, its caption
+  // and header setting, before any cell is written. The table's bold cells
+  // must then be those of the labelled table (IsLabelledTableBold), every
+  // column gets `columnWidthCm` (SetColumnWidths must set that width later,
+  // as it would without this), and cells are written row after row (within
+  // a row in any order); SaveAs(path, format) then completes the file, and
+  // nothing else reads the table (Model, CopyDocument and Payload fail).
+  // Returns false, and nothing changes, when the document cannot be written
+  // so (its file cannot be opened, the format cannot hold the table, the
+  // width is refused): the table is then kept as always and the save meets
+  // that failure at its own time. A document dropped before its save (a
+  // failure, ShutDown, a new document) leaves no file behind.
+  bool StreamTo(const QString& path, DocumentFormat format, double columnWidthCm) noexcept;
+  // Whether the document is written as its rows are made.
+  bool streaming() const noexcept { return stream_ != nullptr; }
+
   // The whole document to the clipboard: the forms of the table as it
   // stands, shared with the clipboard until ShutDown(true) drops them (or a
   // new document replaces this one). The document does not change any more.
@@ -124,8 +142,9 @@ class DocumentBuilder {
   State state() const noexcept { return state_; }
   // The model, for readers of the finished document (tests, the save of the
   // other formats); null while Idle.
-  const DocumentModel* model() const noexcept { return model_.get(); }
-  // The same, or a fault (91) when there is no document.
+  // A streamed table is not kept: none then.
+  const DocumentModel* model() const noexcept { return stream_ ? nullptr : model_.get(); }
+  // The same, or a fault (91) when there is no document (5 for a streamed one).
   const DocumentModel& Model() const;
 
  private:
@@ -136,10 +155,21 @@ class DocumentBuilder {
 
   // Drops the forms of the last copy, if any.
   void DropForms() noexcept;
+  // Sets every column 1 … count to widthCm, or fails.
+  void ApplyColumnWidths(int32_t count, double widthCm);
+  // The row being made of a streamed table becomes `row` (later ones are
+  // refused), the rows before it handed to the writer.
+  struct Stream;
+  Stream& StreamRow(int32_t row);
+  void HandOver(Stream& s);
+  void NotKept() const;
 
   State state_ = State::Idle;
   std::shared_ptr<DocumentModel> model_;
   std::shared_ptr<TableForms> forms_;
+  // Whether a cell was written or made bold since the table was added.
+  bool cellsTouched_ = false;
+  std::unique_ptr<Stream> stream_;
 };
 
 }  // namespace tabulon::document

@@ -1,6 +1,7 @@
 #include "document/document_formats.h"
 
 #include "document/kit/atomic_save.h"
+#include "document/kit/table_rows.h"
 #include "document/doc/writer.h"
 #include "document/docx/writer.h"
 #include "document/clipboard/writer.h"
@@ -15,6 +16,44 @@ namespace tabulon::document {
 
 namespace {
 
+// A document of one of the byte formats written into its file a window at
+// a time as its rows come.
+template <std::unique_ptr<RowWriter> (*Make)(const DocumentModel&, QByteArray&, ByteDrain*)>
+class ByteFile final : public RowWriter {
+ public:
+  ByteFile(const DocumentModel& model, const QString& path) : file_(path), rows_(Make(model, window_, &file_)) {}
+  void Row(const TableRow& row) override { rows_->Row(row); }
+  void Finish() override {
+    rows_->Finish();
+    file_.Take(window_.constData(), static_cast<size_t>(window_.size()));
+    file_.Commit();
+  }
+
+ private:
+  AtomicFile file_;
+  QByteArray window_;
+  std::unique_ptr<RowWriter> rows_;
+};
+
+template <std::unique_ptr<RowWriter> (*Make)(const DocumentModel&, QByteArray&, ByteDrain*)>
+std::unique_ptr<RowWriter> OpenBytes(const DocumentModel& model, const QString& path) {
+  return std::make_unique<ByteFile<Make>>(model, path);
+}
+
+// The model's rows through the writer a streamed document has: a large
+// table never exists whole in another form.
+template <std::unique_ptr<RowWriter> (*Make)(const DocumentModel&, QByteArray&, ByteDrain*)>
+void SaveBytes(const DocumentModel& model, const QString& path) {
+  ByteFile<Make> file(model, path);
+  WriteRows(model, file);
+}
+
+std::unique_ptr<RowWriter> RtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain) {
+  return MakeRtfRows(model, out, drain);
+}
+
+std::unique_ptr<RowWriter> OpenDocFile(const DocumentModel& model, const QString& path) { return OpenDoc(model, path); }
+
 // Written into the file as it is made: a full sheet's .doc (47 MB) never
 // exists whole in memory.
 void SaveDoc(const DocumentModel& model, const QString& path) {
@@ -22,25 +61,32 @@ void SaveDoc(const DocumentModel& model, const QString& path) {
 }
 
 // A .docm name needs the macro-enabled content type to open.
-void SaveDocx(const DocumentModel& model, const QString& path) {
-  SaveAsDocx(model, path, path.endsWith(u".docm", Qt::CaseInsensitive));
+bool MacroEnabledName(const QString& path) { return path.endsWith(u".docm", Qt::CaseInsensitive); }
+void SaveDocx(const DocumentModel& model, const QString& path) { SaveAsDocx(model, path, MacroEnabledName(path)); }
+// The XML of a .docx or .odt row is several times the size of its text and
+// costs more to make than the row itself: it is made on a thread of its own
+// while the conversion makes the next rows. The other writers put out little
+// more than the text, and a thread would cost them more than it saves.
+std::unique_ptr<RowWriter> OpenDocxFile(const DocumentModel& model, const QString& path) {
+  return OnItsOwnThread(OpenDocx(model, path, MacroEnabledName(path)), model.columns());
+}
+std::unique_ptr<RowWriter> OpenOdtFile(const DocumentModel& model, const QString& path) {
+  return OnItsOwnThread(OpenOdt(model, path), model.columns());
 }
 
 QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
-QByteArray TextBytes(const DocumentModel& model) { return WriteText(model).toUtf8(); }
 
 const std::array<DocumentFormatInfo, 7> kFormats = {{
-    {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc},
-    {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx},
-    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt},
-    {DocumentFormat::Rtf, u"rtf", u".rtf", u"RTF", true, RtfBytes,
-     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, RtfBytes(m)); }},
-    {DocumentFormat::Html, u"html", u".html", u"страница HTML (UTF-8)", true, WriteHtml,
-     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, WriteHtml(m)); }},
-    {DocumentFormat::Text, u"txt", u".txt", u"текст с табуляциями между ячейками (UTF-8)", true, TextBytes,
-     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, TextBytes(m)); }},
+    {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc, OpenDocFile},
+    {DocumentFormat::Docx, u"docx", u".docx", u"документ Word (Office Open XML)", false, nullptr, SaveDocx, OpenDocxFile},
+    {DocumentFormat::Odt, u"odt", u".odt", u"текстовый документ OpenDocument", false, nullptr, SaveAsOdt, OpenOdtFile},
+    {DocumentFormat::Rtf, u"rtf", u".rtf", u"RTF", true, RtfBytes, SaveBytes<RtfRows>, OpenBytes<RtfRows>},
+    {DocumentFormat::Html, u"html", u".html", u"страница HTML (UTF-8)", true, WriteHtml, SaveBytes<MakeHtmlRows>,
+     OpenBytes<MakeHtmlRows>},
+    {DocumentFormat::Text, u"txt", u".txt", u"текст с табуляциями между ячейками (UTF-8)", true, WriteTextBytes,
+     SaveBytes<MakeTextRows>, OpenBytes<MakeTextRows>},
     {DocumentFormat::Tex, u"tex", u".tex", u"документ LaTeX для pdflatex, xelatex и lualatex (UTF-8)", true, WriteTex,
-     [](const DocumentModel& m, const QString& path) { SaveFileAtomically(path, WriteTex(m)); }},
+     SaveBytes<MakeTexRows>, OpenBytes<MakeTexRows>},
 }};
 
 // The last extension, from its dot; empty when the name has none (a leading

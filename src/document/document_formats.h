@@ -10,12 +10,14 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <span>
 
 namespace tabulon::document {
 
 class DocumentModel;
+class RowWriter;
 
 enum class DocumentFormat {
   Doc,   // Word 97–2003 binary document
@@ -39,6 +41,12 @@ struct DocumentFormatInfo {
   // Writes the document to `path` in one piece: an older file is replaced
   // only by a complete new one. Raises Fault with a Russian description.
   void (*save)(const DocumentModel& model, const QString& path);
+  // The document to `path` written from its rows as they come (RowWriter),
+  // with the settings of `model` (its page, caption, header setting, the
+  // table's shape and widths; not its cells): its file is opened at once
+  // (failing as `save` would) and takes the target's place at Finish. The
+  // table's bold cells must be the labelled table's (IsLabelledTableBold).
+  std::unique_ptr<RowWriter> (*open)(const DocumentModel& model, const QString& path);
 };
 
 // Every format, in the order the help lists them.

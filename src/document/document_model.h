@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tabulon::document {
@@ -101,10 +102,24 @@ class DocumentModel {
   // finished: the writers only read it now). Texts set later still fit.
   void ReleaseSpareRoom() { texts_.ReleaseSpare(); }
 
+  // The cells are not kept: a table whose rows go to a writer as they are
+  // made keeps its shape and settings alone (text() and bold() must not be
+  // asked then).
+  void ReleaseCells() {
+    cellMemory_.Release();
+    cells_ = nullptr;
+    texts_.clear();
+    totalLength_ = 0;
+  }
+
   // The preferred width of column `column` in points; unset columns share
   // what the set ones leave of the text width equally.
   void SetColumnWidthPoints(int32_t column, float points);
   bool columnWidthSet(int32_t column) const;
+  // The columns' own widths as they stand, to be put back as they were
+  // (SetColumnWidthsPoints) after a setting that did not hold.
+  const std::vector<float>& columnWidthsPoints() const { return widthsPt_; }
+  void SetColumnWidthsPoints(std::vector<float> widths) { widthsPt_ = std::move(widths); }
   // Width of every column in twips, exact (not rounded).
   std::vector<double> columnWidthsTwips() const;
   // The cell edges from the left margin in whole twips: columns() + 1 values,

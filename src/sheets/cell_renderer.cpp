@@ -76,6 +76,11 @@ QString CellRenderer::Render(const Cell& cell, const std::string& text, int32_t 
     }
     case CellKind::Text: return QString::fromUtf8(text.data() + cell.offset, cell.length);
     case CellKind::Bool: return cell.code ? QStringLiteral("True") : QStringLiteral("False");
+    case CellKind::NumberText: {
+      QString out;
+      Render(cell, text, row, out);
+      return out;
+    }
     case CellKind::Error:
     case CellKind::NoResult: Check(cell, text, row); break;
   }
@@ -83,6 +88,17 @@ QString CellRenderer::Render(const Cell& cell, const std::string& text, int32_t 
 }
 
 void CellRenderer::Render(const Cell& cell, const std::string& text, int32_t row, QString& out) const {
+  if (cell.kind == CellKind::NumberText) {
+    // The workbook's text with the locale's separator for its point.
+    const auto n = static_cast<qsizetype>(cell.code);
+    if (!out.isDetached() || out.capacity() < n) out = QString(n, Qt::Uninitialized);
+    else out.resize(n);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const char* t = cell.inlineText();
+    const char16_t separator = separator_.unicode();
+    for (qsizetype i = 0; i < n; ++i) o[i] = t[i] == '.' ? separator : static_cast<char16_t>(t[i]);
+    return;
+  }
   if (cell.kind == CellKind::Number) {
     SetNumberText(out, cell.number, separator_);
     return;

@@ -7,6 +7,8 @@
 #include "sheets/workbook_error.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -23,11 +25,18 @@ enum class CellKind : uint8_t {
   Bool,      // code: 0 or 1
   Error,     // code: the BIFF error code, or text holds the error's name
   NoResult,  // a formula saved without its value
+  // A number whose text in the workbook is already its 15-digit general
+  // form (common::IsGeneralNumberText): code is its length, the bytes are
+  // inline (inlineText).
+  NumberText,
 };
 
 struct Cell {
   CellKind kind = CellKind::Blank;
   uint8_t code = 0;
+  // No padding: every byte after code is a member, so that a copy keeps the
+  // inline text of a NumberText cell, which spans them.
+  uint8_t spare[2] = {};
   uint32_t length = 0;  // Text / Error name: bytes in the buffer
   union {
     double number;
@@ -48,6 +57,19 @@ struct Cell {
     c.length = length;
     return c;
   }
+  // The most bytes a NumberText cell holds.
+  static constexpr size_t kInlineText = 14;
+  // A number shown as `text` (common::IsGeneralNumberText, at most
+  // kInlineText bytes), kept as those bytes.
+  static Cell MakeNumberText(std::string_view text) {
+    Cell c;
+    c.kind = CellKind::NumberText;
+    c.code = static_cast<uint8_t>(text.size());
+    std::memcpy(reinterpret_cast<char*>(&c) + kInlineAt, text.data(), text.size());
+    return c;
+  }
+  // The bytes of a NumberText cell: every byte after kind and code.
+  const char* inlineText() const { return reinterpret_cast<const char*>(this) + kInlineAt; }
   static Cell MakeBool(bool v) {
     Cell c;
     c.kind = CellKind::Bool;
@@ -74,8 +96,11 @@ struct Cell {
     return c;
   }
   bool empty() const { return kind == CellKind::Blank; }
+
+ private:
+  static constexpr size_t kInlineAt = 2;
 };
-static_assert(sizeof(Cell) == 16);
+static_assert(sizeof(Cell) == 16 && Cell::kInlineText == sizeof(Cell) - 2);
 static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
 
 // Shared strings in the store's text buffer: each one's end, after the

@@ -1,5 +1,7 @@
 #include "sheets/spreadsheet_source.h"
 
+#include "common/number_text.h"
+
 #include "sheets/cell_renderer.h"
 #include "sheets/opened_sheet.h"
 #include "sheets/workbook_budgets.h"
@@ -16,6 +18,7 @@ namespace tabulon::sheets {
 
 using common::AsOperation;
 using common::Fault;
+using common::GroupedDigits;
 namespace err = common::err;
 
 class WorkbookColumn {
@@ -41,13 +44,6 @@ namespace {
 QString Where(const WorkbookError& error, int32_t column) {
   return error.row() > 0 ? QStringLiteral("в ячейке %1").arg(CellName(column, error.row()))
                          : QStringLiteral("в столбце %1 есть").arg(ColumnName(column));
-}
-
-// 1048576 as "1 048 576".
-QString Grouped(uint64_t n) {
-  QString digits = QString::number(n);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u' ');
-  return digits;
 }
 
 // A workbook with more of something than a real one holds.
@@ -91,24 +87,24 @@ QString ProblemText(const WorkbookError& error, const QString& name, int32_t col
       return QStringLiteral("Книга «%1» повреждена: %2 число, большее по модулю, чем может хранить ячейка")
           .arg(name, Where(error, column));
     case Problem::TooManyParts:
-      return TooMuch(name, QStringLiteral("в ней больше %1 частей").arg(Grouped(kMaxParts)));
-    case Problem::TooManySheets: return TooMuch(name, QStringLiteral("в ней больше %1 листов").arg(Grouped(kMaxSheets)));
+      return TooMuch(name, QStringLiteral("в ней больше %1 частей").arg(GroupedDigits(kMaxParts)));
+    case Problem::TooManySheets: return TooMuch(name, QStringLiteral("в ней больше %1 листов").arg(GroupedDigits(kMaxSheets)));
     case Problem::TooManyRelationships:
-      return TooMuch(name, QStringLiteral("в ней больше %1 связей между частями").arg(Grouped(kMaxRelationships)));
+      return TooMuch(name, QStringLiteral("в ней больше %1 связей между частями").arg(GroupedDigits(kMaxRelationships)));
     case Problem::TooManyCellFormats:
-      return TooMuch(name, QStringLiteral("в ней больше %1 форматов ячеек").arg(Grouped(kMaxCellFormats)));
+      return TooMuch(name, QStringLiteral("в ней больше %1 форматов ячеек").arg(GroupedDigits(kMaxCellFormats)));
     case Problem::TooManyNumberFormats:
-      return TooMuch(name, QStringLiteral("в ней больше %1 числовых форматов").arg(Grouped(kMaxNumberFormats)));
+      return TooMuch(name, QStringLiteral("в ней больше %1 числовых форматов").arg(GroupedDigits(kMaxNumberFormats)));
     case Problem::TooManyStrings:
       return TooMuch(name, QStringLiteral("в её таблице общих строк больше %1 строк или %2 МБ текста")
-                               .arg(Grouped(kMaxStrings), Grouped(kMaxStringBytes >> 20)));
+                               .arg(GroupedDigits(kMaxStrings), GroupedDigits(kMaxStringBytes >> 20)));
     case Problem::TooMuchSheetText:
       return TooMuch(name, QStringLiteral("текст ячеек столбца %1 занимает больше %2 МБ")
-                               .arg(ColumnName(column), Grouped(kMaxSheetTextBytes >> 20)));
+                               .arg(ColumnName(column), GroupedDigits(kMaxSheetTextBytes >> 20)));
     case Problem::TooDeep:
-      return TooMuch(name, QStringLiteral("элементы её разметки XML вложены глубже %1 уровней").arg(Grouped(kMaxXmlDepth)));
+      return TooMuch(name, QStringLiteral("элементы её разметки XML вложены глубже %1 уровней").arg(GroupedDigits(kMaxXmlDepth)));
     case Problem::TooManyElements:
-      return TooMuch(name, QStringLiteral("в одной её части больше %1 элементов разметки XML").arg(Grouped(kMaxXmlElements)));
+      return TooMuch(name, QStringLiteral("в одной её части больше %1 элементов разметки XML").arg(GroupedDigits(kMaxXmlElements)));
   }
   return QString();
 }
@@ -130,10 +126,8 @@ QString ShownName(const QString& name) {
 
 // "1 лист", "3 листа", "120 листов".
 QString SheetCount(size_t n) {
-  const size_t last = n % 10, two = n % 100;
-  const bool one = last == 1 && two != 11;
-  const bool few = last >= 2 && last <= 4 && (two < 12 || two > 14);
-  return Grouped(n) + (one ? QStringLiteral(" лист") : few ? QStringLiteral(" листа") : QStringLiteral(" листов"));
+  return GroupedDigits(n) + u' ' +
+         common::RussianPlural(static_cast<long long>(n), u"лист", u"листа", u"листов").toString();
 }
 
 // The workbook has no sheet that the selection names: what was asked for,
@@ -149,7 +143,7 @@ QString MissingSheetText(const MissingSheet& missing, const QString& name, const
     listed << QString::number(i + 1) + u' ' + ShownName(QString::fromStdString(sheets.names()[i]));
   QString list = listed.join(QStringLiteral(", "));
   if (sheets.count() > sheets.names().size())
-    list += QStringLiteral(" и ещё %1").arg(Grouped(sheets.count() - sheets.names().size()));
+    list += QStringLiteral(" и ещё %1").arg(GroupedDigits(sheets.count() - sheets.names().size()));
   return QStringLiteral("В книге «%1» нет %2; в ней %3: %4").arg(name, asked, SheetCount(sheets.count()), list);
 }
 

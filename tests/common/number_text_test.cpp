@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <string>
 #include <cstdio>
 #include <cmath>
 #include <limits>
@@ -183,6 +185,40 @@ TEST(NumberTextTest, AgreesWithTheCLibrarysFifteenDigitFormOnManyValues) {
     ASSERT_EQ(common::NumberToText(v, kComma).toStdString(), reference(v).toStdString()) << std::hexfloat << v;
     ASSERT_EQ(common::NumberToText(-v, kPoint).toStdString(), reference(-v).replace(u',', u'.').toStdString());
   }
+}
+
+// A workbook's number text that is already its 15-digit general form is
+// shown as it stands; every other form goes through the number.
+TEST(NumberTextTest, GeneralNumberTextIsTheTextNumberToTextMakes) {
+  for (const char* text : {"1", "-7", "8.919", "100", "0.5", "-0.25", "0.0001", "0.00012", "999999999999999",
+                           "123456789012345", "12345678.9012345", "0.123456789012345", "-0.0001"})
+    EXPECT_TRUE(IsGeneralNumberText(text)) << text;
+  for (const char* text : {"", "-", "0", "-0", "00", "05", "1.50", "1.", ".5", "+5", " 7", "7 ", "1e3", "1E-05",
+                           "0.00001", "1000000000000000", "1234567890123456", "0.1234567890123456", "1,5",
+                           "1.2.3", "--1", "0x10", "1.0"})
+    EXPECT_FALSE(IsGeneralNumberText(text)) << '"' << text << '"';
+}
+
+TEST(NumberTextTest, EveryGeneralNumberTextReadsBackAsItself) {
+  std::mt19937_64 random(24);
+  int accepted = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // Decimals of every length and place, most of them of the accepted form.
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int whole = static_cast<int>(random() % 17), fraction = static_cast<int>(random() % 17);
+    text += whole == 0 ? "0" : std::to_string(1 + random() % 9);
+    for (int d = 1; d < whole; ++d) text += char('0' + random() % 10);
+    if (fraction > 0) {
+      text += '.';
+      for (int d = 0; d < fraction; ++d) text += char('0' + random() % 10);
+    }
+    if (!IsGeneralNumberText(text)) continue;
+    ++accepted;
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    ASSERT_EQ(NumberToText(value, u'.'), QString::fromStdString(text)) << text;
+  }
+  EXPECT_GT(accepted, 20000);
 }
 
 TEST(NumberTextTest, AppendNumberTextAppends) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -270,14 +272,20 @@ TEST(ZipWriter, PartsMadeInPiecesArriveWholeInTheirOrder) {
 
   document::ZipWriter zip;
   zip.AddStored("mimetype", "application/x-test");
+  // Handed to the deflater's own thread a piece at a time, the last one empty.
+  auto part = std::make_unique<document::DeflatedPart>();
   size_t piece = 0;
-  qsizetype at = 0;
-  zip.AddDeflated("random.bin", uint64_t(random.size()), [&](QByteArray& out) {
+  for (qsizetype at = 0; at < random.size();) {
     const qsizetype n = std::min(cuts[piece++ % cuts.size()], random.size() - at);
-    out = random.mid(at, n);
+    QByteArray bytes = random.mid(at, n);
+    part->Hand(bytes, false);
+    EXPECT_TRUE(bytes.isEmpty());  // a spare buffer back
     at += n;
-    return at < random.size();
-  });
+  }
+  QByteArray none;
+  part->Hand(none, true);
+  ASSERT_TRUE(part->finished());
+  zip.AddDeflated("random.bin", uint64_t(random.size()), std::move(part));
   zip.AddDeflated("empty.xml", QByteArray());
   zip.AddDeflated("dir/text.xml", text);
   const QByteArray bytes = zip.Finish();
@@ -307,13 +315,23 @@ TEST(ZipWriter, PartsMadeInPiecesArriveWholeInTheirOrder) {
   }
 }
 
-TEST(ZipWriter, AProducersExceptionPassesThroughFinish) {
+// A part goes into the package whole: not before its last piece, and
+// nothing after that.
+TEST(ZipWriter, APartIsTakenOnlyWhole) {
   document::ZipWriter zip;
-  zip.AddDeflated("a.xml", 100, [](QByteArray& out) -> bool {
-    out = "<a>";
-    throw std::bad_alloc();
-  });
-  EXPECT_THROW(zip.Finish(), std::bad_alloc);
+  auto part = std::make_unique<document::DeflatedPart>();
+  QByteArray piece = "<a>";
+  part->Hand(piece, false);
+  EXPECT_FALSE(part->finished());
+  EXPECT_THROW(zip.AddDeflated("a.xml", 100, std::move(part)), std::logic_error);
+  auto whole = std::make_unique<document::DeflatedPart>();
+  whole->Add("<a/>", 4, true);
+  EXPECT_THROW(whole->Add("<b/>", 4, true), std::logic_error);
+  zip.AddDeflated("a.xml", 4, std::move(whole));
+  const ZipParts package = ReadZip(zip.Finish());
+  ASSERT_TRUE(package.ok);
+  ASSERT_EQ(package.entries.size(), 1u);
+  EXPECT_EQ(package.entries[0].bytes, QByteArray("<a/>"));
 }
 
 // ---- .docx ----

@@ -13,6 +13,7 @@
 #include "sheets/xlsx_builder.h"
 #include "support/param_names.h"
 #include "support/scratch_dir.h"
+#include "support/store_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -259,15 +260,15 @@ TEST(Budgets, RowsPastTheLastRowAreNoPartOfTheSheet) {
     SCOPED_TRACE(shortcut);
     ColumnStore a, b, c;
     ASSERT_FALSE(Fill(numbered, shortcut, a, 1048570).problem.has_value());
-    EXPECT_EQ(a.At(1048576).number, 2);
+    EXPECT_EQ(support::NumberOf(a.At(1048576)), 2);
     EXPECT_TRUE(a.Holds(1048577));
     EXPECT_TRUE(a.At(1048577).empty());
     ASSERT_FALSE(Fill(repeated, shortcut, b).problem.has_value());
-    EXPECT_EQ(b.At(1).number, 5);
+    EXPECT_EQ(support::NumberOf(b.At(1)), 5);
     EXPECT_TRUE(b.Holds(2));
     EXPECT_TRUE(b.At(2).empty());  // the row element past as many as a sheet has rows
     ASSERT_FALSE(Fill(unnumbered, shortcut, c, 1048570).problem.has_value());
-    EXPECT_EQ(c.At(1048576).number, 7);
+    EXPECT_EQ(support::NumberOf(c.At(1048576)), 7);
     EXPECT_TRUE(c.At(1048577).empty());
   }
 }
@@ -336,9 +337,9 @@ TEST(Budgets, EveryRowFormTheShortcutTakesReadsAsEventByEvent) {
     SCOPED_TRACE(row);
     for (const ColumnStore* store : {&fast, &slow}) {
       const Cell& c = store->At(row);
-      ASSERT_EQ(c.kind, expected[row - 1].kind);
-      if (c.kind == CellKind::Number) {
-        EXPECT_EQ(c.number, expected[row - 1].number);
+      ASSERT_EQ(support::ReadKind(c), expected[row - 1].kind);
+      if (support::ReadKind(c) == CellKind::Number) {
+        EXPECT_EQ(support::NumberOf(c), expected[row - 1].number);
       } else if (c.kind == CellKind::Text) {
         EXPECT_EQ(store->text().substr(c.offset, c.length), expected[row - 1].text);
       }
@@ -435,7 +436,7 @@ TEST(XlsbBudgets, CellStringsSheetsAndRowsPastTheirBudgets) {
                                 RowHeader(1048575) + Rec(5, support::Cat({U32s({0, 0}), Bytes(8, 0)})) +
                                     RowHeader(1048576) + Rec(6, support::Cat({U32s({0, 0}), Wide(longText)})));
   ASSERT_FALSE(Fill(past, true, store, 1048570).problem.has_value());
-  EXPECT_EQ(store.At(1048576).kind, CellKind::Number);
+  EXPECT_EQ(support::ReadKind(store.At(1048576)), CellKind::Number);
   EXPECT_TRUE(store.Holds(1048577));
   EXPECT_TRUE(store.At(1048577).empty());
 }

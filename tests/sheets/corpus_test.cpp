@@ -11,6 +11,7 @@
 #include "sheets/package/xml_expat.h"
 #include "sheets/package/zip_package.h"
 #include "sheets/workbook_error.h"
+#include "support/store_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,10 @@ TEST_P(CorpusTest, RowShortcutReadsAsEventByEvent) {
       const sheets::Cell& y = slow.At(row);
       ASSERT_EQ(x.kind, y.kind) << row;
       EXPECT_EQ(x.code, y.code) << row;
-      if (x.kind == sheets::CellKind::Number || x.kind == sheets::CellKind::Date) {
-        EXPECT_EQ(std::memcmp(&x.number, &y.number, sizeof x.number), 0) << row;
+      if (const std::optional<double> a = support::NumberOf(x)) {
+        const std::optional<double> b = support::NumberOf(y);
+        ASSERT_TRUE(b.has_value()) << row;
+        EXPECT_EQ(std::memcmp(&*a, &*b, sizeof(double)), 0) << row;
       } else if (x.kind == sheets::CellKind::Text || (x.kind == sheets::CellKind::Error && x.code == 0xFF)) {
         EXPECT_EQ(fast.text().substr(x.offset, x.length), slow.text().substr(y.offset, y.length)) << row;
       }

@@ -12,6 +12,7 @@
 #include "sheets/opened_sheet.h"
 #include "support/scratch_dir.h"
 #include "support/libreoffice.h"
+#include "support/store_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -198,8 +199,8 @@ TEST(SheetFixtures, RowsTakenWholeReadAsRowsReadEventByEvent) {
       ASSERT_EQ(x.kind, y.kind) << row;
       if (x.kind == sheets::CellKind::Text) {
         EXPECT_EQ(fast.text().substr(x.offset, x.length), slow.text().substr(y.offset, y.length)) << row;
-      } else if (x.kind == sheets::CellKind::Number || x.kind == sheets::CellKind::Date) {
-        EXPECT_EQ(x.number, y.number) << row;
+      } else if (support::NumberOf(x)) {
+        EXPECT_EQ(support::NumberOf(x), support::NumberOf(y)) << row;
       }
     }
   }
@@ -636,9 +637,9 @@ TEST(BuiltWorkbooks, EncryptionWithAKnownPassword) {
     return store;
   };
   sheets::ColumnStore a = column(crypto);
-  EXPECT_EQ(a.At(1).kind, sheets::CellKind::Number);
-  EXPECT_EQ(a.At(1).number, 1);
-  EXPECT_EQ(a.At(4).number, 4);
+  EXPECT_EQ(support::ReadKind(a.At(1)), sheets::CellKind::Number);
+  EXPECT_EQ(support::NumberOf(a.At(1)), 1);
+  EXPECT_EQ(support::NumberOf(a.At(4)), 4);
   sheets::ColumnStore b = column(rc4);
   ASSERT_EQ(b.At(1).kind, sheets::CellKind::Text);
   EXPECT_EQ(b.text().substr(b.At(1).offset, b.At(1).length), "Password: password");

@@ -9,6 +9,7 @@
 #include "sheets/xlsx_builder.h"
 #include "sheets/package/xml_number.h"
 #include "support/scratch_dir.h"
+#include "support/store_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,9 @@ TEST(XlsxNumbers, TooSmallIsZeroOnBothPaths) {
     const Filled got = Fill(path, shortcut);
     ASSERT_FALSE(got.problem.has_value());
     for (int32_t row = 1; row <= 6; ++row) {
-      ASSERT_EQ(got.store.At(row).kind, CellKind::Number) << row;
-      EXPECT_EQ(std::memcmp(&got.store.At(row).number, &expected[row - 1], sizeof(double)), 0) << row;
+      ASSERT_EQ(support::ReadKind(got.store.At(row)), CellKind::Number) << row;
+      const double number = *support::NumberOf(got.store.At(row));
+      EXPECT_EQ(std::memcmp(&number, &expected[row - 1], sizeof(double)), 0) << row;
     }
   }
   const support::ColumnRead read = support::ReadColumn(QString::fromStdString(path), kRussian);

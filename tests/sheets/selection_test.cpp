@@ -17,6 +17,7 @@
 #include "support/fuzz_findings.h"
 #include "support/param_names.h"
 #include "support/scratch_dir.h"
+#include "support/store_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -579,8 +580,8 @@ TEST(SelectionXlsx, EveryRowFormReadsAlikeInEveryColumn) {
       const Cell& x = fast.At(r);
       const Cell& y = slow.At(r);
       ASSERT_EQ(x.kind, y.kind) << r;
-      if (x.kind == CellKind::Number) {
-        EXPECT_EQ(x.number, y.number) << r;
+      if (support::NumberOf(x)) {
+        EXPECT_EQ(support::NumberOf(x), support::NumberOf(y)) << r;
       } else if (x.kind == CellKind::Text) {
         EXPECT_EQ(fast.text().substr(x.offset, x.length), slow.text().substr(y.offset, y.length)) << r;
       }
@@ -596,9 +597,9 @@ TEST(SelectionXlsx, EveryRowFormReadsAlikeInEveryColumn) {
                     {CellKind::Blank, 0, ""},   {CellKind::Number, 11, ""},  {CellKind::NoResult, 0, ""}};
     for (int32_t r = 1; r <= 12; ++r) {
       const Cell& c = fast.At(r);
-      ASSERT_EQ(c.kind, expected[r - 1].kind) << r;
-      if (c.kind == CellKind::Number) {
-        EXPECT_EQ(c.number, expected[r - 1].number) << r;
+      ASSERT_EQ(support::ReadKind(c), expected[r - 1].kind) << r;
+      if (support::ReadKind(c) == CellKind::Number) {
+        EXPECT_EQ(support::NumberOf(c), expected[r - 1].number) << r;
       } else if (c.kind == CellKind::Text) {
         EXPECT_EQ(fast.text().substr(c.offset, c.length), expected[r - 1].text) << r;
       }

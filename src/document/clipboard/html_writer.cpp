@@ -5,6 +5,7 @@
 #include "document/clipboard/writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace tabulon::document {
@@ -139,89 +140,122 @@ QByteArray FontStyle(const DocumentModel& model, bool justified) {
 
 }  // namespace
 
-QByteArray WriteHtml(const DocumentModel& model) {
-  const QByteArray font = FontStyle(model, model.justified());
-  QByteArray out;
-  // The cells' font also as a style sheet rule: LibreOffice's HTML import
-  // starts a cell's inline character formatting only after the no-break
-  // spaces at its start, and takes this rule as the cells' paragraph style,
-  // so that those blanks keep the table's font and size there too.
-  out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title><style>td{" + font +
-         "}</style></head><body>\n";
-  if (!model.caption().isEmpty()) {
-    // Left-aligned with no indent whatever the page's style sheet says, in
-    // the table's font and size.
-    out += "<p style=\"margin:0;text-indent:0;" + FontStyle(model, false) + "\">";
-    ByteWriter w(out);
-    w.Room(static_cast<size_t>(model.caption().size()) * kMostPerUnit + 16);
-    AppendCellText(w, model.caption());
-    w.append("</p>\n", 5);
-  }
-  if (model.hasTable()) {
-    const std::vector<double> widths = model.columnWidthsTwips();
-    const std::vector<int32_t> edges = model.cellEdgesTwips();
-    // Per column: the <col> and the opening tags of its cells.
-    std::vector<QByteArray> open(widths.size());
-    std::vector<QByteArray> openBold(widths.size());
-    QByteArray cols = "<colgroup>";
-    const QByteArray border = model.borders() ? "border:1px solid #000;" : "";
-    for (size_t i = 0; i < widths.size(); ++i) {
-      QByteArray pt;
-      AppendPoints(pt, widths[i] / 20.0, 2);
-      cols += "<col width=\"";
-      AppendInt(cols, std::lround(widths[i] / 15.0));  // pixels at 96 dpi
-      cols += "\" style=\"width:" + pt + "pt\">";
-      // The cell padding (0 left, 0.19 pt right) is the table's cellpadding
-      // of 0: a fraction of a pixel is not worth 20 bytes in every cell.
-      QByteArray td = "<td style=\"width:" + pt + "pt;" + border + font + "\">";
-      open[i] = td;
-      openBold[i] = td + "<b>";
+namespace {
+
+class HtmlRows final : public RowWriter {
+ public:
+  HtmlRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain)
+      : model_(model), out_(out), font_(FontStyle(model, model.justified())) {
+    if (drain) out.reserve(kWindow);
+    // The cells' font also as a style sheet rule: LibreOffice's HTML import
+    // starts a cell's inline character formatting only after the no-break
+    // spaces at its start, and takes this rule as the cells' paragraph style,
+    // so that those blanks keep the table's font and size there too.
+    out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title><style>td{" + font_ +
+           "}</style></head><body>\n";
+    if (!model.caption().isEmpty()) {
+      // Left-aligned with no indent whatever the page's style sheet says, in
+      // the table's font and size.
+      out += "<p style=\"margin:0;text-indent:0;" + FontStyle(model, false) + "\">";
+      ByteWriter w(out, drain);
+      w.Room(static_cast<size_t>(model.caption().size()) * kMostPerUnit + 16);
+      AppendCellText(w, model.caption());
+      w.append("</p>\n", 5);
     }
-    cols += "</colgroup>\n";
-    const int64_t cells = int64_t{model.rows()} * model.columns();
-    out.reserve(static_cast<qsizetype>(cells * (open[0].size() + 12) + model.totalTextLength() * 2 +
-                                       int64_t{model.rows()} * 12 + 4096));
-    out += "<table border=\"";
-    out += model.borders() ? "1" : "0";
-    out += "\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;table-layout:fixed;";
-    out += border;
-    out += "width:";
-    AppendPoints(out, edges.back() / 20.0, 2);
-    out += "pt;" + font + "\">\n" + cols;
-    {
-      ByteWriter w(out);
-      qsizetype longestOpen = 0;
-      for (const QByteArray& tag : openBold) longestOpen = std::max(longestOpen, tag.size());
-      // A repeated header row is the table's head, which browsers print at
-      // the top of every page the table goes on to.
-      const bool head = model.repeatHeader();
-      for (int32_t row = 1; row <= model.rows(); ++row) {
-        w.Room(16);
-        if (head && row == 1) w.append("<thead>", 7);
-        if (head && row == 2) w.append("<tbody>", 7);
-        w.append("<tr>", 4);
-        for (int32_t column = 1; column <= model.columns(); ++column) {
-          const QStringView text = model.text(row, column);
-          w.Room(static_cast<size_t>(longestOpen) + static_cast<size_t>(text.size()) * kMostPerUnit + 16);
-          const bool bold = model.bold(row, column);
-          w.append(bold ? openBold[static_cast<size_t>(column - 1)] : open[static_cast<size_t>(column - 1)]);
-          AppendCellText(w, text);
-          if (bold) {
-            w.append("</b></td>", 9);
-          } else {
-            w.append("</td>", 5);
-          }
-        }
-        w.Room(16);
-        w.append("</tr>", 5);
-        if (head && row == 1) w.append("</thead>", 8);
-        if (head && row > 1 && row == model.rows()) w.append("</tbody>", 8);
-        w.append('\n');
+    if (model.hasTable()) {
+      const std::vector<double> widths = model.columnWidthsTwips();
+      const std::vector<int32_t> edges = model.cellEdgesTwips();
+      // Per column: the <col> and the opening tags of its cells.
+      open_.resize(widths.size());
+      openBold_.resize(widths.size());
+      QByteArray cols = "<colgroup>";
+      const QByteArray border = model.borders() ? "border:1px solid #000;" : "";
+      for (size_t i = 0; i < widths.size(); ++i) {
+        QByteArray pt;
+        AppendPoints(pt, widths[i] / 20.0, 2);
+        cols += "<col width=\"";
+        AppendInt(cols, std::lround(widths[i] / 15.0));  // pixels at 96 dpi
+        cols += "\" style=\"width:" + pt + "pt\">";
+        // The cell padding (0 left, 0.19 pt right) is the table's cellpadding
+        // of 0: a fraction of a pixel is not worth 20 bytes in every cell.
+        QByteArray td = "<td style=\"width:" + pt + "pt;" + border + font_ + "\">";
+        open_[i] = td;
+        openBold_[i] = td + "<b>";
+      }
+      cols += "</colgroup>\n";
+      const int64_t cells = int64_t{model.rows()} * model.columns();
+      if (!drain)
+        out.reserve(static_cast<qsizetype>(cells * (open_[0].size() + 12) + model.totalTextLength() * 2 +
+                                           int64_t{model.rows()} * 12 + 4096));
+      out += "<table border=\"";
+      out += model.borders() ? "1" : "0";
+      out += "\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;table-layout:fixed;";
+      out += border;
+      out += "width:";
+      AppendPoints(out, edges.back() / 20.0, 2);
+      out += "pt;" + font_ + "\">\n" + cols;
+      for (const QByteArray& tag : openBold_) longestOpen_ = std::max(longestOpen_, tag.size());
+      w_.emplace(out, drain);
+    }
+  }
+
+  void Row(const TableRow& row) override {
+    ByteWriter& w = *w_;
+    // A repeated header row is the table's head, which browsers print at
+    // the top of every page the table goes on to.
+    const bool head = model_.repeatHeader();
+    w.Room(16);
+    if (head && row.row == 1) w.append("<thead>", 7);
+    if (head && row.row == 2) w.append("<tbody>", 7);
+    w.append("<tr>", 4);
+    for (int32_t column = 1; column <= model_.columns(); ++column) {
+      const QStringView text = row.text(column);
+      w.Room(static_cast<size_t>(longestOpen_) + static_cast<size_t>(text.size()) * kMostPerUnit + 16);
+      const bool bold = row.isBold(column);
+      w.append(bold ? openBold_[static_cast<size_t>(column - 1)] : open_[static_cast<size_t>(column - 1)]);
+      AppendCellText(w, text);
+      if (bold) {
+        w.append("</b></td>", 9);
+      } else {
+        w.append("</td>", 5);
       }
     }
-    out += "</table>\n";
+    w.Room(16);
+    w.append("</tr>", 5);
+    if (head && row.row == 1) w.append("</thead>", 8);
+    if (head && row.row > 1 && row.row == model_.rows()) w.append("</tbody>", 8);
+    w.append('\n');
   }
-  out += "<p style=\"margin:0;" + font + "\"></p>\n</body></html>\n";
+
+  void Finish() override {
+    if (w_) {
+      w_.reset();
+      out_ += "</table>\n";
+    }
+    out_ += "<p style=\"margin:0;" + font_ + "\"></p>\n</body></html>\n";
+  }
+
+ private:
+  static constexpr qsizetype kWindow = qsizetype{1} << 20;
+
+  const DocumentModel& model_;
+  QByteArray& out_;
+  const QByteArray font_;
+  std::vector<QByteArray> open_, openBold_;
+  qsizetype longestOpen_ = 0;
+  std::optional<ByteWriter> w_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> MakeHtmlRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain) {
+  return std::make_unique<HtmlRows>(model, out, drain);
+}
+
+QByteArray WriteHtml(const DocumentModel& model) {
+  QByteArray out;
+  HtmlRows rows(model, out, nullptr);
+  WriteRows(model, rows);
   return out;
 }
 

@@ -2,10 +2,12 @@
 #include "document/kit/byte_writer.h"
 #include "document/kit/cell_characters.h"
 #include "document/kit/table_parts.h"
+#include "document/kit/table_rows.h"
 #include "document/doc/writer.h"
 #include "document/clipboard/writer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tabulon::document {
 
@@ -155,81 +157,114 @@ QByteArray CharacterFormat(const DocumentModel& model) {
 
 }  // namespace
 
-QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
-  const TableParts parts(model, std::clamp(rowsPerTable, 1, kMaxRowsPerTable));
-  QByteArray out;
-  const QByteArray chars = CharacterFormat(model);
-  const QByteArray align = model.justified() ? "\\qj" : "\\ql";
-  QByteArray rowStart;
-  QByteArray continuedStart;
-  QByteArray headerStart;
-  if (model.hasTable()) {
-    const QByteArray paragraph = "\\pard" + chars + "\\intbl" + align + ' ';
-    rowStart = RowDefinition(model, false) + paragraph;
-    continuedStart = RowDefinition(model, true) + paragraph;
-    if (model.repeatHeader()) headerStart = RowDefinition(model, false, true) + paragraph;
-    const int64_t cells = int64_t{model.rows()} * model.columns();
-    out.reserve(static_cast<qsizetype>(model.rows() * (rowStart.size() + 8) + cells * 12 +
-                                       model.totalTextLength() + 1024));
+namespace {
+
+class RtfRows final : public RowWriter {
+ public:
+  RtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain, int32_t rowsPerTable)
+      : model_(model), parts_(model, std::clamp(rowsPerTable, 1, kMaxRowsPerTable)), out_(out) {
+    const QByteArray chars = CharacterFormat(model);
+    const QByteArray align = model.justified() ? "\\qj" : "\\ql";
+    if (model.hasTable()) {
+      const QByteArray paragraph = "\\pard" + chars + "\\intbl" + align + ' ';
+      rowStart_ = RowDefinition(model, false) + paragraph;
+      continuedStart_ = RowDefinition(model, true) + paragraph;
+      if (model.repeatHeader()) headerStart_ = RowDefinition(model, false, true) + paragraph;
+      const int64_t cells = int64_t{model.rows()} * model.columns();
+      out.reserve(drain ? kWindow
+                        : static_cast<qsizetype>(model.rows() * (rowStart_.size() + 8) + cells * 12 +
+                                                 model.totalTextLength() + 1024));
+    }
+    out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2 ";
+    out += model.fontName().toUtf8();
+    out += ";}}\n\\paperw";
+    AppendInt(out, DocumentModel::kPageWidthTwips);
+    out += "\\paperh";
+    AppendInt(out, DocumentModel::kPageHeightTwips);
+    out += "\\margl";
+    AppendInt(out, model.leftMarginTwips());
+    out += "\\margr";
+    AppendInt(out, model.rightMarginTwips());
+    out += "\\margt";
+    AppendInt(out, DocumentModel::kTopMarginTwips);
+    out += "\\margb";
+    AppendInt(out, DocumentModel::kBottomMarginTwips);
+    out += "\\deflang1049\\widowctrl\n";
+    if (!model.caption().isEmpty()) {
+      // Left-aligned with every indent 0, in the table's font and size.
+      out += "\\pard" + chars + "\\ql\\li0\\ri0\\fi0 ";
+      ByteWriter w(out, drain);
+      w.Room(static_cast<size_t>(model.caption().size()) * kMostPerCharacter + 8);
+      AppendCellText(w, model.caption());
+      w.append("\\par\n", 5);
+    }
+    tail_ = "\\pard" + chars + align + "\\par}";
+    w_.emplace(out, drain);
   }
-  out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2 ";
-  out += model.fontName().toUtf8();
-  out += ";}}\n\\paperw";
-  AppendInt(out, DocumentModel::kPageWidthTwips);
-  out += "\\paperh";
-  AppendInt(out, DocumentModel::kPageHeightTwips);
-  out += "\\margl";
-  AppendInt(out, model.leftMarginTwips());
-  out += "\\margr";
-  AppendInt(out, model.rightMarginTwips());
-  out += "\\margt";
-  AppendInt(out, DocumentModel::kTopMarginTwips);
-  out += "\\margb";
-  AppendInt(out, DocumentModel::kBottomMarginTwips);
-  out += "\\deflang1049\\widowctrl\n";
-  if (!model.caption().isEmpty()) {
-    // Left-aligned with every indent 0, in the table's font and size.
-    out += "\\pard" + chars + "\\ql\\li0\\ri0\\fi0 ";
-    ByteWriter w(out);
-    w.Room(static_cast<size_t>(model.caption().size()) * kMostPerCharacter + 8);
-    AppendCellText(w, model.caption());
-    w.append("\\par\n", 5);
-  }
-  {
-    ByteWriter w(out);
+
+  void Row(const TableRow& row) override {
     static constexpr char kSplit[] = "\\pard\\plain\\f0\\fs2\\v\\par\n";
-    auto writeRow = [&](int32_t row, const QByteArray& start) {
-      w.Room(static_cast<size_t>(start.size()));
-      w.append(start);
-      for (int32_t column = 1; column <= model.columns(); ++column) {
-        const QStringView text = model.text(row, column);
-        w.Room(static_cast<size_t>(text.size()) * kMostPerCharacter + 16);
-        const bool bold = model.bold(row, column);
-        if (bold) w.append("{\\b ", 4);
-        AppendCellText(w, text);
-        if (bold) w.append('}');
-        w.append("\\cell ", 6);
-      }
-      w.append("\\row\n", 5);
-    };
-    for (int32_t row = 1; row <= model.rows(); ++row) {
-      if (parts.Starts(row)) {
-        // A hidden 1-pt paragraph ends one table and the next begins, with
-        // the header row again when it repeats.
-        w.Room(sizeof kSplit);
-        w.append(kSplit, sizeof kSplit - 1);
-        if (parts.repeatsHeader()) {
-          writeRow(1, headerStart);
-          writeRow(row, rowStart);
-        } else {
-          writeRow(row, continuedStart);
-        }
+    ByteWriter& w = *w_;
+    if (row.row == 1 && parts_.repeatsHeader()) header_.Keep(row, model_.columns());
+    if (parts_.Starts(row.row)) {
+      // A hidden 1-pt paragraph ends one table and the next begins, with
+      // the header row again when it repeats.
+      w.Room(sizeof kSplit);
+      w.append(kSplit, sizeof kSplit - 1);
+      if (parts_.repeatsHeader()) {
+        WriteRow(header_.view(), headerStart_);
+        WriteRow(row, rowStart_);
       } else {
-        writeRow(row, row == 1 && parts.repeatsHeader() ? headerStart : rowStart);
+        WriteRow(row, continuedStart_);
       }
+    } else {
+      WriteRow(row, row.row == 1 && parts_.repeatsHeader() ? headerStart_ : rowStart_);
     }
   }
-  out += "\\pard" + chars + align + "\\par}";
+
+  void Finish() override {
+    w_.reset();
+    out_ += tail_;
+  }
+
+ private:
+  static constexpr qsizetype kWindow = qsizetype{1} << 20;
+
+  void WriteRow(const TableRow& row, const QByteArray& start) {
+    ByteWriter& w = *w_;
+    w.Room(static_cast<size_t>(start.size()));
+    w.append(start);
+    for (int32_t column = 1; column <= model_.columns(); ++column) {
+      const QStringView text = row.text(column);
+      w.Room(static_cast<size_t>(text.size()) * kMostPerCharacter + 16);
+      const bool bold = row.isBold(column);
+      if (bold) w.append("{\\b ", 4);
+      AppendCellText(w, text);
+      if (bold) w.append('}');
+      w.append("\\cell ", 6);
+    }
+    w.append("\\row\n", 5);
+  }
+
+  const DocumentModel& model_;
+  const TableParts parts_;
+  QByteArray& out_;
+  QByteArray rowStart_, continuedStart_, headerStart_, tail_;
+  KeptRow header_;
+  std::optional<ByteWriter> w_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> MakeRtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain,
+                                       int32_t rowsPerTable) {
+  return std::make_unique<RtfRows>(model, out, drain, rowsPerTable);
+}
+
+QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
+  QByteArray out;
+  RtfRows rows(model, out, nullptr, rowsPerTable);
+  WriteRows(model, rows);
   return out;
 }
 

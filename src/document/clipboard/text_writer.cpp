@@ -1,5 +1,7 @@
 #include "document/clipboard/writer.h"
 
+#include <optional>
+
 namespace tabulon::document {
 
 namespace {
@@ -26,6 +28,57 @@ void AppendCell(QString& out, QStringView text) {
   }
 }
 
+// The text of a line in UTF-8: byte for byte when it is ASCII (every value
+// and label), else as QString converts it.
+void AppendLine(ByteWriter& w, QStringView line) {
+  const char16_t* p = line.utf16();
+  const char16_t* const e = p + line.size();
+  bool ascii = true;
+  for (const char16_t* q = p; q < e; ++q) ascii &= *q < 0x80;
+  if (ascii) {
+    w.Room(static_cast<size_t>(line.size()));
+    w.AppendAscii(line);
+    return;
+  }
+  const QByteArray bytes = line.toUtf8();
+  w.Room(static_cast<size_t>(bytes.size()));
+  w.append(bytes);
+}
+
+class TextRows final : public RowWriter {
+ public:
+  TextRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain) : model_(model) {
+    out.reserve(drain ? kWindow
+                      : static_cast<qsizetype>(model.totalTextLength() + int64_t{model.rows()} * model.columns() +
+                                               model.caption().size() + 16));
+    w_.emplace(out, drain);
+    if (!model.caption().isEmpty()) {
+      AppendCell(line_, model.caption());
+      line_ += u'\n';
+      AppendLine(*w_, line_);
+    }
+  }
+
+  void Row(const TableRow& row) override {
+    line_.resize(0);
+    for (int32_t column = 1; column <= model_.columns(); ++column) {
+      if (column > 1) line_ += u'\t';
+      AppendCell(line_, row.text(column));
+    }
+    line_ += u'\n';
+    AppendLine(*w_, line_);
+  }
+
+  void Finish() override { w_.reset(); }
+
+ private:
+  static constexpr qsizetype kWindow = qsizetype{1} << 20;
+
+  const DocumentModel& model_;
+  QString line_;
+  std::optional<ByteWriter> w_;
+};
+
 }  // namespace
 
 QString WriteText(const DocumentModel& model) {
@@ -43,6 +96,17 @@ QString WriteText(const DocumentModel& model) {
     }
     out += u'\n';
   }
+  return out;
+}
+
+std::unique_ptr<RowWriter> MakeTextRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain) {
+  return std::make_unique<TextRows>(model, out, drain);
+}
+
+QByteArray WriteTextBytes(const DocumentModel& model) {
+  QByteArray out;
+  TextRows rows(model, out, nullptr);
+  WriteRows(model, rows);
   return out;
 }
 

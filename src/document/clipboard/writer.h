@@ -4,11 +4,14 @@
 
 #include "document/doc/writer.h"
 #include "document/document_model.h"
+#include "document/kit/byte_writer.h"
+#include "document/kit/table_rows.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace tabulon::document {
 
@@ -30,5 +33,16 @@ QByteArray WriteHtml(const DocumentModel& model);
 // inner quotation marks doubled), as spreadsheet programs do, so that it
 // stays one cell.
 QString WriteText(const DocumentModel& model);
+// The same text in UTF-8, as a document holds it.
+QByteArray WriteTextBytes(const DocumentModel& model);
+
+// The writers of these forms from rows as they come (kit/table_rows.h),
+// with the settings of `model`: the bytes go to `out`, which with a `drain`
+// is only a window onto the file being written.
+std::unique_ptr<RowWriter> MakeRtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain,
+                                       int32_t rowsPerTable = kMaxRowsPerTable);
+std::unique_ptr<RowWriter> MakeHtmlRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain);
+// The text in UTF-8.
+std::unique_ptr<RowWriter> MakeTextRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain);
 
 }  // namespace tabulon::document

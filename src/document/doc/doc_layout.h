@@ -1,14 +1,23 @@
-// The layout plan of the .doc writer: where the FKP pages, the section page
-// and the main text lie in the WordDocument stream, decided (and refused when
-// too large) before anything is written; and the walk over the main text that
-// both the plan and the writing follow.
+// The layout of the .doc writer: its main text as pieces (the caption, each
+// cell, row end and separator, the final mark) with their character and
+// paragraph properties in the FKP pages, and where the pages, the section
+// page and the text lie in the WordDocument stream. The pages come before
+// the text, so their number is planned from the table's shape (which cells
+// are bold, where long tables are split) before its first row is written;
+// the texts' lengths only move offsets inside them.
 #pragma once
 
 #include "document/doc/fkp_pages.h"
 #include "document/document_model.h"
+#include "document/kit/cell_characters.h"
 #include "document/kit/table_parts.h"
 
+#include <QStringView>
+
+#include <compare>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tabulon::document {
@@ -20,41 +29,67 @@ inline constexpr uint32_t kFibSize = 1024;  // the 900-byte FIB padded to two pa
 // row of a continuing table when it does not.
 enum class RowEnd { Plain, Header, Continued };
 
-// The paragraph and run structure of the main text, in document order:
-// calls caption() when the model has one, then cell(row, column) and
-// rowEnd(row, kind) for every row, separator() between two tables of a long
-// one (each of them beginning with the header row's cells and end again when
-// the header repeats) and end().
-template <class Caption, class Cell, class RowEndCall, class Separator, class End>
-void WalkDocText(const DocumentModel& model, int32_t rowsPerTable, Caption&& caption, Cell&& cell, RowEndCall&& rowEnd,
-                 Separator&& separator, End&& end) {
-  if (!model.caption().isEmpty()) caption();
-  const TableParts parts(model, rowsPerTable);
-  const RowEnd first = parts.repeatsHeader() ? RowEnd::Header : RowEnd::Plain;
-  for (int32_t row = 1; row <= model.rows(); ++row) {
-    RowEnd kind = row == 1 ? first : RowEnd::Plain;
-    if (parts.Starts(row)) {
-      separator();
-      if (parts.repeatsHeader()) {
-        for (int32_t column = 1; column <= model.columns(); ++column) cell(1, column);
-        rowEnd(1, RowEnd::Header);
-      } else {
-        kind = RowEnd::Continued;
-      }
-    }
-    for (int32_t column = 1; column <= model.columns(); ++column) cell(row, column);
-    rowEnd(row, kind);
-  }
-  end();
-}
+// The pieces of the main text into the two page builders, in document order,
+// every property set registered in the same order by every user so that the
+// pages planned are the pages made.
+class DocPieces {
+ public:
+  // Pages go as `output` says (FkpPageBuilder::Output), their offsets from
+  // `fc`; `data`, when given, receives the Data stream the row ends point at.
+  DocPieces(const DocumentModel& model, int32_t rowsPerTable, FkpPageBuilder::Output output, uint32_t fc,
+            FkpPageBuilder::PageSink chpxSink = {}, FkpPageBuilder::PageSink papxSink = {},
+            std::vector<uint8_t>* data = nullptr);
 
-// Offsets and sizes of the WordDocument stream, with its FKP pages: the
-// character pages whole (a few runs per row), the paragraph pages (one entry
-// per cell, 20 MB for a full sheet) only counted, to be made again page by
-// page as they are written (SendPapxPages).
+  // `characters` shown, its mark not counted.
+  void Caption(uint64_t characters) { Take(false, false, paragraph_.caption, characters + 1); }
+  void Cell(bool bold, uint64_t characters) { Take(bold, false, paragraph_.inCell, characters + 1); }
+  void EndRow(RowEnd kind) { Take(false, false, paragraph_.Of(kind), 1); }
+  // The hidden 1-pt paragraph between two tables of a long one.
+  void Separator() { Take(false, true, paragraph_.outside, 1); }
+  void End() { Take(false, false, paragraph_.outside, 1); }
+
+  // For pages only counted, each kind on its own: a row of pieces that
+  // would only count pages (`characters` or `paragraphs`), the state of its
+  // pages (FkpPageBuilder::State) and a skip to one reached again.
+  enum class Kind { Characters, Paragraphs };
+  void Only(std::optional<Kind> kind) { only_ = kind; }
+  FkpPageBuilder& pages(Kind kind) { return kind == Kind::Characters ? chpx_.pages() : papx_.pages(); }
+
+  const TableParts& parts() const { return parts_; }
+  uint64_t characters() const { return characters_; }
+  FkpPages FinishCharacters() { return chpx_.Finish(); }
+  FkpPages FinishParagraphs() { return papx_.Finish(); }
+
+ private:
+  struct ParagraphSets {
+    int outside, inCell = -1, rowEnd = -1, rowEndContinued = -1, rowEndHeader = -1, caption = -1;
+    int Of(RowEnd kind) const {
+      return kind == RowEnd::Header ? rowEndHeader : kind == RowEnd::Continued ? rowEndContinued : rowEnd;
+    }
+  };
+
+  void Take(bool bold, bool hidden, int paragraphSet, uint64_t characters) {
+    if (!only_) characters_ += characters;
+    const auto bytes = static_cast<uint32_t>(2 * characters);
+    if (only_ != Kind::Paragraphs) chpx_.Add(hidden ? hidden_ : bold ? bold_ : plain_, bytes);
+    if (only_ != Kind::Characters) papx_.Add(paragraphSet, bytes);
+  }
+
+  const TableParts parts_;
+  ChpxPageBuilder chpx_;
+  PapxPageBuilder papx_;
+  int plain_, bold_, hidden_;
+  ParagraphSets paragraph_;
+  uint64_t characters_ = 0;
+  std::optional<Kind> only_;
+};
+
+// Where the parts of the WordDocument stream lie: the pages' places are
+// planned; the text's length, its end and the pages' offsets are known once
+// the text is written.
 struct DocLayout {
   FkpPages chpx;
-  FkpPages papx;  // firstFc and endFc, no bytes
+  FkpPages papx;
   uint32_t ccpText = 0;
   uint32_t fcMin = 0;
   uint32_t fcMac = 0;
@@ -65,13 +100,21 @@ struct DocLayout {
   std::vector<uint8_t> data;  // the Data stream; none when empty
 };
 
-// Lays out the model; a table the format cannot hold raises
+// Plans the places of the pages and the text (fcMin and what comes before
+// it) for a table whose bold cells `rowBold(row, bold)` tells, a row at a
+// time (bold[column - 1]: 0 or 1); a table the format cannot hold raises
 // Fault(err::ValueOutOfRange).
-DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable);
+DocLayout Plan(const DocumentModel& model, int32_t rowsPerTable,
+               const std::function<void(int32_t row, uint8_t* bold)>& rowBold);
 
-// The paragraph pages of the plan, each handed to `send` as it is made,
-// with the offsets of the text at `l.fcMin`.
-void SendPapxPages(const DocumentModel& model, int32_t rowsPerTable, const DocLayout& l,
-                   const FkpPageBuilder::PageSink& send);
+// Completes a planned layout once the text is written: its length
+// (`characters`), end and stream size, the pages' offsets; a text too long
+// for the format raises Fault(err::ValueOutOfRange).
+void CompleteLayout(DocLayout& l, uint64_t characters, FkpPages chpx, FkpPages papx);
+
+// The characters the .doc shows for a cell's text.
+inline uint32_t ShownCharacters(QStringView text, bool plain) {
+  return static_cast<uint32_t>(plain ? text.size() : ShownLength(text));
+}
 
 }  // namespace tabulon::document

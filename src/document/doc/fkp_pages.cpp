@@ -116,6 +116,29 @@ void FkpPageBuilder::WritePage(uint32_t endFc) {
   if (output_ == Output::Send) sink_(page);
 }
 
+FkpPageBuilder::State FkpPageBuilder::state() const {
+  State s;
+  s.entries = entries_;
+  s.top = top_;
+  s.lastSet = entries_ > 0 ? set_[entries_ - 1] : -1;
+  s.usedCount = usedCount_;
+  s.used = used_;
+  for (size_t u = usedCount_; u < kMaxSets; ++u) s.used[u] = 0;
+  return s;
+}
+
+void FkpPageBuilder::Skip(const State& to, size_t pages) {
+  if (output_ != Output::Count) throw std::logic_error("FKP pages skipped that are made");
+  pages_.firstFc.resize(pages_.firstFc.size() + pages, fc_);
+  entries_ = to.entries;
+  if (entries_ > 0) set_[entries_ - 1] = static_cast<uint8_t>(to.lastSet);
+  top_ = to.top;
+  usedCount_ = to.usedCount;
+  used_ = to.used;
+  usedMask_ = 0;
+  for (size_t u = 0; u < usedCount_; ++u) usedMask_ |= uint32_t{1} << used_[u];
+}
+
 FkpPages FkpPageBuilder::Finish() {
   EmitPage(fc_);
   return std::move(pages_);

@@ -11,6 +11,7 @@
 #include "document/doc/little_endian_buffer.h"
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -64,11 +65,28 @@ class FkpPageBuilder {
   bool LastIs(int set) const { return entries_ > 0 && set_[entries_ - 1] == set; }
   FkpPages Finish();
 
- private:
-  // Entries of one page (the larger of the two kinds' limits) and property
-  // sets (a bit each in a mask).
-  static constexpr size_t kMaxEntries = 0x65;
+  // Property sets (a bit each in a mask).
   static constexpr size_t kMaxSets = 16;
+  // All that decides where the coming pages end: the same pieces added to
+  // the same state end the same pages, whatever their lengths.
+  struct State {
+    size_t entries = 0;
+    size_t top = 0;
+    int lastSet = -1;
+    size_t usedCount = 0;
+    std::array<uint8_t, kMaxSets> used{};
+    auto operator<=>(const State&) const = default;
+  };
+  State state() const;
+  // Pages counted so far.
+  size_t pages() const { return pages_.pageCount(); }
+  // For pages only counted: the state `to`, reached with `pages` more pages
+  // ended on the way.
+  void Skip(const State& to, size_t pages);
+
+ private:
+  // Entries of one page (the larger of the two kinds' limits).
+  static constexpr size_t kMaxEntries = 0x65;
 
   bool Fits(size_t entries, int newSet) const;
   void EmitPage(uint32_t endFc);
@@ -107,6 +125,8 @@ class ChpxPageBuilder {
     pages_.Configure(output, fc, std::move(sink));
   }
   FkpPages Finish() { return pages_.Finish(); }
+  FkpPageBuilder& pages() { return pages_; }
+  const FkpPageBuilder& pages() const { return pages_; }
 
  private:
   FkpPageBuilder pages_{{.maxEntries = 0x65, .entryBytes = 1, .sizeInWords = false}};
@@ -125,6 +145,8 @@ class PapxPageBuilder {
     pages_.Configure(output, fc, std::move(sink));
   }
   FkpPages Finish() { return pages_.Finish(); }
+  FkpPageBuilder& pages() { return pages_; }
+  const FkpPageBuilder& pages() const { return pages_; }
 
  private:
   FkpPageBuilder pages_{{.maxEntries = 0x1D, .entryBytes = 13 /* bOffset + PHE */, .sizeInWords = true}};

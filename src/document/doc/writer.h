@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/document_model.h"
+#include "document/kit/table_rows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,5 +48,12 @@ DocBytes EncodeDoc(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPe
 // stream is flushed and stays open. Faults as EncodeDoc, before anything is
 // written.
 QString WriteDocFile(const DocumentModel& model, FILE* file, int32_t rowsPerTable = kMaxRowsPerTable);
+
+// The same file at `path`, written from the rows of a labelled table
+// (IsLabelledTableBold) as they come: opened at once beside `path` (failing
+// as SaveFileAtomically does), it takes the target's place at Finish. A
+// table the format cannot hold fails here, before the first row.
+std::unique_ptr<RowWriter> OpenDoc(const DocumentModel& model, const QString& path,
+                                   int32_t rowsPerTable = kMaxRowsPerTable);
 
 }  // namespace tabulon::document

@@ -4,11 +4,13 @@
 #include "document/kit/atomic_save.h"
 #include "document/kit/byte_writer.h"
 #include "document/kit/cell_characters.h"
+#include "document/kit/table_rows.h"
 #include "document/kit/xml_pieces.h"
 #include "document/kit/xml_text.h"
 #include "document/kit/zip_writer.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tabulon::document {
@@ -110,7 +112,7 @@ QByteArray Settings() {
 class DocumentXml {
  public:
   explicit DocumentXml(const DocumentModel& model) : model_(model) {
-    head_ = kXmlDeclaration;
+    QByteArray head_ = kXmlDeclaration;
     head_ += "<w:document xmlns:w=\"";
     head_ += kW;
     head_ += "\" xmlns:r=\"";
@@ -167,6 +169,8 @@ class DocumentXml {
                                                            : "<w:tr><w:trPr><w:tblHeader/></w:trPr>")
                         : rowOpen_;
     }
+    headSize_ = static_cast<uint64_t>(head_.size());
+    part_.emplace(head_, model.hasTable() ? model.rows() : 0);
     tail_ = model.hasTable() ? "</w:tbl>" : "";
     tail_ += "<w:p/><w:sectPr><w:pgSz w:w=\"";
     AppendInt(tail_, DocumentModel::kPageWidthTwips);
@@ -183,23 +187,30 @@ class DocumentXml {
     tail_ += "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
   }
 
+  void Row(const TableRow& row) {
+    ByteWriter& w = part_->writer();
+    const QByteArray& open = row.row == 1 ? headerOpen_ : rowOpen_;
+    w.Room(static_cast<size_t>(open.size()) + sizeof kRowEnd);
+    w.append(open);
+    for (int32_t c = 1; c <= model_.columns(); ++c) {
+      text_ += static_cast<uint64_t>(row.text(c).size());
+      Cell(w, row.text(c), row.isBold(c), c);
+    }
+    w.Room(sizeof kRowEnd);
+    w.append(kRowEnd, sizeof kRowEnd - 1);
+    part_->EndRow(row.row);
+  }
+
+  // The part, and a bound of its size, which libzip decides the entry's
+  // fields from: the same bound whether the rows came from a model or as
+  // they were made.
+  std::unique_ptr<DeflatedPart> Finish() { return part_->Finish(tail_); }
   uint64_t SizeBound() const {
     const uint64_t cells = uint64_t(model_.rows()) * uint64_t(model_.columns());
     const uint64_t cell = maxCellOpen_ + sizeof kBoldEmpty + sizeof kBoldRun + sizeof kPreserve + sizeof kRunEnd;
-    return static_cast<uint64_t>(head_.size() + tail_.size() + headerOpen_.size()) +
+    return headSize_ + static_cast<uint64_t>(tail_.size() + headerOpen_.size()) +
            uint64_t(model_.rows()) * (static_cast<uint64_t>(rowOpen_.size()) + sizeof kRowEnd) + cells * cell +
-           static_cast<uint64_t>(model_.totalTextLength()) * kMaxBytesPerUnit;
-  }
-
-  bool operator()(QByteArray& out) {
-    return NextXmlPiece(out, row_, model_.rows(), head_, tail_, [this](ByteWriter& w) {
-      const QByteArray& open = row_ == 1 ? headerOpen_ : rowOpen_;
-      w.Room(static_cast<size_t>(open.size()) + sizeof kRowEnd);
-      w.append(open);
-      for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, c);
-      w.Room(sizeof kRowEnd);
-      w.append(kRowEnd, sizeof kRowEnd - 1);
-    });
+           text_ * kMaxBytesPerUnit;
   }
 
  private:
@@ -209,9 +220,7 @@ class DocumentXml {
   static constexpr char kPreserve[] = "<w:t xml:space=\"preserve\">";
   static constexpr char kRunEnd[] = "</w:t></w:r></w:p></w:tc>";
 
-  void Cell(ByteWriter& w, int32_t column) {
-    const QStringView text = model_.text(row_, column);
-    const bool bold = model_.bold(row_, column);
+  void Cell(ByteWriter& w, QStringView text, bool bold, int32_t column) {
     bool hasSpace = false;
     const bool plain = IsPlainXmlAscii(text, hasSpace);
     if (!plain) {
@@ -259,29 +268,66 @@ class DocumentXml {
   }
 
   const DocumentModel& model_;
-  QByteArray head_, tail_, rowOpen_, headerOpen_;
+  QByteArray tail_, rowOpen_, headerOpen_;
   std::vector<QByteArray> cellOpen_;
   uint64_t maxCellOpen_ = 0;
   QByteArray other_;  // a cell text that is not plain ASCII, as XML
-  int32_t row_ = 0;  // 0: nothing written yet
+  uint64_t headSize_ = 0;
+  uint64_t text_ = 0;  // units of the cells' texts so far
+  std::optional<XmlPart> part_;
+};
+
+// The package from its rows: document.xml made as they come, the other
+// parts at the end, into `out` or the file being written.
+class DocxRows final : public RowWriter {
+ public:
+  DocxRows(const DocumentModel& model, bool macroEnabled, QByteArray* out, const QString& path)
+      : model_(model), macroEnabled_(macroEnabled), out_(out), xml_(model) {
+    if (!out) file_.emplace(path);
+  }
+  void Row(const TableRow& row) override { xml_.Row(row); }
+  void Finish() override {
+    const uint64_t bound = xml_.SizeBound();
+    ZipWriter zip;
+    zip.AddDeflated("[Content_Types].xml", ContentTypes(macroEnabled_));
+    zip.AddDeflated("_rels/.rels", PackageRelationships());
+    zip.AddDeflated("word/document.xml", bound, xml_.Finish());
+    zip.AddDeflated("word/_rels/document.xml.rels", DocumentRelationships());
+    zip.AddDeflated("word/styles.xml", Styles(model_));
+    zip.AddDeflated("word/settings.xml", Settings());
+    const QByteArray bytes = zip.Finish();
+    if (out_) {
+      *out_ = bytes;
+      return;
+    }
+    file_->Take(bytes.constData(), static_cast<size_t>(bytes.size()));
+    file_->Commit();
+  }
+
+ private:
+  const DocumentModel& model_;
+  const bool macroEnabled_;
+  QByteArray* out_;
+  std::optional<AtomicFile> file_;
+  DocumentXml xml_;
 };
 
 }  // namespace
 
 QByteArray EncodeDocx(const DocumentModel& model, bool macroEnabled) {
-  ZipWriter zip;
-  zip.AddDeflated("[Content_Types].xml", ContentTypes(macroEnabled));
-  zip.AddDeflated("_rels/.rels", PackageRelationships());
-  auto document = std::make_shared<DocumentXml>(model);
-  zip.AddDeflated("word/document.xml", document->SizeBound(), [document](QByteArray& out) { return (*document)(out); });
-  zip.AddDeflated("word/_rels/document.xml.rels", DocumentRelationships());
-  zip.AddDeflated("word/styles.xml", Styles(model));
-  zip.AddDeflated("word/settings.xml", Settings());
-  return zip.Finish();
+  QByteArray bytes;
+  DocxRows rows(model, macroEnabled, &bytes, QString());
+  WriteRows(model, rows);
+  return bytes;
 }
 
 void SaveAsDocx(const DocumentModel& model, const QString& path, bool macroEnabled) {
-  SaveFileAtomically(path, EncodeDocx(model, macroEnabled));
+  DocxRows rows(model, macroEnabled, nullptr, path);
+  WriteRows(model, rows);
+}
+
+std::unique_ptr<RowWriter> OpenDocx(const DocumentModel& model, const QString& path, bool macroEnabled) {
+  return std::make_unique<DocxRows>(model, macroEnabled, nullptr, path);
 }
 
 }  // namespace tabulon::document

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "document/document_model.h"
+#include "document/kit/table_rows.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 namespace tabulon::document {
 
@@ -21,5 +24,10 @@ QByteArray EncodeDocx(const DocumentModel& model, bool macroEnabled);
 // err::PermissionDenied or err::PathFileAccess, with a Russian description
 // naming the path.
 void SaveAsDocx(const DocumentModel& model, const QString& path, bool macroEnabled);
+
+// The same file written from rows as they come (kit/table_rows.h), with the
+// settings of `model`: opened at once beside `path` (failing as
+// SaveFileAtomically does), it takes the target's place at Finish.
+std::unique_ptr<RowWriter> OpenDocx(const DocumentModel& model, const QString& path, bool macroEnabled);
 
 }  // namespace tabulon::document

@@ -58,7 +58,7 @@ void Open(const QString& path, QSaveFile& file, QIODevice::OpenMode mode) {
   }
 }
 
-void Commit(const QString& path, QSaveFile& file) {
+void Replace(const QString& path, QSaveFile& file) {
   if (!file.commit()) Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(file.errorString()));
 }
 
@@ -75,7 +75,7 @@ void SaveFileAtomically(const QString& path, const QByteArray& bytes) {
     file.cancelWriting();
     Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));
   }
-  Commit(path, file);
+  Replace(path, file);
 }
 
 namespace {
@@ -213,8 +213,12 @@ class WritebackStream {
           }
           done += static_cast<size_t>(n);
         }
-        if (end >= started + kWritebackStep) {
-          // Only a hint: where the file system cannot, the bytes wait for the commit.
+        // Only hints: where the file system cannot, the bytes wait for the
+        // commit. A block behind what was offered (a part written after the
+        // one that follows it, such as the .doc's pages) is offered at once.
+        if (b->at < started) {
+          ::sync_file_range(fd_, b->at, static_cast<off_t>(b->size), SYNC_FILE_RANGE_WRITE);
+        } else if (end >= started + kWritebackStep) {
           ::sync_file_range(fd_, started, end - started, SYNC_FILE_RANGE_WRITE);
           started = end;
         }
@@ -244,23 +248,59 @@ class WritebackStream {
 
 }  // namespace
 
-void SaveFileAtomically(const QString& path, const std::function<QString(FILE* out)>& write) {
+struct AtomicFile::Impl {
+  QString path;
   QSaveFile file;
+  std::unique_ptr<WritebackStream> stream;
+  std::unique_ptr<FILE, int (*)(FILE*)> out{nullptr, std::fclose};
+  QString failure;  // the first failed Take
+};
+
+AtomicFile::AtomicFile(const QString& path) : impl_(std::make_unique<Impl>()) {
+  impl_->path = path;
   // Unbuffered: every byte goes through the descriptor, none waits in the
   // device when it commits.
-  Open(path, file, QIODevice::WriteOnly | QIODevice::Unbuffered);
-  WritebackStream stream(file.handle());
-  std::unique_ptr<FILE, int (*)(FILE*)> out(stream.Open(), std::fclose);
-  if (!out) Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-  QString reason = write(out.get());
-  if (reason.isEmpty() && std::fflush(out.get()) != 0) reason = QString::fromLocal8Bit(std::strerror(errno));
-  out.reset();
-  if (const int error = stream.Close(); reason.isEmpty() && error != 0) reason = QString::fromLocal8Bit(std::strerror(error));
+  Open(path, impl_->file, QIODevice::WriteOnly | QIODevice::Unbuffered);
+  impl_->stream = std::make_unique<WritebackStream>(impl_->file.handle());
+  impl_->out.reset(impl_->stream->Open());
+  if (!impl_->out)
+    Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+AtomicFile::~AtomicFile() {
+  if (!impl_->out && !impl_->stream) return;
+  impl_->out.reset();
+  impl_->stream.reset();
+  impl_->file.cancelWriting();
+}
+
+const QString& AtomicFile::path() const { return impl_->path; }
+
+FILE* AtomicFile::stream() { return impl_->out.get(); }
+
+void AtomicFile::Take(const char* data, size_t size) {
+  if (!impl_->failure.isEmpty() || size == 0) return;
+  if (std::fwrite(data, 1, size, impl_->out.get()) != size) impl_->failure = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void AtomicFile::Commit(const QString& why) {
+  QString reason = why.isEmpty() ? impl_->failure : why;
+  if (reason.isEmpty() && std::fflush(impl_->out.get()) != 0) reason = QString::fromLocal8Bit(std::strerror(errno));
+  impl_->out.reset();
+  if (const int error = impl_->stream->Close(); reason.isEmpty() && error != 0)
+    reason = QString::fromLocal8Bit(std::strerror(error));
+  impl_->stream.reset();
   if (!reason.isEmpty()) {
-    file.cancelWriting();
-    Fail(err::PathFileAccess, path, QStringLiteral("ошибка записи (%1)").arg(reason));
+    impl_->file.cancelWriting();
+    Fail(err::PathFileAccess, impl_->path, QStringLiteral("ошибка записи (%1)").arg(reason));
   }
-  Commit(path, file);
+  Replace(impl_->path, impl_->file);
+}
+
+void SaveFileAtomically(const QString& path, const std::function<QString(FILE* out)>& write) {
+  AtomicFile file(path);
+  const QString reason = write(file.stream());
+  file.Commit(reason);
 }
 
 }  // namespace tabulon::document

@@ -16,11 +16,21 @@
 
 namespace tabulon::document {
 
+// Where the bytes of a document go that is not kept whole: the file being
+// written. Take raises common::Fault when they cannot go.
+class ByteDrain {
+ public:
+  virtual ~ByteDrain() = default;
+  virtual void Take(const char* data, size_t size) = 0;
+};
+
 class ByteWriter {
  public:
   // Appends to `out` from its current end; Finish() (or the destructor) sets
-  // its size to what was written.
-  explicit ByteWriter(QByteArray& out) : out_(out) {
+  // its size to what was written. With a `drain`, `out` is a window: when a
+  // Room does not fit in what it has, everything in it so far goes to the
+  // drain and it starts again at its beginning.
+  explicit ByteWriter(QByteArray& out, ByteDrain* drain = nullptr) : out_(out), drain_(drain) {
     const qsizetype size = out.size();
     out.resize(std::max(out.capacity(), size));
     begin_ = out.data();
@@ -35,7 +45,7 @@ class ByteWriter {
   // Makes room for `n` more bytes; every append until the next Room must fit
   // in them.
   void Room(size_t n) {
-    if (static_cast<size_t>(end_ - at_) < n) Grow(n);
+    if (static_cast<size_t>(end_ - at_) < n) Make(n);
   }
   void push_back(char c) { *at_++ = c; }
   void append(char c) { *at_++ = c; }
@@ -53,8 +63,9 @@ class ByteWriter {
   char* cursor() { return at_; }
   void set_cursor(char* at) { at_ = at; }
 
-  // Bytes of the array so far, what was there before included.
-  qsizetype size() const { return at_ - begin_; }
+  // Bytes of the array so far, what was there before included (and what
+  // went to the drain).
+  qsizetype size() const { return drained_ + (at_ - begin_); }
   // Plain ASCII UTF-16 (every unit below 0x80), a byte per unit.
   void AppendAscii(QStringView text) {
     char* o = at_;
@@ -72,6 +83,15 @@ class ByteWriter {
   }
 
  private:
+  void Make(size_t n) {
+    if (drain_ != nullptr && at_ > begin_) {
+      drain_->Take(begin_, static_cast<size_t>(at_ - begin_));
+      drained_ += at_ - begin_;
+      at_ = begin_;
+      if (static_cast<size_t>(end_ - at_) >= n) return;
+    }
+    Grow(n);
+  }
   void Grow(size_t n) {
     const qsizetype used = at_ - begin_;
     const qsizetype need = used + static_cast<qsizetype>(n);
@@ -83,6 +103,8 @@ class ByteWriter {
   }
 
   QByteArray& out_;
+  ByteDrain* drain_;
+  qsizetype drained_ = 0;
   char* begin_ = nullptr;
   char* at_ = nullptr;
   char* end_ = nullptr;

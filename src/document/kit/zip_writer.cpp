@@ -7,45 +7,187 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tabulon::document {
 
 namespace {
 
-// A part that libzip reads through a source callback while it writes the
-// package (all of that happens inside zip_close). The callback hands out
-// deflate data that ISA-L makes from the producer's pieces, and reports
-// method "deflate" in its stat, so that libzip copies the bytes as they are
-// instead of compressing them again with zlib, which is about ten times
-// slower. libzip asks for the stat again after the last byte and takes the
-// CRC and the size from that second answer; before, the part's size is only
-// known as a bound, which is all libzip needs to choose the header fields.
-class StreamedPart {
+// Pieces are handed to ISA-L in slices its 32-bit counts can hold.
+constexpr size_t kMaxSlice = size_t{1} << 30;
+
+}  // namespace
+
+struct DeflatedPart::Impl {
+  isal_zstream stream{};
+  std::vector<uint8_t> levelBuffer;
+  std::vector<uint8_t> out;  // the deflated bytes
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool finished = false;
+  bool failed = false;
+
+  // The thread of handed pieces, and what goes between it and the writer.
+  std::thread worker;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<QByteArray, bool>> pending;
+  std::vector<QByteArray> spare;
+  bool stopping = false;
+
+  ~Impl() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
+  // Runs ISA-L until the slice is taken (and, at the end, the stream closed).
+  void Deflate() {
+    size_t used = out.size();
+    while (stream.avail_in > 0 || (stream.end_of_stream && stream.internal_state.state != ZSTATE_END)) {
+      const size_t room = std::max<size_t>(size_t{64} << 10, stream.avail_in / 4);
+      if (out.size() - used < room) out.resize(used + room);
+      stream.next_out = out.data() + used;
+      stream.avail_out = static_cast<uint32_t>(std::min(out.size() - used, kMaxSlice));
+      const uint32_t before = stream.avail_out;
+      if (isal_deflate(&stream) != COMP_OK) {
+        failed = true;
+        break;
+      }
+      used += before - stream.avail_out;
+    }
+    out.resize(used);
+  }
+
+  void Piece(const char* data, size_t bytes, bool last) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    size_t left = bytes;
+    size += left;
+    do {
+      const size_t slice = std::min(left, kMaxSlice);
+      crc = crc32_gzip_refl(crc, p, slice);
+      stream.next_in = const_cast<uint8_t*>(p);
+      stream.avail_in = static_cast<uint32_t>(slice);
+      p += slice;
+      left -= slice;
+      stream.end_of_stream = last && left == 0 ? 1 : 0;
+      Deflate();
+    } while (left > 0 && !failed);
+  }
+
+  // The worker: the handed pieces in order, each buffer back to the spares.
+  void Work() {
+    for (;;) {
+      std::pair<QByteArray, bool> piece;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !pending.empty() || stopping; });
+        if (pending.empty()) return;
+        piece = std::move(pending.front());
+        pending.pop_front();
+      }
+      if (!failed) Piece(piece.first.constData(), static_cast<size_t>(piece.first.size()), piece.second);
+      piece.first.resize(0);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        spare.push_back(std::move(piece.first));
+        if (piece.second) finished = true;
+      }
+      changed.notify_all();
+      if (piece.second) return;
+    }
+  }
+
+  [[noreturn]] static void Failed() {
+    throw common::Fault(common::err::PathFileAccess, QStringLiteral("Не удалось упаковать документ (ошибка ISA-L)"));
+  }
+};
+
+DeflatedPart::DeflatedPart() : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  isal_deflate_init(&d.stream);
+  d.levelBuffer.resize(ISAL_DEF_LVL1_DEFAULT);
+  d.stream.level = 1;
+  d.stream.level_buf = d.levelBuffer.data();
+  d.stream.level_buf_size = static_cast<uint32_t>(d.levelBuffer.size());
+  d.stream.gzip_flag = IGZIP_DEFLATE;
+  d.stream.flush = NO_FLUSH;
+}
+
+DeflatedPart::~DeflatedPart() = default;
+
+bool DeflatedPart::finished() const { return impl_->finished && !impl_->worker.joinable(); }
+const std::vector<uint8_t>& DeflatedPart::bytes() const { return impl_->out; }
+uint32_t DeflatedPart::crc() const { return impl_->crc; }
+uint64_t DeflatedPart::size() const { return impl_->size; }
+
+void DeflatedPart::Add(const char* data, size_t size, bool last) {
+  Impl& d = *impl_;
+  if (d.finished || d.worker.joinable()) throw std::logic_error("a piece after a part's last, or beside handed ones");
+  d.Piece(data, size, last);
+  if (d.failed) Impl::Failed();
+  if (last) d.finished = true;
+}
+
+void DeflatedPart::Hand(QByteArray& piece, bool last) {
+  Impl& d = *impl_;
+  if (!d.worker.joinable()) {
+    if (d.finished) throw std::logic_error("a piece after a part's last");
+    d.worker = std::thread([&d] { d.Work(); });
+  }
+  {
+    // At most two pieces wait: the writer is not let run far ahead.
+    std::unique_lock<std::mutex> lock(d.mutex);
+    d.changed.wait(lock, [&] { return d.pending.size() < 2; });
+    d.pending.emplace_back(std::move(piece), last);
+    if (!d.spare.empty()) {
+      piece = std::move(d.spare.back());
+      d.spare.pop_back();
+    } else {
+      piece = QByteArray();
+    }
+  }
+  d.changed.notify_all();
+  if (last) {
+    d.worker.join();
+    if (d.failed) Impl::Failed();
+  }
+}
+
+namespace {
+
+// A deflated part as libzip reads it through a source callback while it
+// writes the package (inside zip_close): its stat reports method "deflate",
+// so that libzip copies the bytes as they are instead of compressing them
+// again. Until it is read, the part's size is given as its bound, which is
+// all libzip needs to choose the header fields; libzip asks for the stat
+// again after the last byte and takes the CRC and the sizes from that.
+class PartSource {
  public:
-  StreamedPart(uint64_t sizeBound, PartProducer produce, time_t mtime)
-      : produce_(std::move(produce)), bound_(sizeBound), mtime_(mtime) {
+  PartSource(uint64_t sizeBound, std::unique_ptr<DeflatedPart> part, time_t mtime)
+      : part_(std::move(part)), bound_(sizeBound), mtime_(mtime) {
     zip_error_init(&error_);
   }
-  ~StreamedPart() { zip_error_fini(&error_); }
-  StreamedPart(const StreamedPart&) = delete;
-  StreamedPart& operator=(const StreamedPart&) = delete;
+  ~PartSource() { zip_error_fini(&error_); }
+  PartSource(const PartSource&) = delete;
+  PartSource& operator=(const PartSource&) = delete;
 
   static zip_int64_t Callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<StreamedPart*>(self)->Handle(data, len, cmd);
+    return static_cast<PartSource*>(self)->Handle(data, len, cmd);
   }
 
-  // The exception a producer raised, to be raised again after zip_close.
-  std::exception_ptr failure() const { return failure_; }
-
  private:
-  // Pieces are handed to ISA-L in slices its 32-bit counts can hold.
-  static constexpr size_t kMaxSlice = size_t{1} << 30;
-
   zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
@@ -60,20 +202,12 @@ class StreamedPart {
   }
 
   zip_int64_t Open() {
-    // A part is read once; a second reading would need the producer again.
+    // A part is read once.
     if (opened_) {
       zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
       return -1;
     }
     opened_ = true;
-    std::memset(&stream_, 0, sizeof stream_);
-    isal_deflate_init(&stream_);
-    levelBuffer_.resize(ISAL_DEF_LVL1_DEFAULT);
-    stream_.level = 1;
-    stream_.level_buf = levelBuffer_.data();
-    stream_.level_buf_size = static_cast<uint32_t>(levelBuffer_.size());
-    stream_.gzip_flag = IGZIP_DEFLATE;
-    stream_.flush = NO_FLUSH;
     return 0;
   }
 
@@ -86,93 +220,31 @@ class StreamedPart {
     st->encryption_method = ZIP_EM_NONE;
     st->mtime = mtime_;
     st->size = bound_;
-    if (finished_) {
+    if (read_) {
       st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
-      st->size = size_;
-      st->crc = crc_;
-      st->comp_size = deflated_;
+      st->size = part_->size();
+      st->crc = part_->crc();
+      st->comp_size = part_->bytes().size();
     }
     return sizeof(zip_stat_t);
   }
 
   zip_int64_t Read(uint8_t* data, zip_uint64_t len) {
-    try {
-      while (at_ == out_.size() && !finished_) Refill();
-    } catch (...) {
-      failure_ = std::current_exception();
-      zip_error_set(&error_, ZIP_ER_MEMORY, 0);
-      return -1;
-    }
-    if (failed_) {
-      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
-      return -1;
-    }
-    const size_t n = static_cast<size_t>(std::min<zip_uint64_t>(len, out_.size() - at_));
-    std::memcpy(data, out_.data() + at_, n);
+    read_ = true;
+    const std::vector<uint8_t>& out = part_->bytes();
+    const size_t n = static_cast<size_t>(std::min<zip_uint64_t>(len, out.size() - at_));
+    std::memcpy(data, out.data() + at_, n);
     at_ += n;
     return static_cast<zip_int64_t>(n);
   }
 
-  // The next piece, deflated into out_.
-  void Refill() {
-    out_.clear();
-    at_ = 0;
-    piece_.resize(0);  // keeps the capacity for the next piece
-    const bool more = producing_ && produce_(piece_);
-    producing_ = more;
-    const auto* p = reinterpret_cast<const uint8_t*>(piece_.constData());
-    size_t left = static_cast<size_t>(piece_.size());
-    size_ += left;
-    do {
-      const size_t slice = std::min(left, kMaxSlice);
-      crc_ = crc32_gzip_refl(crc_, p, slice);
-      stream_.next_in = const_cast<uint8_t*>(p);
-      stream_.avail_in = static_cast<uint32_t>(slice);
-      p += slice;
-      left -= slice;
-      stream_.end_of_stream = !more && left == 0 ? 1 : 0;
-      Deflate();
-    } while (left > 0 && !failed_);
-    if (!more) finished_ = true;
-  }
-
-  // Runs ISA-L until the slice is taken (and, at the end, the stream closed).
-  void Deflate() {
-    const size_t start = out_.size();
-    size_t used = start;
-    while (stream_.avail_in > 0 || (stream_.end_of_stream && stream_.internal_state.state != ZSTATE_END)) {
-      const size_t room = std::max<size_t>(size_t{64} << 10, stream_.avail_in / 4);
-      if (out_.size() - used < room) out_.resize(used + room);
-      stream_.next_out = out_.data() + used;
-      stream_.avail_out = static_cast<uint32_t>(std::min(out_.size() - used, kMaxSlice));
-      const uint32_t before = stream_.avail_out;
-      if (isal_deflate(&stream_) != COMP_OK) {
-        failed_ = true;
-        break;
-      }
-      used += before - stream_.avail_out;
-    }
-    out_.resize(used);
-    deflated_ += used - start;
-  }
-
-  PartProducer produce_;
+  std::unique_ptr<DeflatedPart> part_;
   uint64_t bound_;
   time_t mtime_;
   zip_error_t error_;
-  std::exception_ptr failure_;
   bool opened_ = false;
-  bool producing_ = true;
-  bool finished_ = false;
-  bool failed_ = false;
-  isal_zstream stream_{};
-  std::vector<uint8_t> levelBuffer_;
-  QByteArray piece_;
-  std::vector<uint8_t> out_;
+  bool read_ = false;
   size_t at_ = 0;
-  uint64_t size_ = 0;
-  uint64_t deflated_ = 0;
-  uint32_t crc_ = 0;
 };
 
 [[noreturn]] void PackFailure(const zip_error_t* error) {
@@ -190,7 +262,7 @@ struct ZipWriter::Impl {
   zip_t* za = nullptr;
   time_t mtime = std::time(nullptr);
   std::deque<QByteArray> stored;  // the bytes of stored entries live until zip_close
-  std::deque<std::unique_ptr<StreamedPart>> parts;
+  std::deque<std::unique_ptr<PartSource>> parts;
 
   ~Impl() {
     if (za) zip_discard(za);
@@ -235,25 +307,20 @@ void ZipWriter::AddStored(const char* name, const QByteArray& bytes) {
 }
 
 void ZipWriter::AddDeflated(const char* name, const QByteArray& bytes) {
-  AddDeflated(name, static_cast<uint64_t>(bytes.size()), [bytes](QByteArray& out) {
-    out = bytes;
-    return false;
-  });
+  auto part = std::make_unique<DeflatedPart>();
+  part->Add(bytes.constData(), static_cast<size_t>(bytes.size()), true);
+  AddDeflated(name, static_cast<uint64_t>(bytes.size()), std::move(part));
 }
 
-void ZipWriter::AddDeflated(const char* name, uint64_t sizeBound, PartProducer produce) {
-  impl_->parts.push_back(std::make_unique<StreamedPart>(sizeBound, std::move(produce), impl_->mtime));
-  impl_->Add(name, zip_source_function(impl_->za, &StreamedPart::Callback, impl_->parts.back().get()));
+void ZipWriter::AddDeflated(const char* name, uint64_t sizeBound, std::unique_ptr<DeflatedPart> part) {
+  if (!part->finished()) throw std::logic_error("a part added before its last piece");
+  impl_->parts.push_back(std::make_unique<PartSource>(sizeBound, std::move(part), impl_->mtime));
+  impl_->Add(name, zip_source_function(impl_->za, &PartSource::Callback, impl_->parts.back().get()));
 }
 
 QByteArray ZipWriter::Finish() {
   zip_t* za = impl_->za;
-  if (zip_close(za) < 0) {
-    for (const auto& part : impl_->parts) {
-      if (part->failure()) std::rethrow_exception(part->failure());
-    }
-    PackFailure(za);
-  }
+  if (zip_close(za) < 0) PackFailure(za);
   impl_->za = nullptr;
   zip_stat_t st;
   zip_stat_init(&st);

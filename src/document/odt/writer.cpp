@@ -5,12 +5,14 @@
 #include "document/kit/byte_writer.h"
 #include "document/kit/cell_characters.h"
 #include "document/kit/table_parts.h"
+#include "document/kit/table_rows.h"
 #include "document/kit/xml_pieces.h"
 #include "document/kit/xml_text.h"
 #include "document/kit/zip_writer.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,7 @@ class ContentXml {
  public:
   ContentXml(const DocumentModel& model, int32_t rowsPerTable, OdtUse use)
       : model_(model), parts_(model, rowsPerTable), clipboard_(use == OdtUse::Clipboard) {
-    head_ = kXmlDeclaration;
+    QByteArray head_ = kXmlDeclaration;
     head_ += "<office:document-content";
     head_ += kNamespaces;
     head_ += ">";
@@ -184,8 +186,6 @@ class ContentXml {
                ParagraphProperties(model) + TextProperties(model) + "</style:style>";
       head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">" +
                ParagraphProperties(model) + TextProperties(model, kBoldProperties) + "</style:style>";
-      plainOpen_ = "<text:p text:style-name=\"P\">";
-      plainEmpty_ = "<text:p text:style-name=\"P\"/></table:table-cell>";
     } else {
       head_ += "<style:style style:name=\"PB\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
                "<style:text-properties";
@@ -210,8 +210,12 @@ class ContentXml {
     tail_ = clipboard_ ? "<text:p text:style-name=\"P\"/><text:p text:style-name=\"P\"/>"
                        : "<text:p text:style-name=\"Standard\"/>";
     tail_ += "</office:text></office:body></office:document-content>";
+    headSize_ = static_cast<uint64_t>(head_.size());
+    part_.emplace(head_, model.hasTable() ? model.rows() : 0);
   }
 
+  // A bound of the part's size, which libzip decides the entry's fields
+  // from: the same whether the rows came from a model or as they were made.
   uint64_t SizeBound() const {
     const uint64_t rows = uint64_t(model_.rows());
     const uint64_t columns = uint64_t(model_.columns());
@@ -222,37 +226,43 @@ class ContentXml {
     uint64_t header = 0;
     if (parts_.repeatsHeader()) {
       header = sizeof kHeaderOpen + sizeof kHeaderEnd + sizeof kRowOpen + sizeof kRowEnd + columns * cell;
-      for (int32_t c = 1; c <= model_.columns(); ++c) header += uint64_t(model_.text(1, c).size()) * kMaxBytesPerUnit;
+      header += headerText_ * kMaxBytesPerUnit;
     }
-    return static_cast<uint64_t>(head_.size() + tail_.size()) +
+    return headSize_ + static_cast<uint64_t>(tail_.size()) +
            tables * (64 + static_cast<uint64_t>(columns_.size()) + sizeof kTableEnd + header) +
-           rows * (sizeof kRowOpen + sizeof kRowEnd) + cells * cell +
-           static_cast<uint64_t>(model_.totalTextLength()) * kMaxBytesPerUnit;
+           rows * (sizeof kRowOpen + sizeof kRowEnd) + cells * cell + text_ * kMaxBytesPerUnit;
   }
 
-  bool operator()(QByteArray& out) {
+  void Row(const TableRow& row) {
     static constexpr char kTableName[] = "<table:table table:name=\"Таблица";
-    return NextXmlPiece(out, row_, model_.rows(), head_, tail_, [this](ByteWriter& w) {
-      const bool first = row_ == 1 || parts_.Starts(row_);
-      if (first) {
-        w.Room(sizeof kTableName + 64 + static_cast<size_t>(columns_.size()) + sizeof kHeaderOpen);
-        w.append(kTableName, sizeof kTableName - 1);
-        AppendInt(w, ++tables_);
-        w.append("\" table:style-name=\"T\">");
-        w.append(columns_);
-        if (parts_.repeatsHeader()) {
-          // The header row, or its copy that begins a continuing table.
-          w.append(kHeaderOpen, sizeof kHeaderOpen - 1);
-          Row(w, 1, false);
-          w.Room(sizeof kHeaderEnd);
-          w.append(kHeaderEnd, sizeof kHeaderEnd - 1);
-        }
+    ByteWriter& w = part_->writer();
+    for (int32_t c = 1; c <= model_.columns(); ++c) text_ += static_cast<uint64_t>(row.text(c).size());
+    if (row.row == 1 && parts_.repeatsHeader()) {
+      header_.Keep(row, model_.columns());
+      for (int32_t c = 1; c <= model_.columns(); ++c) headerText_ += static_cast<uint64_t>(row.text(c).size());
+    }
+    const bool first = row.row == 1 || parts_.Starts(row.row);
+    if (first) {
+      w.Room(sizeof kTableName + 64 + static_cast<size_t>(columns_.size()) + sizeof kHeaderOpen);
+      w.append(kTableName, sizeof kTableName - 1);
+      AppendInt(w, ++tables_);
+      w.append("\" table:style-name=\"T\">");
+      w.append(columns_);
+      if (parts_.repeatsHeader()) {
+        // The header row, or its copy that begins a continuing table.
+        w.append(kHeaderOpen, sizeof kHeaderOpen - 1);
+        Row(w, header_.view(), false);
+        w.Room(sizeof kHeaderEnd);
+        w.append(kHeaderEnd, sizeof kHeaderEnd - 1);
       }
-      if (!(row_ == 1 && parts_.repeatsHeader())) Row(w, row_, first && row_ > 1 && !parts_.repeatsHeader());
-      w.Room(sizeof kTableEnd);
-      if (parts_.Ends(row_, model_.rows())) w.append(kTableEnd, sizeof kTableEnd - 1);
-    });
+    }
+    if (!(row.row == 1 && parts_.repeatsHeader())) Row(w, row, first && row.row > 1 && !parts_.repeatsHeader());
+    w.Room(sizeof kTableEnd);
+    if (parts_.Ends(row.row, model_.rows())) w.append(kTableEnd, sizeof kTableEnd - 1);
+    part_->EndRow(row.row);
   }
+
+  std::unique_ptr<DeflatedPart> Finish() { return part_->Finish(tail_); }
 
  private:
   static constexpr char kTableEnd[] = "</table:table>";
@@ -264,21 +274,26 @@ class ContentXml {
   static constexpr char kCellOpen[] = "<table:table-cell table:style-name=\"C\">";
   static constexpr char kBoldOpen[] = "<text:p text:style-name=\"PB\">";
   static constexpr char kCellEnd[] = "</text:p></table:table-cell>";
+  static constexpr char kBoldEmpty[] = "<text:p text:style-name=\"PB\"/></table:table-cell>";
+  // A cell paragraph that is not bold: plain in the file, named in a package
+  // for the clipboard (no longer than kBoldOpen and kBoldEmpty, which the
+  // size bound counts).
+  static constexpr char kPlainOpen[] = "<text:p>";
+  static constexpr char kPlainEmpty[] = "<text:p/></table:table-cell>";
+  static constexpr char kNamedOpen[] = "<text:p text:style-name=\"P\">";
+  static constexpr char kNamedEmpty[] = "<text:p text:style-name=\"P\"/></table:table-cell>";
 
   // Row `row` of the model; the first row of a `continued` table leaves the
   // top line to the row above.
-  void Row(ByteWriter& w, int32_t row, bool continued) {
+  void Row(ByteWriter& w, const TableRow& row, bool continued) {
     w.Room(sizeof kRowOpen);
     w.append(kRowOpen, sizeof kRowOpen - 1);
-    for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, row, c, continued);
+    for (int32_t c = 1; c <= model_.columns(); ++c) Cell(w, row.text(c), row.isBold(c), continued);
     w.Room(sizeof kRowEnd);
     w.append(kRowEnd, sizeof kRowEnd - 1);
   }
 
-  void Cell(ByteWriter& w, int32_t row, int32_t column, bool continued) {
-    static constexpr char kBoldEmpty[] = "<text:p text:style-name=\"PB\"/></table:table-cell>";
-    const QStringView text = model_.text(row, column);
-    const bool bold = model_.bold(row, column);
+  void Cell(ByteWriter& w, QStringView text, bool bold, bool continued) {
     bool hasSpace = false;
     const bool plain = IsPlainXmlAscii(text, hasSpace) && !hasSpace;
     if (!plain) {
@@ -287,18 +302,30 @@ class ContentXml {
     }
     w.Room(sizeof kContinuedCell + sizeof kBoldEmpty + sizeof kBoldOpen + sizeof kCellEnd +
            static_cast<size_t>(plain ? text.size() : other_.size()));
-    w.append(continued ? kContinuedCell : kCellOpen);
+    // Each piece copied by its own constant length: a length chosen at run
+    // time costs more than these short pieces themselves.
+    if (continued) Append(w, kContinuedCell);
+    else Append(w, kCellOpen);
     if (text.isEmpty()) {
-      w.append(bold ? kBoldEmpty : plainEmpty_);
+      if (bold) Append(w, kBoldEmpty);
+      else if (clipboard_) Append(w, kNamedEmpty);
+      else Append(w, kPlainEmpty);
       return;
     }
-    w.append(bold ? kBoldOpen : plainOpen_);
+    if (bold) Append(w, kBoldOpen);
+    else if (clipboard_) Append(w, kNamedOpen);
+    else Append(w, kPlainOpen);
     if (plain) {
       w.AppendAscii(text);
     } else {
       w.append(other_);
     }
-    w.append(kCellEnd, sizeof kCellEnd - 1);
+    Append(w, kCellEnd);
+  }
+
+  template <size_t N>
+  static void Append(ByteWriter& w, const char (&piece)[N]) {
+    w.append(piece, N - 1);
   }
 
   // A reader drops a space that begins a paragraph and every space after
@@ -348,33 +375,66 @@ class ContentXml {
   const TableParts parts_;
   int32_t tables_ = 0;  // tables begun
   const bool clipboard_;
-  // A cell paragraph that is not bold: plain in the file, named in a package
-  // for the clipboard (no longer than kBoldOpen and kBoldEmpty, which the
-  // size bound counts).
-  const char* plainOpen_ = "<text:p>";
-  const char* plainEmpty_ = "<text:p/></table:table-cell>";
-  QByteArray head_, tail_, columns_;
+
+  QByteArray tail_, columns_;
   std::u16string shown_;
   QByteArray other_;  // a cell text that is not plain ASCII without blanks, as XML
-  int32_t row_ = 0;  // 0: nothing written yet
+  KeptRow header_;
+  uint64_t headSize_ = 0;
+  uint64_t text_ = 0;        // units of the cells' texts so far
+  uint64_t headerText_ = 0;  // and of the header row's
+  std::optional<XmlPart> part_;
+};
+
+// The package from its rows: content.xml made as they come, the other
+// parts at the end, into `out` or the file being written.
+class OdtRows final : public RowWriter {
+ public:
+  OdtRows(const DocumentModel& model, int32_t rowsPerTable, OdtUse use, QByteArray* out, const QString& path)
+      : model_(model), out_(out), content_(model, std::clamp(rowsPerTable, 1, kMaxOdtRowsPerTable), use) {
+    if (!out) file_.emplace(path);
+  }
+  void Row(const TableRow& row) override { content_.Row(row); }
+  void Finish() override {
+    const uint64_t bound = content_.SizeBound();
+    ZipWriter zip;
+    // First and stored, so that the type can be read at a fixed offset.
+    zip.AddStored("mimetype", kMimeType);
+    zip.AddDeflated("META-INF/manifest.xml", Manifest());
+    zip.AddDeflated("styles.xml", Styles(model_));
+    zip.AddDeflated("content.xml", bound, content_.Finish());
+    const QByteArray bytes = zip.Finish();
+    if (out_) {
+      *out_ = bytes;
+      return;
+    }
+    file_->Take(bytes.constData(), static_cast<size_t>(bytes.size()));
+    file_->Commit();
+  }
+
+ private:
+  const DocumentModel& model_;
+  QByteArray* out_;
+  std::optional<AtomicFile> file_;
+  ContentXml content_;
 };
 
 }  // namespace
 
 QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable, OdtUse use) {
-  rowsPerTable = std::clamp(rowsPerTable, 1, kMaxOdtRowsPerTable);
-  ZipWriter zip;
-  // First and stored, so that the type can be read at a fixed offset.
-  zip.AddStored("mimetype", kMimeType);
-  zip.AddDeflated("META-INF/manifest.xml", Manifest());
-  zip.AddDeflated("styles.xml", Styles(model));
-  auto content = std::make_shared<ContentXml>(model, rowsPerTable, use);
-  zip.AddDeflated("content.xml", content->SizeBound(), [content](QByteArray& out) { return (*content)(out); });
-  return zip.Finish();
+  QByteArray bytes;
+  OdtRows rows(model, rowsPerTable, use, &bytes, QString());
+  WriteRows(model, rows);
+  return bytes;
 }
 
 void SaveAsOdt(const DocumentModel& model, const QString& path) {
-  SaveFileAtomically(path, EncodeOdt(model));
+  OdtRows rows(model, kMaxOdtRowsPerTable, OdtUse::File, nullptr, path);
+  WriteRows(model, rows);
+}
+
+std::unique_ptr<RowWriter> OpenOdt(const DocumentModel& model, const QString& path) {
+  return std::make_unique<OdtRows>(model, kMaxOdtRowsPerTable, OdtUse::File, nullptr, path);
 }
 
 }  // namespace tabulon::document

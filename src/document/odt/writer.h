@@ -3,11 +3,13 @@
 #pragma once
 
 #include "document/document_model.h"
+#include "document/kit/table_rows.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace tabulon::document {
 
@@ -42,5 +44,10 @@ QByteArray EncodeOdt(const DocumentModel& model, int32_t rowsPerTable = kMaxOdtR
 // err::PermissionDenied or err::PathFileAccess, with a Russian description
 // naming the path.
 void SaveAsOdt(const DocumentModel& model, const QString& path);
+
+// The same file written from rows as they come (kit/table_rows.h), with the
+// settings of `model`: opened at once beside `path` (failing as
+// SaveFileAtomically does), it takes the target's place at Finish.
+std::unique_ptr<RowWriter> OpenOdt(const DocumentModel& model, const QString& path);
 
 }  // namespace tabulon::document

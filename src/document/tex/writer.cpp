@@ -6,6 +6,7 @@
 #include "document/kit/cell_characters.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <string>
 
@@ -315,22 +316,22 @@ QByteArray ColumnLayout(const DocumentModel& model, int64_t rule) {
   return layout;
 }
 
-}  // namespace
-
-QByteArray WriteTex(const DocumentModel& model) {
-  const int64_t size = int64_t{model.fontHalfPoints()} * 50;          // hundredths of a bp
-  const int64_t skip = (int64_t{model.fontHalfPoints()} * 115 + 1) / 2;  // 1.15 × size, Times's single line
-  const int64_t rule = model.borders() ? kRuleTwips * 5 : 0;
-  const char* hline = model.borders() ? "\\hline" : "";
-
-  QByteArray out;
-  const int64_t cells = int64_t{model.rows()} * model.columns();
-  out.reserve(static_cast<qsizetype>(model.totalTextLength() + cells * 2 + int64_t{model.rows()} * 24 + 8192));
-  AppendLegend(out, model, skip, rule);
-  AppendPreamble(out, model);
-  {
-    ByteWriter w(out);
-    TexOut t(w);
+class TexRows final : public RowWriter {
+ public:
+  TexRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain)
+      : model_(model),
+        rule_(model.borders() ? kRuleTwips * 5 : 0),
+        ruled_(QByteArray(model.borders() ? "\\hline" : "") + '\n') {
+    const int64_t size = int64_t{model.fontHalfPoints()} * 50;          // hundredths of a bp
+    const int64_t skip = (int64_t{model.fontHalfPoints()} * 115 + 1) / 2;  // 1.15 × size, Times's single line
+    const int64_t cells = int64_t{model.rows()} * model.columns();
+    out.reserve(drain ? kWindow
+                      : static_cast<qsizetype>(model.totalTextLength() + cells * 2 + int64_t{model.rows()} * 24 + 8192));
+    AppendLegend(out, model, skip, rule_);
+    AppendPreamble(out, model);
+    w_.emplace(out, drain);
+    t_.emplace(*w_);
+    TexOut& t = *t_;
     t.Raw("\\begingroup\n");
     QByteArray font = "\\fontsize{";
     AppendBp(font, size);
@@ -358,42 +359,75 @@ QByteArray WriteTex(const DocumentModel& model) {
       t.Piece("\\strut\\par}");
       t.Raw("\n");
     }
-    if (model.hasTable()) {
-      t.Line(ColumnLayout(model, rule));
-      auto row = [&](int32_t r, const char* end) {
-        for (int32_t c = 1; c <= model.columns(); ++c) {
-          const QStringView text = model.text(r, c);
-          t.Room(text.size(), 16);
-          if (c > 1) t.Piece("&");
-          if (text.isEmpty()) continue;
-          const bool bold = model.bold(r, c);
-          if (bold) t.Piece("\\textbf{");
-          t.Text(text);
-          if (bold) t.Piece("}");
-        }
-        t.Room(0, 16);
-        t.Piece("\\\\");
-        t.Raw(end);
-      };
-      // A row ends in its rule; without borders in the line's end alone (an
-      // empty line would be a paragraph inside the table).
-      const QByteArray ruled = QByteArray(hline) + '\n';
-      if (model.borders()) t.Raw(ruled.constData());
-      row(1, ruled.constData());
-      if (model.repeatHeader()) {
-        // The head of every later page: its top rule, the header row, and
-        // no rule under it, for the rule that ends a page is copied to
-        // begin the next one, under the head.
-        t.Raw("\\endfirsthead\n");
-        if (model.borders()) t.Raw(ruled.constData());
-        row(1, "\n");
-        t.Raw("\\endhead\n");
-      }
-      for (int32_t r = 2; r <= model.rows(); ++r) row(r, ruled.constData());
-      t.Raw("\\end{longtable}\n");
-    }
-    t.Raw("\\endgroup\n\\end{document}\n");
+    if (model.hasTable()) t.Line(ColumnLayout(model, rule_));
   }
+
+  void Row(const TableRow& row) override {
+    TexOut& t = *t_;
+    // A row ends in its rule; without borders in the line's end alone (an
+    // empty line would be a paragraph inside the table).
+    if (row.row > 1) {
+      WriteRow(row, ruled_.constData());
+      return;
+    }
+    if (model_.borders()) t.Raw(ruled_.constData());
+    WriteRow(row, ruled_.constData());
+    if (model_.repeatHeader()) {
+      // The head of every later page: its top rule, the header row, and
+      // no rule under it, for the rule that ends a page is copied to
+      // begin the next one, under the head.
+      t.Raw("\\endfirsthead\n");
+      if (model_.borders()) t.Raw(ruled_.constData());
+      WriteRow(row, "\n");
+      t.Raw("\\endhead\n");
+    }
+  }
+
+  void Finish() override {
+    TexOut& t = *t_;
+    if (model_.hasTable()) t.Raw("\\end{longtable}\n");
+    t.Raw("\\endgroup\n\\end{document}\n");
+    t_.reset();
+    w_.reset();
+  }
+
+ private:
+  static constexpr qsizetype kWindow = qsizetype{1} << 20;
+
+  void WriteRow(const TableRow& row, const char* end) {
+    TexOut& t = *t_;
+    for (int32_t c = 1; c <= model_.columns(); ++c) {
+      const QStringView text = row.text(c);
+      t.Room(text.size(), 16);
+      if (c > 1) t.Piece("&");
+      if (text.isEmpty()) continue;
+      const bool bold = row.isBold(c);
+      if (bold) t.Piece("\\textbf{");
+      t.Text(text);
+      if (bold) t.Piece("}");
+    }
+    t.Room(0, 16);
+    t.Piece("\\\\");
+    t.Raw(end);
+  }
+
+  const DocumentModel& model_;
+  const int64_t rule_;
+  const QByteArray ruled_;
+  std::optional<ByteWriter> w_;
+  std::optional<TexOut> t_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> MakeTexRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain) {
+  return std::make_unique<TexRows>(model, out, drain);
+}
+
+QByteArray WriteTex(const DocumentModel& model) {
+  QByteArray out;
+  TexRows rows(model, out, nullptr);
+  WriteRows(model, rows);
   return out;
 }
 

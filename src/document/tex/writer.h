@@ -13,8 +13,12 @@
 #pragma once
 
 #include "document/document_model.h"
+#include "document/kit/byte_writer.h"
+#include "document/kit/table_rows.h"
 
 #include <QByteArray>
+
+#include <memory>
 
 namespace tabulon::document {
 
@@ -23,5 +27,9 @@ namespace tabulon::document {
 // fontspec would change, blanks TeX would drop, characters some engine
 // stops on; lines stay short and no word grows past what XeTeX takes.
 QByteArray WriteTex(const DocumentModel& model);
+
+// The same from rows as they come (kit/table_rows.h), with the settings of
+// `model`, into `out`, which with a `drain` is only a window onto the file.
+std::unique_ptr<RowWriter> MakeTexRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain);
 
 }  // namespace tabulon::document

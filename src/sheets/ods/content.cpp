@@ -17,7 +17,7 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
     return;
   }
   ++depth_;
-  if (inA_) {
+  if (inCell_) {
     CellContentStart(local, attrs);
     return;
   }
@@ -27,8 +27,8 @@ void ContentHandler::Start(std::string_view local, const char** attrs) {
     } else if (local == "table-cell" || local == "covered-table-cell") {
       // A covered cell keeps what it held before the merge, and LibreOffice
       // reads that as the cell's value.
-      const bool a = inRow_ && CellCoversA(RepeatOf(Attribute(attrs, "number-columns-repeated")));
-      if (a) BeginA(attrs);
+      const bool mine = inRow_ && CellCoversColumn(RepeatOf(Attribute(attrs, "number-columns-repeated")));
+      if (mine) BeginCell(attrs);
       else Skip();
     } else if (!(local == "table-header-rows" || local == "table-row-group" || local == "table-rows")) {
       Skip();  // columns, shapes, forms, …
@@ -88,7 +88,7 @@ void ContentHandler::End(std::string_view local) {
     }
     return;
   }
-  if (inA_) {
+  if (inCell_) {
     if (depth_ == aDepth_) EndA();
     else CellContentEnd(local);
   } else if (inRow_ && depth_ == rowDepth_) {
@@ -107,7 +107,7 @@ void ContentHandler::Text(const char* s, int len) {
     settingsReader_.Text(s, len);
     return;
   }
-  if (inA_ && collect_ && paragraphDepth_ > 0) Append(s, static_cast<size_t>(len));
+  if (inCell_ && collect_ && paragraphDepth_ > 0) Append(s, static_cast<size_t>(len));
 }
 
 void ContentHandler::BeginTable(const char** attrs) {
@@ -141,14 +141,14 @@ void ContentHandler::BeginRow(const char** attrs) {
   nextColumn_ = 1;
 }
 
-void ContentHandler::BeginA(const char** attrs) {
+void ContentHandler::BeginCell(const char** attrs) {
   CellAttrs cell;
   for (const char** a = attrs; *a; a += 2) cell.Add(a[0], a[1]);
   if (Decide(cell)) {
     Skip();  // the rest of the cell is only its formatted display
     return;
   }
-  inA_ = true;
+  inCell_ = true;
   collect_ = true;
   aDepth_ = depth_;
 }

@@ -81,7 +81,7 @@ class ContentHandler : public XmlHandler {
   void BeginRow(const char** attrs);
   // The target column's cell begins: its value comes from its attributes, or
   // from its paragraphs, which are then gathered.
-  void BeginA(const char** attrs);
+  void BeginCell(const char** attrs);
   // A paragraph's text is the cell's as it is written: LibreOffice writes the
   // spaces of a cell of several lines literally (and those of one line as
   // text:s), a space at the end of a line too, and reads every space, TAB and
@@ -95,7 +95,7 @@ class ContentHandler : public XmlHandler {
   bool RowBegins(uint64_t repeat);
   // A cell (covered or not) of `repeat` columns begins at nextColumn_;
   // true when it covers the target column.
-  bool CellCoversA(uint64_t repeat) {
+  bool CellCoversColumn(uint64_t repeat) {
     const uint64_t first = nextColumn_;
     nextColumn_ = repeat > UINT64_MAX - first ? UINT64_MAX : first + repeat;
     return first <= static_cast<uint64_t>(target_.column) && static_cast<uint64_t>(target_.column) - first < repeat;
@@ -127,7 +127,7 @@ class ContentHandler : public XmlHandler {
 
   int depth_ = 0;   // open elements, not counting skipped ones
   int skip_ = 0;    // open elements of a subtree being skipped
-  bool inBody_ = false, spreadsheet_ = false, inTable_ = false, inRow_ = false, inA_ = false;
+  bool inBody_ = false, spreadsheet_ = false, inTable_ = false, inRow_ = false, inCell_ = false;
   int tableDepth_ = 0, rowDepth_ = 0, aDepth_ = 0;
   int64_t nextRow_ = 1;
   uint64_t repeat_ = 1;

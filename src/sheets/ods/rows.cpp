@@ -3,6 +3,7 @@
 // or its gathered text within what a cell holds.
 #include "sheets/ods/content.h"
 
+#include "common/number_text.h"
 #include "sheets/ooxml/parts.h"
 #include "sheets/package/xml_raw.h"
 #include "sheets/workbook_error.h"
@@ -160,7 +161,12 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
   switch (kind_) {
     case Kind::Number: {
       if (!cell.value.data()) return false;
-      // An xsd:double as office:value writes it ("3.5", "-0", "1E+15").
+      // An xsd:double as office:value writes it ("3.5", "-0", "1E+15"):
+      // nearly always already as it shows, and then kept as that text.
+      if (cell.value.size() <= Cell::kInlineText && common::IsGeneralNumberText(cell.value)) {
+        a_ = Cell::MakeNumberText(cell.value);
+        return true;
+      }
       double v;
       const Decimal read = ReadDecimal(cell.value, v);
       if (read == Decimal::TooLarge) throw WorkbookError(Problem::HugeNumber, "number out of range", nextRow_);
@@ -211,7 +217,7 @@ bool ContentHandler::Decide(const CellAttrs& cell) {
 }
 
 void ContentHandler::EndA() {
-  inA_ = false;
+  inCell_ = false;
   collect_ = false;
   const std::string_view shown(text_.data() + start_, text_.size() - start_);
   if (kind_ == Kind::Error) {

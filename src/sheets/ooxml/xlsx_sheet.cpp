@@ -2,6 +2,7 @@
 // selection names another), streamed; a sheet is never held whole. Plain rows
 // are taken whole from the raw bytes, anything else goes event by event; the
 // cells of other columns are skipped unread either way.
+#include "common/number_text.h"
 #include "sheets/ooxml/parts.h"
 #include "sheets/ooxml/xlsx_escapes.h"
 #include "sheets/ooxml/xlsx_rich_text.h"
@@ -52,7 +53,7 @@ class SheetHandler : public XmlHandler {
       ++skip_;
       return;
     }
-    if (inA_) {
+    if (inCell_) {
       if (local == "v") {
         hasV_ = true;
         inV_ = true;
@@ -83,20 +84,21 @@ class SheetHandler : public XmlHandler {
       // is its cell when it is in the column; every other cell is skipped
       // with what it holds, as the row shortcut takes them.
       bool mine = false;
-      if (!pastA_) {
+      if (!pastColumn_) {
         mine = StartCell(ref);
-        pastA_ = col_ >= column_;
+        pastColumn_ = col_ >= column_;
       }
-      if (mine) BeginA(type, style);
+      if (mine) BeginCell(type, style);
       else skip_ = 1;
     } else if (local == "row") {
       if (!StartRow(View(Attribute(attrs, "r")))) stop = true;
     }
   }
 
-  // A whole <row> whose column A is plain is taken in one go: the cells
-  // before A's skipped (their start tags plain, what they hold up to their
-  // </c> unread, see EndOfCell); A's cell, when the row has one, in one of
+  // A whole <row> whose cell in the column is plain is taken in one go: the
+  // cells before it skipped (their start tags plain, what they hold up to
+  // their </c> unread, see EndOfCell); the column's cell, when the row has
+  // one, in one of
   // the forms writers use
   //   <c …/>  <c …></c>  <c …><v>…</v></c>  <c …><is><t>…</t></is></c>
   //   with <f>…</f>, <f …/> or <f …>…</f> before the value or alone,
@@ -109,9 +111,10 @@ class SheetHandler : public XmlHandler {
   size_t Raw(const char* p, const char* end) override {
     if (!rowShortcut_) return 0;
     if (skip_) return raw::SkipElements(p, end);  // what a skipped cell holds
-    if (inA_ || end - p < 5) return 0;
+    if (inCell_ || end - p < 5) return 0;
     if (p[1] == 'c' && (p[2] == ' ' || p[2] == '>' || p[2] == '/')) return OtherCell(p, end);
     if (p[1] != 'r' || p[2] != 'o' || p[3] != 'w') return 0;
+    if (const size_t taken = PlainRow(p, end)) return taken;
     const char* q = p + 4;
     std::string_view rowRef;
     bool emptyRow = false;
@@ -132,9 +135,9 @@ class SheetHandler : public XmlHandler {
       q = lt;
       return true;
     };
-    // Column A's cell, if the row has one; the cells before it are skipped.
+    // The column's cell, if the row has one; the cells before it are skipped.
     bool hasA = false, hasF = false;
-    std::string_view aType, aStyle, aValue, aInline;
+    std::string_view cellType, cellStyle, cellValue, cellInline;
     if (!emptyRow) {
       for (int64_t col = 0;;) {
         blanks();
@@ -156,10 +159,10 @@ class SheetHandler : public XmlHandler {
           continue;
         }
         if (col > column_) {
-          q = cell;  // the row has no column A: the rest of it is all other columns
+          q = cell;  // the row has no cell in the column: the rest of it is all other columns
         } else {
           hasA = true;
-          aType = type, aStyle = style;
+          cellType = type, cellStyle = style;
           if (!emptyCell) {
             blanks();
             if (end - q >= 3 && q[0] == '<' && q[1] == 'f' && (q[2] == ' ' || q[2] == '>' || q[2] == '/')) {
@@ -178,12 +181,12 @@ class SheetHandler : public XmlHandler {
             static constexpr std::string_view kIs = "<is><t>", kIsKept = "<is><t xml:space=\"preserve\">";
             if (q[1] == 'v' && q[2] == '>') {
               q += 3;
-              if (!plainText(aValue) || !at("</v>")) return 0;
+              if (!plainText(cellValue) || !at("</v>")) return 0;
               q += 4;
               blanks();
             } else if (q[1] == 'i' && !hasF && (at(kIs) || at(kIsKept))) {
               q += at(kIs) ? kIs.size() : kIsKept.size();
-              if (!plainText(aInline) || !at("</t></is>")) return 0;
+              if (!plainText(cellInline) || !at("</t></is>")) return 0;
               q += 9;
               blanks();
             }
@@ -194,7 +197,7 @@ class SheetHandler : public XmlHandler {
         break;
       }
       if (at("</row>")) {
-        q += 6;  // column A alone, as most rows here are
+        q += 6;  // the column's cell alone, as most rows here are
       } else {
         q = xlsx_rows::EndOfRow(q, end);
         if (!q) return 0;
@@ -207,17 +210,17 @@ class SheetHandler : public XmlHandler {
     }
     if (hasA) {
       col_ = column_;
-      BeginA(aType, aStyle);
-      inA_ = false;  // the cell is whole already
+      BeginCell(cellType, cellStyle);
+      inCell_ = false;  // the cell is whole already
       hasF_ = hasF;
-      hasV_ = aValue.data() != nullptr;
-      hasIs_ = !hasV_ && aInline.data() != nullptr;
+      hasV_ = cellValue.data() != nullptr;
+      hasIs_ = !hasV_ && cellInline.data() != nullptr;
       if (hasIs_) {
         isStart_ = text_.size();
-        text_.append(aInline.data(), aInline.size());
+        text_.append(cellInline.data(), cellInline.size());
         DecodeEscapes(text_, isStart_);
       }
-      if (!store_.Put(Row(), MakeCell(aValue))) stop = true;
+      if (!store_.Put(Row(), MakeCell(cellValue))) stop = true;
     }
     return taken;
   }
@@ -227,7 +230,7 @@ class SheetHandler : public XmlHandler {
       --skip_;
       return;
     }
-    if (!inA_) {
+    if (!inCell_) {
       if (local == "sheetData") {
         finished_ = true;
         stop = true;
@@ -239,7 +242,7 @@ class SheetHandler : public XmlHandler {
     } else if (local == "is") {
       inIs_ = false;
     } else if (local == "c") {
-      inA_ = false;
+      inCell_ = false;
       if (!store_.Put(Row(), MakeCell(value_))) stop = true;
     } else if (inIs_) {
       rich_.End(local, text_);
@@ -264,9 +267,68 @@ class SheetHandler : public XmlHandler {
   bool finished() const { return finished_; }
 
  private:
+  // The form nearly every writer gives a row whose first cell is the
+  // column's: <row r="N" …> (further attributes read as the general path
+  // reads them), straight after it <c r="REF" …>, <v>, the value, and
+  // </v></c></row>. What the general path makes of such a row, in fewer
+  // steps; 0 for any other form, which the general path then takes.
+  size_t PlainRow(const char* p, const char* end) {
+    static constexpr std::string_view kRow = "<row r=\"", kCell = "<c r=\"", kValue = "<v>", kEnd = "</v></c></row>";
+    const char* q = p + kRow.size();
+    if (!raw::At(p, end, kRow)) return 0;
+    const char* digits = q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q == digits || q == end || *q != '"') return 0;
+    const std::string_view rowRef(digits, static_cast<size_t>(q - digits));
+    ++q;
+    bool empty = false, again = false;
+    auto rest = [&](std::string_view name, std::string_view) { again |= name == "r"; };
+    if (q < end && *q == '>') ++q;
+    else if (!raw::Attributes(q, end, empty, rest) || empty || again) return 0;
+    if (!raw::At(q, end, kCell)) return 0;
+    q += kCell.size();
+    const char* refStart = q;
+    q = raw::FindAny<'"', '&', '<', '\t', '\n', '\r'>(q, end);
+    if (q == end || *q != '"') return 0;
+    const std::string_view ref(refStart, static_cast<size_t>(q - refStart));
+    ++q;
+    std::string_view type, style;
+    if (q < end && *q == '>') {
+      ++q;
+    } else if (!raw::Attributes(q, end, empty, [&](std::string_view name, std::string_view v) {
+                 if (name == "r") again = true;
+                 else if (name == "t") type = v;
+                 else if (name == "s") style = v;
+               }) ||
+               empty || again) {
+      return 0;
+    }
+    if (ColumnOf(ref, 0) != column_ || !raw::At(q, end, kValue)) return 0;
+    q += kValue.size();
+    const char* lt = raw::FindAny<'<', '&', '\r'>(q, end);
+    if (lt == end || *lt != '<') return 0;
+    const std::string_view value(q, static_cast<size_t>(lt - q));
+    if (!raw::At(lt, end, kEnd)) return 0;
+    q = lt + kEnd.size();
+    const size_t taken = static_cast<size_t>(q - p);
+    if (!StartRow(rowRef)) {
+      stop = true;
+      return taken;
+    }
+    col_ = column_;
+    BeginCell(type, style);
+    inCell_ = false;  // the cell is whole already
+    hasF_ = false;
+    hasV_ = true;
+    hasIs_ = false;
+    if (!store_.Put(Row(), MakeCell(value))) stop = true;
+    return taken;
+  }
+
   // A cell where the parse goes event by event, taken whole and dropped
-  // when it is not A's: its start tag in its plainest form and, unless it
-  // is empty, all it holds up to its </c>. 0 for A's own cell or anything
+  // when it is not the column's: its start tag in its plainest form and,
+  // unless it is empty, all it holds up to its </c>. 0 for the column's own
+  // cell or anything
   // else (its events then skip what it holds, Raw taking the whole parts).
   size_t OtherCell(const char* p, const char* end) {
     const char* q = p + 2;
@@ -276,12 +338,12 @@ class SheetHandler : public XmlHandler {
           if (name == "r") ref = v;
         }))
       return 0;
-    const int64_t col = pastA_ ? col_ : ColumnOf(ref, col_);
-    if (!pastA_ && col == column_) return 0;
+    const int64_t col = pastColumn_ ? col_ : ColumnOf(ref, col_);
+    if (!pastColumn_ && col == column_) return 0;
     if (!empty && !(q = xlsx_rows::EndOfCell(q, end))) return 0;
-    if (!pastA_) {
+    if (!pastColumn_) {
       col_ = col;
-      pastA_ = col_ >= column_;
+      pastColumn_ = col_ >= column_;
     }
     return static_cast<size_t>(q - p);
   }
@@ -326,7 +388,7 @@ class SheetHandler : public XmlHandler {
     uint64_t n;
     row_ = (r.data() && ParseUnsigned(r, n) && n >= 1 && n <= INT32_MAX) ? static_cast<int64_t>(n) : row_ + 1;
     col_ = 0;
-    pastA_ = false;
+    pastColumn_ = false;
     if (row_ > kSheetRows || ++rows_ > kSheetRows) {
       finished_ = true;
       return false;
@@ -334,14 +396,14 @@ class SheetHandler : public XmlHandler {
     return store_.Reach(static_cast<int32_t>(row_));
   }
 
-  // A cell begins; true when it is in column A.
+  // A cell begins; true when it is in the column.
   bool StartCell(std::string_view ref) {
     col_ = ColumnOf(ref, col_);
     return col_ == column_;
   }
 
-  void BeginA(std::string_view type, std::string_view style) {
-    inA_ = true;
+  void BeginCell(std::string_view type, std::string_view style) {
+    inCell_ = true;
     hasV_ = hasF_ = hasIs_ = false;
     value_.clear();
     type_ = TypeOf(type);
@@ -389,6 +451,10 @@ class SheetHandler : public XmlHandler {
       }
       return ValueText(value);
     }
+    // Nearly every value is written as it shows (Excel writes the shortest
+    // text that reads back as the double): kept as that text.
+    if (value.size() <= Cell::kInlineText && common::IsGeneralNumberText(value) && !styles_.IsDate(style_))
+      return Cell::MakeNumberText(value);
     double v;
     switch (ReadDecimal(value, v)) {
       case Decimal::Number: break;
@@ -410,8 +476,8 @@ class SheetHandler : public XmlHandler {
   int skip_ = 0;  // open elements of a cell being skipped
   int64_t row_ = 0, col_ = 0;
   int64_t rows_ = 0;  // row elements met
-  bool inA_ = false, inV_ = false, inIs_ = false;
-  bool pastA_ = false;  // the row's first cell has begun
+  bool inCell_ = false, inV_ = false, inIs_ = false;
+  bool pastColumn_ = false;  // the row's first cell has begun
   bool hasV_ = false, hasF_ = false, hasIs_ = false, finished_ = false;
   Type type_ = Type::Number;
   uint32_t style_ = 0;

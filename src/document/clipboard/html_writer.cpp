@@ -253,10 +253,7 @@ std::unique_ptr<RowWriter> MakeHtmlRows(const DocumentModel& model, QByteArray& 
 }
 
 QByteArray WriteHtml(const DocumentModel& model) {
-  QByteArray out;
-  HtmlRows rows(model, out, nullptr);
-  WriteRows(model, rows);
-  return out;
+  return WriteAllRows<HtmlRows>(model);
 }
 
 }  // namespace tabulon::document

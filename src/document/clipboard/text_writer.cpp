@@ -104,10 +104,7 @@ std::unique_ptr<RowWriter> MakeTextRows(const DocumentModel& model, QByteArray& 
 }
 
 QByteArray WriteTextBytes(const DocumentModel& model) {
-  QByteArray out;
-  TextRows rows(model, out, nullptr);
-  WriteRows(model, rows);
-  return out;
+  return WriteAllRows<TextRows>(model);
 }
 
 }  // namespace tabulon::document

@@ -8,6 +8,7 @@
 
 #include "document/document_model.h"
 
+#include <QByteArray>
 #include <QStringView>
 
 #include <cstdint>
@@ -39,6 +40,16 @@ class RowWriter {
 
 // Every row of `model` to `writer`, then its Finish.
 void WriteRows(const DocumentModel& model, RowWriter& writer);
+
+// The whole document of `model` in memory, through a row writer `Rows` made
+// on (model, the bytes, no drain).
+template <class Rows>
+QByteArray WriteAllRows(const DocumentModel& model) {
+  QByteArray out;
+  Rows rows(model, out, nullptr);
+  WriteRows(model, rows);
+  return out;
+}
 
 // `writer` on a thread of its own: the rows of a table of `columns` columns
 // are copied and handed over a batch at a time, so that the caller makes the

@@ -425,10 +425,7 @@ std::unique_ptr<RowWriter> MakeTexRows(const DocumentModel& model, QByteArray& o
 }
 
 QByteArray WriteTex(const DocumentModel& model) {
-  QByteArray out;
-  TexRows rows(model, out, nullptr);
-  WriteRows(model, rows);
-  return out;
+  return WriteAllRows<TexRows>(model);
 }
 
 }  // namespace tabulon::document

@@ -49,7 +49,7 @@ void SaveBytes(const DocumentModel& model, const QString& path) {
 }
 
 std::unique_ptr<RowWriter> RtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain) {
-  return MakeRtfRows(model, out, drain);
+  return MakeRtfRows(model, out, drain, RtfUse::File);
 }
 
 std::unique_ptr<RowWriter> OpenDocFile(const DocumentModel& model, const QString& path) { return OpenDoc(model, path); }
@@ -74,7 +74,7 @@ std::unique_ptr<RowWriter> OpenOdtFile(const DocumentModel& model, const QString
   return OnItsOwnThread(OpenOdt(model, path), model.columns());
 }
 
-QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model); }
+QByteArray RtfBytes(const DocumentModel& model) { return WriteRtf(model, kMaxRowsPerTable, RtfUse::File); }
 
 const std::array<DocumentFormatInfo, 7> kFormats = {{
     {DocumentFormat::Doc, u"doc", u".doc", u"документ Word 97–2003", false, nullptr, SaveDoc, OpenDocFile},

@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DocHeading, ::testing::ValuesIn(kDocCases),
 // ---- the RTF ----
 
 // The row definition of the header row, and of its copy that begins every
-// later table of a split one, holds \trhdr; no other row's does.
+// later table of a split one, holds \trhdr; no other row's does: in the file
+// and on the clipboard (where AbiWord's marks sit between the cells).
 TEST(RtfHeading, TheHeaderRowsDefinitionsHoldTrhdr) {
   TablePlan plan;
   plan.dataRows = 9;
@@ -190,23 +191,27 @@ TEST(RtfHeading, TheHeaderRowsDefinitionsHoldTrhdr) {
   plan.repeatHeader = true;
   document::DocumentBuilder b;
   BuildLikeRun(b, plan);
-  const QString rtf = QString::fromLatin1(document::WriteRtf(*b.model(), 4));
-  // The caption: its own left-aligned, unindented paragraph before the first row.
-  const qsizetype table = rtf.indexOf(QStringLiteral("\\trowd"));
-  const qsizetype caption = rtf.indexOf(QStringLiteral("\\ql\\li0\\ri0\\fi0 \\u1058\\'d2"));
-  ASSERT_GE(caption, 0);
-  EXPECT_LT(caption, table);
-  EXPECT_TRUE(rtf.mid(caption, table - caption).contains(QStringLiteral(" \\{1\\} \\\\ x\\par\n")));
-  int headers = 0;
-  const QStringList rows = rtf.mid(table).split(QStringLiteral("\\row\n"), Qt::SkipEmptyParts);
-  for (const QString& row : rows) {
-    if (!row.contains(QStringLiteral("\\cell"))) continue;  // the closing paragraph
-    const bool header = row.contains(QStringLiteral("{\\b  1}\\cell {\\b  2}\\cell"));
-    EXPECT_EQ(row.contains(QStringLiteral("\\trhdr")), header) << row.left(80).toStdString();
-    headers += header;
+  static const QRegularExpression headerCells(QStringLiteral("\\{\\\\b  1\\}\\\\cell .*\\{\\\\b  2\\}\\\\cell"));
+  for (const document::RtfUse use : {document::RtfUse::File, document::RtfUse::Clipboard}) {
+    SCOPED_TRACE(use == document::RtfUse::File ? "file" : "clipboard");
+    const QString rtf = QString::fromLatin1(document::WriteRtf(*b.model(), 4, use));
+    // The caption: its own left-aligned, unindented paragraph before the first row.
+    const qsizetype table = rtf.indexOf(QStringLiteral("\\trowd"));
+    const qsizetype caption = rtf.indexOf(QStringLiteral("\\ql\\li0\\ri0\\fi0 \\u1058\\'d2"));
+    ASSERT_GE(caption, 0);
+    EXPECT_LT(caption, table);
+    EXPECT_TRUE(rtf.mid(caption, table - caption).contains(QStringLiteral(" \\{1\\} \\\\ x\\par\n")));
+    int headers = 0;
+    const QStringList rows = rtf.mid(table).split(QStringLiteral("\\row\n"), Qt::SkipEmptyParts);
+    for (const QString& row : rows) {
+      if (!row.contains(QStringLiteral("\\cell"))) continue;  // the closing paragraph
+      const bool header = headerCells.match(row).hasMatch();
+      EXPECT_EQ(row.contains(QStringLiteral("\\trhdr")), header) << row.left(80).toStdString();
+      headers += header;
+    }
+    EXPECT_EQ(headers, 3);  // 4 rows, then the header and 3, twice
+    EXPECT_EQ(rtf.count(QStringLiteral("\\trhdr")), 3);
   }
-  EXPECT_EQ(headers, 3);  // 4 rows, then the header and 3, twice
-  EXPECT_EQ(rtf.count(QStringLiteral("\\trhdr")), 3);
 }
 
 }  // namespace

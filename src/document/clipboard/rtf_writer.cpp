@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace tabulon::document {
 
@@ -149,6 +150,26 @@ QByteArray RowDefinition(const DocumentModel& model, bool continuation, bool hea
   return d;
 }
 
+// AbiWord's mark that opens a pasted table: the column widths (in points,
+// from the edges) and, as every cell takes the table's borders, the lines.
+QByteArray AbiWordTableMark(const DocumentModel& model) {
+  QByteArray d = "{\\*\\abitableprops table-column-props:";
+  const std::vector<int32_t> edges = model.cellEdgesTwips();
+  for (size_t i = 1; i < edges.size(); ++i) {
+    AppendPoints(d, (edges[i] - edges[i - 1]) / 20.0, 2);
+    d += "pt/";
+  }
+  for (const char* side : {"left", "right", "top", "bot"}) {
+    d += ';';
+    d += side;
+    d += model.borders() ? "-style:solid;" : "-style:none;";
+    d += side;
+    d += "-thickness:0.5pt";
+  }
+  d += '}';
+  return d;
+}
+
 QByteArray CharacterFormat(const DocumentModel& model) {
   QByteArray f = "\\plain\\f0\\fs";
   AppendInt(f, model.fontHalfPoints());
@@ -161,10 +182,21 @@ namespace {
 
 class RtfRows final : public RowWriter {
  public:
-  RtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain, int32_t rowsPerTable)
+  RtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain, int32_t rowsPerTable, RtfUse use)
       : model_(model), parts_(model, std::clamp(rowsPerTable, 1, kMaxRowsPerTable)), out_(out) {
     const QByteArray chars = CharacterFormat(model);
     const QByteArray align = model.justified() ? "\\qj" : "\\ql";
+    if (model.hasTable() && use == RtfUse::Clipboard) {
+      tableMark_ = AbiWordTableMark(model);
+      for (int32_t column = 0; column < model.columns(); ++column) {
+        QByteArray& mark = cellMarks_.emplace_back("{\\*\\abicellprops left-attach:");
+        AppendInt(mark, column);
+        mark += ";right-attach:";
+        AppendInt(mark, column + 1);
+        mark += ";top-attach:";
+        mostCellMark_ = std::max(mostCellMark_, static_cast<size_t>(mark.size()));
+      }
+    }
     if (model.hasTable()) {
       const QByteArray paragraph = "\\pard" + chars + "\\intbl" + align + ' ';
       rowStart_ = RowDefinition(model, false) + paragraph;
@@ -172,8 +204,8 @@ class RtfRows final : public RowWriter {
       if (model.repeatHeader()) headerStart_ = RowDefinition(model, false, true) + paragraph;
       const int64_t cells = int64_t{model.rows()} * model.columns();
       out.reserve(drain ? kWindow
-                        : static_cast<qsizetype>(model.rows() * (rowStart_.size() + 8) + cells * 12 +
-                                                 model.totalTextLength() + 1024));
+                        : static_cast<qsizetype>(model.rows() * (rowStart_.size() + 8) +
+                                                 cells * (12 + MarkBytesPerCell()) + model.totalTextLength() + 1024));
     }
     out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2 ";
     out += model.fontName().toUtf8();
@@ -209,8 +241,10 @@ class RtfRows final : public RowWriter {
     if (parts_.Starts(row.row)) {
       // A hidden 1-pt paragraph ends one table and the next begins, with
       // the header row again when it repeats.
+      EndAbiWordTable();
       w.Room(sizeof kSplit);
       w.append(kSplit, sizeof kSplit - 1);
+      StartAbiWordTable();
       if (parts_.repeatsHeader()) {
         WriteRow(header_.view(), headerStart_);
         WriteRow(row, rowStart_);
@@ -218,30 +252,72 @@ class RtfRows final : public RowWriter {
         WriteRow(row, continuedStart_);
       }
     } else {
+      if (row.row == 1) StartAbiWordTable();
       WriteRow(row, row.row == 1 && parts_.repeatsHeader() ? headerStart_ : rowStart_);
     }
   }
 
   void Finish() override {
+    EndAbiWordTable();
     w_.reset();
     out_ += tail_;
   }
 
  private:
   static constexpr qsizetype kWindow = qsizetype{1} << 20;
+  // After a cell's \cell: the empty group makes AbiWord put in the text it
+  // holds back (it does so at a group's end), then the cell ends.
+  static constexpr char kAbiWordCellEnd[] = "{}{\\*\\abiendcell}";
+
+  bool abiWordMarks() const { return !cellMarks_.empty(); }
+  // At most, with a row number of up to 7 digits twice.
+  int64_t MarkBytesPerCell() const {
+    return abiWordMarks() ? static_cast<int64_t>(mostCellMark_ + 16 + sizeof kAbiWordCellEnd) : 0;
+  }
+
+  // The row numbers of AbiWord's marks count from 0 in each table.
+  void StartAbiWordTable() {
+    if (!abiWordMarks()) return;
+    w_->Room(static_cast<size_t>(tableMark_.size()));
+    w_->append(tableMark_);
+    tableRow_ = 0;
+    tableOpen_ = true;
+  }
+  void EndAbiWordTable() {
+    if (!tableOpen_) return;
+    static constexpr char kEnd[] = "{\\*\\abiendtable}";
+    w_->Room(sizeof kEnd);
+    w_->append(kEnd, sizeof kEnd - 1);
+    tableOpen_ = false;
+  }
 
   void WriteRow(const TableRow& row, const QByteArray& start) {
     ByteWriter& w = *w_;
     w.Room(static_cast<size_t>(start.size()));
     w.append(start);
+    size_t markRoom = 0;
+    if (abiWordMarks()) {
+      rowMark_.clear();
+      AppendInt(rowMark_, tableRow_);
+      rowMark_ += ";bot-attach:";
+      AppendInt(rowMark_, tableRow_ + 1);
+      rowMark_ += '}';
+      ++tableRow_;
+      markRoom = mostCellMark_ + static_cast<size_t>(rowMark_.size()) + sizeof kAbiWordCellEnd;
+    }
     for (int32_t column = 1; column <= model_.columns(); ++column) {
       const QStringView text = row.text(column);
-      w.Room(static_cast<size_t>(text.size()) * kMostPerCharacter + 16);
+      w.Room(static_cast<size_t>(text.size()) * kMostPerCharacter + 16 + markRoom);
+      if (markRoom) {
+        w.append(cellMarks_[static_cast<size_t>(column - 1)]);
+        w.append(rowMark_);
+      }
       const bool bold = row.isBold(column);
       if (bold) w.append("{\\b ", 4);
       AppendCellText(w, text);
       if (bold) w.append('}');
       w.append("\\cell ", 6);
+      if (markRoom) w.append(kAbiWordCellEnd, sizeof kAbiWordCellEnd - 1);
     }
     w.append("\\row\n", 5);
   }
@@ -250,20 +326,27 @@ class RtfRows final : public RowWriter {
   const TableParts parts_;
   QByteArray& out_;
   QByteArray rowStart_, continuedStart_, headerStart_, tail_;
+  // AbiWord's marks, on the clipboard only: the table's, each column's
+  // cell mark up to its row, the row's end of it.
+  QByteArray tableMark_, rowMark_;
+  std::vector<QByteArray> cellMarks_;
+  size_t mostCellMark_ = 0;
+  int32_t tableRow_ = 0;
+  bool tableOpen_ = false;
   KeptRow header_;
   std::optional<ByteWriter> w_;
 };
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeRtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain,
+std::unique_ptr<RowWriter> MakeRtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain, RtfUse use,
                                        int32_t rowsPerTable) {
-  return std::make_unique<RtfRows>(model, out, drain, rowsPerTable);
+  return std::make_unique<RtfRows>(model, out, drain, rowsPerTable, use);
 }
 
-QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable) {
+QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable, RtfUse use) {
   QByteArray out;
-  RtfRows rows(model, out, nullptr, rowsPerTable);
+  RtfRows rows(model, out, nullptr, rowsPerTable, use);
   WriteRows(model, rows);
   return out;
 }

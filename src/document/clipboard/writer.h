@@ -15,10 +15,24 @@
 
 namespace tabulon::document {
 
+// What an RTF is made for.
+enum class RtfUse {
+  File,  // the .rtf document
+  // The clipboard's text/rtf. AbiWord inserts pasted RTF without its table
+  // words (\trowd, \cell, \row): it makes a table there only from marks of
+  // its own, so each table also carries them, in destinations every other
+  // reader skips ({\*\abitableprops} with the column widths and borders,
+  // {\*\abicellprops} with a cell's place, {\*\abiendcell},
+  // {\*\abiendtable}). AbiWord opening a file ignores them, and a file
+  // has no use for them.
+  Clipboard,
+};
+
 // RTF 1.x, 8-bit clean: every character outside ASCII as \uN?. A table longer
 // than kMaxRowsPerTable rows is split like in the .doc. The caption is a
 // paragraph before the table, a repeated header row \trhdr.
-QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable);
+QByteArray WriteRtf(const DocumentModel& model, int32_t rowsPerTable = kMaxRowsPerTable,
+                    RtfUse use = RtfUse::Clipboard);
 
 // One HTML page in UTF-8 holding the table, with every format given inline
 // (attributes as well as CSS) so that editors that drop style sheets keep it:
@@ -40,7 +54,7 @@ QByteArray WriteTextBytes(const DocumentModel& model);
 // with the settings of `model`: the bytes go to `out`, which with a `drain`
 // is only a window onto the file being written.
 std::unique_ptr<RowWriter> MakeRtfRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain,
-                                       int32_t rowsPerTable = kMaxRowsPerTable);
+                                       RtfUse use, int32_t rowsPerTable = kMaxRowsPerTable);
 std::unique_ptr<RowWriter> MakeHtmlRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain);
 // The text in UTF-8.
 std::unique_ptr<RowWriter> MakeTextRows(const DocumentModel& model, QByteArray& out, ByteDrain* drain);

@@ -27,6 +27,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xsession import start_xvfb, stop  # noqa: E402
+
 SOFFICE = os.environ.get("TABULON_SOFFICE", "/usr/lib/libreoffice/program/soffice")
 # What a paste of the package must take at most: the goals are 2 s and 10 s;
 # the bounds asserted leave room for a loaded machine, the figures are
@@ -43,40 +46,12 @@ def skip(why):
     sys.exit(77)
 
 
-def stop(proc, grace=5.0):
-    """Ends one process this test started, by its id: TERM, then KILL."""
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        proc.send_signal(signal.SIGTERM)
-        proc.wait(timeout=grace)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait(timeout=grace)
-    except ProcessLookupError:
-        pass
-
-
 class XSession:
     """An Xvfb on a display it picks itself, with openbox when there is one."""
 
     def __init__(self):
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        deadline = time.time() + 20
-        while not number.endswith(b"\n") and time.time() < deadline:
-            chunk = os.read(r, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(r)
-        if not number.strip():
-            stop(self.xvfb)
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.xvfb, display = start_xvfb("1600x1200x24")
+        self.env = dict(os.environ, DISPLAY=display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["QT_QPA_PLATFORM"] = "xcb"
         # Under AddressSanitizer, libxkbcommon-x11 hands strndup() keymap

@@ -282,9 +282,7 @@ class DocumentXml {
 class DocxRows final : public RowWriter {
  public:
   DocxRows(const DocumentModel& model, bool macroEnabled, QByteArray* out, const QString& path)
-      : model_(model), macroEnabled_(macroEnabled), out_(out), xml_(model) {
-    if (!out) file_.emplace(path);
-  }
+      : model_(model), macroEnabled_(macroEnabled), target_(out, path), xml_(model) {}
   void Row(const TableRow& row) override { xml_.Row(row); }
   void Finish() override {
     const uint64_t bound = xml_.SizeBound();
@@ -295,20 +293,13 @@ class DocxRows final : public RowWriter {
     zip.AddDeflated("word/_rels/document.xml.rels", DocumentRelationships());
     zip.AddDeflated("word/styles.xml", Styles(model_));
     zip.AddDeflated("word/settings.xml", Settings());
-    const QByteArray bytes = zip.Finish();
-    if (out_) {
-      *out_ = bytes;
-      return;
-    }
-    file_->Take(bytes.constData(), static_cast<size_t>(bytes.size()));
-    file_->Commit();
+    target_.Put(zip.Finish());
   }
 
  private:
   const DocumentModel& model_;
   const bool macroEnabled_;
-  QByteArray* out_;
-  std::optional<AtomicFile> file_;
+  WholeDocumentTarget target_;
   DocumentXml xml_;
 };
 

@@ -303,4 +303,17 @@ void SaveFileAtomically(const QString& path, const std::function<QString(FILE* o
   file.Commit(reason);
 }
 
+WholeDocumentTarget::WholeDocumentTarget(QByteArray* out, const QString& path) : out_(out) {
+  if (!out) file_ = std::make_unique<AtomicFile>(path);
+}
+
+void WholeDocumentTarget::Put(const QByteArray& bytes) {
+  if (out_) {
+    *out_ = bytes;
+    return;
+  }
+  file_->Take(bytes.constData(), static_cast<size_t>(bytes.size()));
+  file_->Commit();
+}
+
 }  // namespace tabulon::document

@@ -44,6 +44,19 @@ class AtomicFile final : public ByteDrain {
   std::unique_ptr<Impl> impl_;
 };
 
+// Where a document made whole in memory goes: into `out` when there is one,
+// else into a file opened beside `path` at once (failing as
+// SaveFileAtomically does), which takes the target's place at Put.
+class WholeDocumentTarget {
+ public:
+  WholeDocumentTarget(QByteArray* out, const QString& path);
+  void Put(const QByteArray& bytes);
+
+ private:
+  QByteArray* out_;
+  std::unique_ptr<AtomicFile> file_;
+};
+
 // Raises Fault (err::PathNotFound, err::PermissionDenied or
 // err::PathFileAccess) with a Russian description naming the path and the
 // reason.

@@ -391,9 +391,8 @@ class ContentXml {
 class OdtRows final : public RowWriter {
  public:
   OdtRows(const DocumentModel& model, int32_t rowsPerTable, OdtUse use, QByteArray* out, const QString& path)
-      : model_(model), out_(out), content_(model, std::clamp(rowsPerTable, 1, kMaxOdtRowsPerTable), use) {
-    if (!out) file_.emplace(path);
-  }
+      : model_(model), target_(out, path),
+        content_(model, std::clamp(rowsPerTable, 1, kMaxOdtRowsPerTable), use) {}
   void Row(const TableRow& row) override { content_.Row(row); }
   void Finish() override {
     const uint64_t bound = content_.SizeBound();
@@ -403,19 +402,12 @@ class OdtRows final : public RowWriter {
     zip.AddDeflated("META-INF/manifest.xml", Manifest());
     zip.AddDeflated("styles.xml", Styles(model_));
     zip.AddDeflated("content.xml", bound, content_.Finish());
-    const QByteArray bytes = zip.Finish();
-    if (out_) {
-      *out_ = bytes;
-      return;
-    }
-    file_->Take(bytes.constData(), static_cast<size_t>(bytes.size()));
-    file_->Commit();
+    target_.Put(zip.Finish());
   }
 
  private:
   const DocumentModel& model_;
-  QByteArray* out_;
-  std::optional<AtomicFile> file_;
+  WholeDocumentTarget target_;
   ContentXml content_;
 };
 

@@ -27,6 +27,9 @@ import tempfile
 import threading
 import time
 
+# The shared helpers are imported from the source tree, which a test run
+# leaves as it is: no bytecode beside them.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xsession import start_xvfb, stop  # noqa: E402
 

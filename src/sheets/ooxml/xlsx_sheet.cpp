@@ -208,20 +208,7 @@ class SheetHandler : public XmlHandler {
       stop = true;
       return taken;
     }
-    if (hasA) {
-      col_ = column_;
-      BeginCell(cellType, cellStyle);
-      inCell_ = false;  // the cell is whole already
-      hasF_ = hasF;
-      hasV_ = cellValue.data() != nullptr;
-      hasIs_ = !hasV_ && cellInline.data() != nullptr;
-      if (hasIs_) {
-        isStart_ = text_.size();
-        text_.append(cellInline.data(), cellInline.size());
-        DecodeEscapes(text_, isStart_);
-      }
-      if (!store_.Put(Row(), MakeCell(cellValue))) stop = true;
-    }
+    if (hasA) TakeWholeCell(cellType, cellStyle, hasF, cellValue, cellInline);
     return taken;
   }
 
@@ -315,14 +302,26 @@ class SheetHandler : public XmlHandler {
       stop = true;
       return taken;
     }
+    TakeWholeCell(type, style, false, value, {});
+    return taken;
+  }
+
+  // The column's cell of a row taken from the raw bytes, whole: its value
+  // (null when it has none) or its inline text, into the store.
+  void TakeWholeCell(std::string_view type, std::string_view style, bool hasF, std::string_view value,
+                     std::string_view inlineText) {
     col_ = column_;
     BeginCell(type, style);
     inCell_ = false;  // the cell is whole already
-    hasF_ = false;
-    hasV_ = true;
-    hasIs_ = false;
+    hasF_ = hasF;
+    hasV_ = value.data() != nullptr;
+    hasIs_ = !hasV_ && inlineText.data() != nullptr;
+    if (hasIs_) {
+      isStart_ = text_.size();
+      text_.append(inlineText.data(), inlineText.size());
+      DecodeEscapes(text_, isStart_);
+    }
     if (!store_.Put(Row(), MakeCell(value))) stop = true;
-    return taken;
   }
 
   // A cell where the parse goes event by event, taken whole and dropped
